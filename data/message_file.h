@@ -1,0 +1,48 @@
+#pragma once
+// BULV.MSG, the message file: 113-byte records with no header, holding news, messages between players
+// and notices. It never shrinks; a free record (empty addressee) is reused by later posts.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "data/short_string.h"
+#include "door/door.h"
+
+namespace data {
+
+constexpr int kMessageRecordSize = 113;
+inline constexpr char kMessageFile[] = "BULV.MSG";
+inline constexpr char kNewsAddressee[] = "NEWS";
+inline constexpr char kAllAddressee[] = "ALL";
+inline constexpr char kWelcomeText[] = "Welcome To Bullvane Version 3.00";
+
+struct MessageRecord {
+  ShortString<40> addressee;  // empty: a free record
+  ShortString<70> text;
+  uint8_t postedDay = 0;      // day of the month it was written
+};
+
+MessageRecord DecodeMessageRecord(const uint8_t* bytes);  // kMessageRecordSize bytes
+void EncodeMessageRecord(const MessageRecord& record, uint8_t* bytes);
+
+// How a post finds its place (see PostMessage).
+enum PostMode : int {
+  kPostReuse = 1,   // dropped when any record holds the same text; else the first free record from 1
+  kPostAppend = 2,  // dropped when any record holds the same text; else a new record at the end
+  kPostAlways = 3,  // always a new record at the end
+};
+
+void PostMessage(door::Door& door, std::string_view addressee, std::string_view message, int mode);
+
+// NEWS and ALL records expire two days after posting, by the day of the month only.
+bool MessageExpired(const MessageRecord& record, int today);
+// Frees a record: both length bytes 0; the day and the old character bytes stay.
+void FreeMessage(MessageRecord& record);
+
+std::vector<MessageRecord> ReadAllMessages(door::Door& door);
+void WriteMessageRecord(door::Door& door, int record, const MessageRecord& value);  // in place
+// Creates BULV.MSG anew holding only `first` (the reroll's welcome record).
+void CreateMessageFile(door::Door& door, const MessageRecord& first);
+
+}  // namespace data

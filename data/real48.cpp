@@ -1,0 +1,1 @@
+#include "data/real48.h"

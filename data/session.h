@@ -1,0 +1,41 @@
+#pragma once
+// The values of one visit: the market, the caller's working copy, and the session values that the
+// game's commands share. One instance lives for the run of the game program.
+
+#include <string>
+
+#include "data/company_table.h"
+#include "data/one_based.h"
+#include "data/player_file.h"
+#include "door/door.h"
+
+namespace data {
+
+constexpr int kTurnsPerDay = 10;
+
+struct Session {
+  explicit Session(door::Door& d) : door(d) {}
+
+  door::Door& door;
+  Market market;
+  CurrentPlayer player;
+  // The one record buffer of BULV.PLY: the record last read or written by LoadPlayer, SaveGame or a
+  // command that reads another player's record (what ShowStatistics shows).
+  PlayerRecord recordBuffer;
+
+  std::string bbsName;  // the board's name, cut to 50 characters
+  int currentRecord = 0;  // 1-based number of the caller's record (file record currentRecord - 1)
+  std::string currentName;
+  int command = 0;
+  bool turnEnded = false;
+  bool sessionOver = false;
+  int turnsLeft = 0;
+  int today = 0;  // day of the month
+  int risksTaken = 0;
+  int maxRisksPerDay = 0;
+  int lookupResult = kPlayerFound;
+  OneBasedList<std::string> playerNames;  // playerNames[j] = name of record j - 1
+  int playerCount = 0;                    // records in BULV.PLY, the sentinel included
+};
+
+}  // namespace data

@@ -1,0 +1,30 @@
+#pragma once
+// Terminal output: every byte to the local screen and, for a remote caller, to the modem; colour
+// numbers as ANSI sequences; stoppable listings.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "data/real48.h"
+#include "door/door.h"
+
+namespace door {
+
+constexpr uint8_t kColourCode = 0x96;  // in a text: 0x96 and two digits ask for SetColour(digits)
+
+void SendChar(Door& door, uint8_t b);
+void SetColour(Door& door, int colourNumber);
+void SetForeground(Door& door, int pcColour);
+void SetBackground(Door& door, int pcColour);
+void Print(Door& door, std::string_view text);
+void PrintLine(Door& door, std::string_view text);
+void NewLine(Door& door);
+void ClearScreen(Door& door);
+void PrintStoppable(Door& door, std::string_view text);
+void NewLineStoppable(Door& door);
+void PrintLineStoppable(Door& door, std::string_view text);
+void ExtraLineFeed(Door& door);
+std::string NumberText(Real48 x);  // rounded to a whole number, at least two columns
+
+}  // namespace door

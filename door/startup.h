@@ -1,0 +1,20 @@
+#pragma once
+// Start-up from the BBS: the command-line switches, the caller's drop file (LASTUSER.BBS of OPUS,
+// CHAIN.TXT of WWIV, CALLINFO.BBS of WILDCAT), and the door kit's initial state.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/door.h"
+
+namespace door {
+
+// `args` are the program's parameters without the program name. Returns with the caller known and,
+// for a remote caller, the port open; or ends the run with exit code 0 after a message.
+void StartDoor(Door& door, const std::vector<std::string>& args);
+bool FileExists(Door& door, std::string_view name);
+// Changes the current directory to `path`; the change stays in effect (the caller changes back).
+bool DirectoryExists(Door& door, std::string_view path);
+
+}  // namespace door

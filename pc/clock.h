@@ -1,0 +1,57 @@
+#pragma once
+// The DOS clock: time of day and date, as the run time asks DOS for them.
+
+#include <cstdint>
+
+namespace pc {
+
+struct DosTime {
+  int hours = 0;       // 0..23
+  int minutes = 0;     // 0..59
+  int seconds = 0;     // 0..59
+  int hundredths = 0;  // 0..99
+};
+
+struct DosDate {
+  int year = 1980;
+  int month = 1;      // 1..12
+  int day = 1;        // 1..31
+  int dayOfWeek = 0;  // 0 = Sunday
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual DosTime TimeOfDay() = 0;
+  virtual DosDate Date() = 0;
+  // Microseconds since local midnight: what Randomize seeds the generator from.
+  virtual int64_t MicrosecondsOfDay() = 0;
+};
+
+// The machine's local clock (CLOCK_REALTIME through localtime, so faketime can set it).
+class SystemClock final : public Clock {
+ public:
+  DosTime TimeOfDay() override;
+  DosDate Date() override;
+  int64_t MicrosecondsOfDay() override;
+};
+
+// A clock a test sets by hand. Every TimeOfDay read first advances it by `advancePerReadMs`, so a
+// loop that waits for time to pass (the inactivity limit) gets there without real waiting.
+class ScriptedClock final : public Clock {
+ public:
+  void SetTime(int hours, int minutes, int seconds, int hundredths = 0);
+  void SetDate(int year, int month, int day);
+  void AdvanceMs(int64_t ms);  // rolls over midnight into the next day
+  int64_t advancePerReadMs = 0;
+
+  DosTime TimeOfDay() override;
+  DosDate Date() override;
+  int64_t MicrosecondsOfDay() override;
+
+ private:
+  int64_t msOfDay_ = 12 * 3600 * 1000;
+  DosDate date_{2026, 12, 22, 2};
+};
+
+}  // namespace pc

@@ -1,0 +1,122 @@
+#pragma once
+// The PC that the door kit and the baud-lock utility program: an I/O port bus with four 8250 UARTs
+// and an 8259 interrupt controller, the CPU's interrupt flag and vector table, the text console, and
+// the DOS services (clock, date, current directory, exit). The UARTs' far sides are real Linux
+// endpoints (pc/line.h); a test plugs in scripted ones instead.
+//
+// Interrupts are delivered only inside calls into the machine (a port access, a console poll, a clock
+// read, EnableInterrupts): those calls first let the UARTs take in what their endpoints received,
+// then run the handler of every requesting, unmasked IRQ that is not in service, once per call.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/line.h"
+#include "pc/random.h"
+
+namespace pc {
+
+// Thrown by Machine::Exit; each program's main catches it and returns `code`.
+struct ProgramExit {
+  int code = 0;
+};
+
+// Run-time error numbers of the file and number operations (the exit code of the report).
+enum RunTimeErrorCode : int {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kAccessDenied = 5,
+  kDiskReadError = 100,
+  kDiskWriteError = 101,
+  kFileNotOpen = 103,
+  kInvalidNumericFormat = 106,
+};
+
+// An interrupt vector's content: our stand-in for a far address.
+using InterruptHandler = std::function<void()>;
+
+// One access to the machine, recorded for tests that check an exact register sequence.
+struct BusEvent {
+  enum class Kind { kIn, kOut, kDisableInterrupts, kEnableInterrupts, kGetVector, kSetVector };
+  Kind kind = Kind::kIn;
+  uint16_t address = 0;  // the port, or the vector number
+  uint8_t value = 0;     // the byte read or written (0 for the others)
+  bool operator==(const BusEvent&) const = default;
+};
+
+struct MachineSetup {
+  Clock* clock = nullptr;         // nullptr: the system clock
+  RandomSource* random = nullptr;  // nullptr: the run time's generator
+  Console* console = nullptr;      // nullptr: the terminal (standard input and output)
+  // What is plugged into COM n (1..4), asked when the port's UART is first used. nullptr: the
+  // endpoint named by BULV_COMn (pc/endpoints.h). Returning nullptr means nothing answers there: a
+  // UART without carrier.
+  std::function<std::unique_ptr<Line>(int com)> openLine;
+  std::vector<BusEvent>* trace = nullptr;  // when set, every port access and vector/flag change
+  bool handleSignals = false;  // the real programs: SIGPIPE ignored, SIGHUP/SIGTERM flagged
+};
+
+class Machine {
+ public:
+  explicit Machine(MachineSetup setup = {});
+  ~Machine();  // flushes what the endpoints still hold, restores terminal settings
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // I/O ports. Unknown ports read 0xFF; writes to them are ignored.
+  uint8_t PortIn(uint16_t port);
+  void PortOut(uint16_t port, uint8_t value);
+
+  // The CPU's interrupt flag and the 256 interrupt vectors.
+  void DisableInterrupts();
+  void EnableInterrupts();
+  bool InterruptsEnabled() const;
+  InterruptHandler GetVector(uint8_t number);
+  void SetVector(uint8_t number, InterruptHandler handler);
+
+  // The local screen and keyboard.
+  void ScreenWrite(uint8_t ch);
+  void ScreenSetForeground(int colour);  // PC colour 0..15
+  void ScreenSetBackground(int colour);  // PC colour 0..7
+  void ScreenClear();
+  void ScreenNewLine();
+  bool KeyPressed();
+  uint8_t ReadKey();  // an extended key comes as 0, then its scan code
+  bool KeyboardEnded();
+
+  // DOS services.
+  DosTime GetTime();
+  DosDate GetDate();
+  std::string GetCurrentDirectory();  // a Linux path
+  // Changes the current directory; a DOS path: backslashes separate directories, a drive letter and
+  // its colon are ignored. False when the change fails.
+  bool ChangeDirectory(std::string_view dosPath);
+  // The Linux path of a DOS file name: backslashes become slashes, a drive is dropped, and when the
+  // file does not exist as spelled, a file in the same directory whose name differs only in letter
+  // case is used (the exact spelling wins when both exist).
+  std::string HostPath(std::string_view dosName);
+  [[noreturn]] void Exit(int code);
+  // The run-time error report: one line naming the error and the file on standard error and on the
+  // local screen, then Exit(code).
+  [[noreturn]] void RunTimeError(int code, std::string_view fileName, int systemError = 0);
+
+  // The run time's random numbers.
+  void Randomize();  // seeds from the time of day
+  uint32_t Random(uint32_t n);  // 0..n-1; 0 when n is 0
+
+  // SIGHUP or SIGTERM arrived (the BBS closed the caller's terminal, or wants the door gone).
+  bool HangupSignalled();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pc
