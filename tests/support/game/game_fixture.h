@@ -1,0 +1,84 @@
+#pragma once
+// Fixtures for tests of the data files and the game: a scratch directory, the four data files of a
+// small game written straight through the codecs, and a whole game in memory.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/company_table.h"
+#include "data/game_config.h"
+#include "data/message_file.h"
+#include "data/player_file.h"
+#include "data/session.h"
+#include "door/door.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/machine.h"
+#include "pc/random.h"
+
+namespace testing_support {
+
+// A fresh directory of its own, made the current directory while the object lives; removed after.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::string& path() const { return path_; }
+  std::string ReadFile(const std::string& name) const;  // whole file as bytes ("" when missing)
+  void WriteFile(const std::string& name, std::string_view bytes) const;
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// The four data files of a game, as records in memory.
+struct GameFiles {
+  data::GameConfig config;
+  data::CompanyTable table;
+  std::vector<data::PlayerRecord> players;    // players[0] is the sentinel
+  std::vector<data::MessageRecord> messages;  // messages[0] is the welcome news
+
+  // A deterministic fresh game: board "Test Board", companies "Company 1".."Company 17" with odds
+  // 10 of 20, step 5, no holding limit, price 75 and 100 shares held by the sentinel, who has
+  // 8 000 000 cash; risk limit 3; the welcome news of day 1.
+  static GameFiles Fresh();
+  // A player record as CreatePlayer makes one: no holdings, 10 turns, never played.
+  static data::PlayerRecord NewPlayer(std::string_view name, Real48 cash);
+  void Write() const;       // writes BULV.CFG, BULV.CMP, BULV.PLY and BULV.MSG in the current directory
+  static GameFiles Read();  // reads them back (fails the test when one is missing or torn)
+};
+
+// A whole game in memory: a machine with a memory console, a scripted clock and random source, the
+// door kit state and a session, in a scratch directory. With `remote`, COM1 holds a scripted line
+// (tests/support/scripted_line.h) and the door kit has opened it.
+class InMemoryGame {
+ public:
+  explicit InMemoryGame(bool remote = false);
+  ~InMemoryGame();
+
+  ScratchDirectory dir;
+  pc::MemoryConsole console;
+  pc::ScriptedClock clock;
+  pc::ScriptedRandom random;
+  pc::Machine machine;
+  door::Door door;
+  data::Session session;
+
+  void TypeKeys(std::string_view keys);     // on the local keyboard (or from the caller when remote)
+  std::string TakeScreen();                 // what the local screen got since the last call
+  std::string TakeSent();                   // what the remote caller got since the last call
+  // Runs `body`; when the program ends inside it (pc::ProgramExit), returns the exit code.
+  std::optional<int> Run(const std::function<void()>& body);
+
+ private:
+  struct RemoteSide;
+  RemoteSide* remote_ = nullptr;
+};
+
+}  // namespace testing_support
