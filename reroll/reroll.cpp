@@ -1,0 +1,195 @@
+// The reroll utility: asks the sysop to confirm, converts BULVTXT.CFG into BULV.CFG with the daily
+// risk limit he types, and writes a fresh market, the founding shareholder and the welcome news.
+
+#include "reroll/reroll.h"
+
+#include <string>
+#include <string_view>
+
+#include "data/message_file.h"
+#include "data/one_based.h"
+#include "data/player_file.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/random.h"
+#include "door/serial.h"
+#include "door/startup.h"
+#include "pc/machine.h"
+
+namespace reroll {
+namespace {
+
+constexpr std::string_view kTitle = "Bullvane REROLL Version 3.30";
+constexpr std::string_view kCreditLine = "Bullvane for Linux - rebuilt by the Bullvane for Linux project";
+constexpr std::string_view kContactLines[] = {
+    "Questions, bug reports and ideas are welcome at the Bullvane for Linux",
+    "project: see README.md in the source tree for where to reach us.",
+};
+constexpr std::string_view kConfirmQuestion = "Are You Sure You Want To Reroll? [Y/N]";
+constexpr std::string_view kRiskPrompt = "Enter Maximum Risks Per Person Per Day [0..9] : ";
+constexpr std::string_view kBackspaceErase = "\b \b";
+
+// A fresh company's price is 75 plus or minus 0..14; its founding stake is 50..129 shares.
+constexpr int kBasePrice = 75;
+constexpr uint32_t kPriceSpread = 15;
+constexpr int kFirstStake = 50;
+constexpr uint32_t kStakeSpread = 80;
+// The instruments' fixed prices, entries 18..20.
+constexpr int kCertificatePrice = 1000;
+constexpr int kBondPrice = 5000;
+constexpr int kGoldPrice = 10000;
+// The founding shareholder's cash: 512 x (12847 + 0..9999), 6 577 664 .. 11 697 152.
+constexpr int kCashUnit = 512;
+constexpr int kCashBase = 12847;
+constexpr uint32_t kCashSpread = 10000;
+constexpr uint8_t kWelcomeDay = 1;
+constexpr int kContactColour = 1;
+
+// Takes back `characters` characters of a prompt: backspace, space, backspace for each.
+void Erase(door::Door& door, size_t characters) {
+  for (size_t i = 0; i < characters; ++i) door::Print(door, kBackspaceErase);
+}
+
+void ShowContactLines(door::Door& door) {
+  for (std::string_view line : kContactLines) {
+    door::SetColour(door, kContactColour);
+    door::PrintLine(door, line);
+  }
+}
+
+// Gives the caller's port back when one was opened, so that every way out leaves the port as found.
+void ReleasePort(door::Door& door) {
+  if (door.portOpen) door::SerialRestoreVector(door);
+}
+
+[[noreturn]] void EndReroll(door::Door& door) {
+  ReleasePort(door);
+  door.machine.Exit(0);
+}
+
+// The sysop's daily risk limit, 0..9, typed as one digit and echoed.
+uint8_t AskRiskLimit(door::Door& door) {
+  door::Print(door, kRiskPrompt);
+  const char digit = door::WaitKeyIn(door, "0123456789");
+  door::Print(door, std::string(1, digit));
+  Erase(door, kRiskPrompt.size() + 1);
+  return static_cast<uint8_t>(digit - '0');
+}
+
+// The conversion ends the program itself on an error in BULVTXT.CFG; the port is given back then
+// too.
+void ConvertConfiguration(door::Door& door, data::GameConfig& config) {
+  try {
+    data::ConvertTextConfig(door, config);
+  } catch (const pc::ProgramExit&) {
+    ReleasePort(door);
+    throw;
+  }
+}
+
+}  // namespace
+
+void RerollMain(door::Door& door, const std::vector<std::string>& args) {
+  door::StartDoor(door, args);
+  door.LastKeyTime = door::TimeOfDaySeconds(door);
+
+  if (!door::FileExists(door, data::kTextConfigFile)) {
+    door::PrintLine(door, "BULVTXT.CFG Not Found...");
+    door::NewLine(door);
+    door::PrintLine(door, "Read BULVCFG.DOC For Further Instructions...");
+    door::NewLine(door);
+    ShowContactLines(door);
+    EndReroll(door);
+  }
+
+  door::ClearScreen(door);
+  door::PrintLine(door, kTitle);
+  door::PrintLine(door, kCreditLine);
+  door::NewLine(door);
+
+  door::Print(door, kConfirmQuestion);
+  if (door::WaitKeyIn(door, "YNyn") == 'N') {
+    door::NewLine(door);
+    door::NewLine(door);
+    door::PrintLine(door, "Reroll Aborted...");
+    EndReroll(door);
+  }
+  Erase(door, kConfirmQuestion.size());
+
+  data::GameConfig config;
+  config.maxRisksPerDay = AskRiskLimit(door);
+
+  door::Print(door, "Reading BULVTXT.CFG... Converting BULVTXT.CFG to BULV.CFG... ");
+  ConvertConfiguration(door, config);
+  door::PrintLine(door, "Converted...");
+  door::NewLine(door);
+
+  const data::CompanyTable table = RerollCompanies(door);
+  door::PrintLine(door, "BULV.CMP  Rerolled");
+  RerollPlayers(door, table);
+  door::PrintLine(door, "BULV.PLY  Rerolled");
+  RerollMessages(door);
+  door::PrintLine(door, "BULV.MSG  Rerolled");
+
+  door::NewLine(door);
+  door::PrintLine(door, "Game is Now Ready For Playing...");
+  door::NewLine(door);
+  ShowContactLines(door);
+  EndReroll(door);
+}
+
+data::CompanyTable RerollCompanies(door::Door& door) {
+  door::Randomize(door);
+  data::CompanyTable table;
+  for (int i = 1; i <= kEntries; ++i) {
+    if (i <= kCompanies) {
+      // Both draws of the price come before the draw of the stake.
+      int step = static_cast<int>(door::Random(door, kPriceSpread));
+      if (door::Random(door, 2) == 1) step = -step;
+      table.price[i] = Real48(kBasePrice + step);
+      const Real48 stake(kFirstStake + static_cast<int>(door::Random(door, kStakeSpread)));
+      table.ownerName[i].Assign(data::kSentinelName);
+      table.ownerShares[i] = stake;
+      table.runnerUpName[i].Assign(data::kSentinelName);
+      table.runnerUpShares[i] = stake;
+      table.sharesOutstanding[i] = stake;
+    } else if (i == kCertificates) {
+      table.price[i] = Real48(kCertificatePrice);
+    } else if (i == kBonds) {
+      table.price[i] = Real48(kBondPrice);
+    } else {
+      table.price[i] = Real48(kGoldPrice);
+    }
+  }
+  data::CreateCompanyTableFile(door, table);
+  return table;
+}
+
+void RerollPlayers(door::Door& door, const data::CompanyTable& table) {
+  data::PlayerRecord sentinel;
+  sentinel.name.Assign(data::kSentinelName);
+  sentinel.lastPlayedDay = data::kNeverPlayedDay;
+  for (int i = 1; i <= kCompanies; ++i) sentinel.holdings[i] = table.ownerShares[i];
+  sentinel.loanInstallment = Real48(0);
+  sentinel.installmentsLeft = 0;
+  sentinel.lineFeeds = 1;
+  sentinel.ansiColour = 0;
+  sentinel.cash =
+      Real48(kCashUnit) * Real48(kCashBase + static_cast<int>(door::Random(door, kCashSpread)));
+  Real48 stocks(0);
+  for (int i = 1; i <= kCompanies; ++i) stocks += sentinel.holdings[i] * table.price[i];
+  sentinel.netWorth = sentinel.cash + stocks;
+  sentinel.turnsLeft = 0;
+  sentinel.spareByte = 0;
+  data::CreatePlayerFile(door, sentinel);
+}
+
+void RerollMessages(door::Door& door) {
+  data::MessageRecord welcome;
+  welcome.addressee.Assign(data::kNewsAddressee);
+  welcome.text.Assign(data::kWelcomeText);
+  welcome.postedDay = kWelcomeDay;
+  data::CreateMessageFile(door, welcome);
+}
+
+}  // namespace reroll
