@@ -1,0 +1,162 @@
+#include "game/loans.h"
+
+#include <string>
+#include <string_view>
+
+#include "data/one_based.h"
+#include "data/player_file.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/random.h"
+
+namespace game {
+namespace {
+
+constexpr int kLoanWorthDivisor = 15;  // a loan of up to a fifteenth of the net worth
+constexpr int kInstallments = 20;
+constexpr int kLoanAmountDigits = 8;
+constexpr int kRerollCashBase = 3000;
+constexpr uint32_t kRerollCashRange = 4000;
+
+Real48 RepaymentFactor() { return Real48(1.1); }  // 10% interest
+
+void CashField(door::Door& door, Real48 cash) {
+  door::SetColour(door, 5);
+  door::Print(door, "[ $ " + door::NumberText(cash) + " ] ");
+}
+
+// The cash field, a question and the yes/no marker; true for Y.
+bool AskYesNo(data::Session& session, std::string_view question) {
+  door::Door& door = session.door;
+  CashField(door, session.player.cash);
+  door::SetColour(door, 2);
+  door::Print(door, question);
+  door::SetColour(door, 3);
+  door::Print(door, "--==> [Y/N] <==--");
+  const char key = door::WaitKeyIn(door, "YNyn");
+  door::NewLine(door);
+  return key == 'Y';
+}
+
+void InfoLine(door::Door& door, std::string_view text) {
+  door::SetColour(door, 3);
+  door::Print(door, "---===> ");
+  door::SetColour(door, 2);
+  door::PrintLine(door, text);
+}
+
+void WarningLine(door::Door& door, std::string_view text) {
+  door::SetColour(door, 6);
+  door::Print(door, "---===> ");
+  door::SetColour(door, 2);
+  door::PrintLine(door, text);
+}
+
+Real48 AskLoanAmount(data::Session& session, Real48 max) {
+  door::Door& door = session.door;
+  Real48 amount;
+  do {
+    CashField(door, session.player.cash);
+    door::SetColour(door, 2);
+    door::Print(door, "[ Amount Of Loan ] ");
+    door::SetColour(door, 0);
+    door::Print(door, "[ $ " + door::NumberText(max) + " Max ] ");
+    door::SetColour(door, 3);
+    door::Print(door, "--==> ");
+    amount = door::ReadNumber(door, kLoanAmountDigits);
+    door::SetColour(door, 3);
+    door::PrintLine(door, " <==--           ");
+  } while (!(amount >= 0 && amount <= max));
+  return amount;
+}
+
+// The loan dialog of a player without a loan.
+void OfferLoan(data::Session& session) {
+  door::Door& door = session.door;
+  data::CurrentPlayer& p = session.player;
+  if (!AskYesNo(session, "[ Loan From Bank ] ")) return;
+
+  door::NewLine(door);
+  WarningLine(door, "If You Dont Have Enough Money To Pay Your \"Turnly\" Installments,");
+  WarningLine(door, "Stocks Will Be Sold Until You Have Enough Money.");
+  WarningLine(door, "If This Cash Does Not Sufice, You Will Be Rerolled.");
+  door::NewLine(door);
+  if (!AskYesNo(session, "[ Do You Still Want A Loan ] ")) return;
+
+  // The limit rests on the net worth of the checkpoint saved before the menu.
+  data::LoadPlayer(session);
+  door::NewLine(door);
+  const Real48 max = Int(session.recordBuffer.netWorth / kLoanWorthDivisor);
+  const Real48 amount = AskLoanAmount(session, max);
+  if (amount > 0) {
+    p.cash += amount;
+    session.turnEnded = true;
+    p.loanInstallment = Int(amount * RepaymentFactor() / kInstallments);
+    p.installmentsLeft = kInstallments;
+    door::NewLine(door);
+    InfoLine(door, "You Have 20 Turns To Pay Loan Back.");
+    InfoLine(door, "\"Turnly\" Installment is $ " + door::NumberText(p.loanInstallment));
+  }
+}
+
+// Company shares sold at today's prices, in company order, until the installment is covered.
+void SellSharesForInstallment(data::Session& session) {
+  data::CurrentPlayer& p = session.player;
+  for (int i = 1; i <= kCompanies; ++i) {
+    p.cash += p.holdings[i] * session.market.price[i];
+    p.holdings[i] = 0;
+    if (p.cash >= p.loanInstallment) return;
+  }
+}
+
+// A fresh start: new cash, no company shares, ten turns, no loan. The instruments stay.
+void Reroll(data::Session& session) {
+  data::CurrentPlayer& p = session.player;
+  WarningLine(session.door, "Your Money and Stock Does Not Sufice. You Are Now Being ReRolled.");
+  session.turnsLeft = data::kTurnsPerDay;
+  p.cash = static_cast<int>(door::Random(session.door, kRerollCashRange)) + kRerollCashBase;
+  for (int i = 1; i <= kCompanies; ++i) p.holdings[i] = 0;
+  p.loanInstallment = 0;
+  p.installmentsLeft = 0;
+}
+
+}  // namespace
+
+void TakeLoan(data::Session& session) {
+  door::Door& door = session.door;
+  const int& left = session.player.installmentsLeft;
+  if (left == 0) OfferLoan(session);
+  // Right after a loan is granted (all installments left) the refusal is not shown.
+  if (0 < left && left < kInstallments) {
+    door::NewLine(door);
+    InfoLine(door, "Sorry, You Can Not Get A Second Loan.");
+  }
+  door::NewLine(door);
+}
+
+void CollectInstallment(data::Session& session) {
+  door::Door& door = session.door;
+  data::CurrentPlayer& p = session.player;
+  InfoLine(door, "The Bank Comes To Collect Their $ " + door::NumberText(p.loanInstallment) +
+                     " Insallment.");
+  if (p.cash < p.loanInstallment) {
+    WarningLine(door, "Your Money Does Not Sufice. Stock Is Automatically Sold.");
+    SellSharesForInstallment(session);
+    if (p.cash < p.loanInstallment) {
+      Reroll(session);
+      return;
+    }
+  }
+  p.cash -= p.loanInstallment;
+  p.installmentsLeft -= 1;
+  door::SetColour(door, 3);
+  door::Print(door, "---===> ");
+  door::SetColour(door, 2);
+  if (p.installmentsLeft > 0) {
+    door::PrintLine(door, "You Have " + door::NumberText(p.installmentsLeft) + " Installments Left.");
+  } else {
+    door::PrintLine(door, "That Was Your Last Installment.");
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,317 @@
+#include "game/risks.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/message_file.h"
+#include "data/one_based.h"
+#include "data/player_file.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/random.h"
+#include "game/market_engine.h"
+
+namespace game {
+namespace {
+
+constexpr uint32_t kEvents = 13;
+constexpr int kTails = 1;
+constexpr int kHeads = 2;
+
+// The factors of the market-wide events, as the nearest Real48 values.
+Real48 DowRise() { return Real48(1.11); }
+Real48 MarginsFall() { return Real48(0.83); }
+Real48 SuitLoss() { return Real48(0.92); }
+Real48 TaxLeft() { return Real48(0.9); }
+
+int DrawFrom1(door::Door& door, uint32_t n) { return static_cast<int>(door::Random(door, n)) + 1; }
+
+void Announce(door::Door& door, std::string_view text) {
+  door::SetColour(door, 3);
+  door::Print(door, "---===> ");
+  door::SetColour(door, 2);
+  door::PrintLine(door, text);
+}
+
+void PostNews(door::Door& door, const std::string& text) {
+  data::PostMessage(door, data::kNewsAddressee, text, data::kPostReuse);
+}
+
+// A company drawn again and again until `qualifies` accepts it. When no company qualifies the draw
+// could never end, so nothing is drawn and there is no company.
+std::optional<int> DrawCompany(data::Session& session, const std::function<bool(int)>& qualifies) {
+  bool any = false;
+  for (int i = 1; i <= kCompanies && !any; ++i) any = qualifies(i);
+  if (!any) return std::nullopt;
+  int c = 0;
+  do {
+    c = DrawFrom1(session.door, kCompanies);
+  } while (!qualifies(c));
+  return c;
+}
+
+std::optional<int> DrawSolventCompany(data::Session& session) {
+  return DrawCompany(session, [&](int c) { return session.market.bankrupt[c] == 0; });
+}
+
+// Every price of the seventeen companies multiplied, not rounded.
+void ScalePrices(data::Market& m, Real48 factor) {
+  for (int i = 1; i <= kCompanies; ++i) m.price[i] = m.price[i] * factor;
+}
+
+void SpecialDividend(data::Session& session) {
+  const int x = DrawFrom1(session.door, 20);
+  const Real48 dividend = x * 1000;
+  Announce(session.door, "You Get a Special Dividend of $" + door::NumberText(dividend) + ".");
+  session.player.cash += dividend;
+}
+
+void GiftFromBoss(data::Session& session) {
+  const std::optional<int> c = DrawSolventCompany(session);
+  if (!c) return;
+  data::Market& m = session.market;
+  Announce(session.door, "Your Boss is Proud of You so He Gives You");
+  const Real48 shares = 50 * DrawFrom1(session.door, 6);
+  Announce(session.door, door::NumberText(shares) + " Shares of " + m.companyName[*c] + ".");
+  session.player.holdings[*c] += shares;
+  m.sharesOutstanding[*c] += shares;
+}
+
+void CoinToss(data::Session& session) {
+  door::Door& door = session.door;
+  Announce(door, "You Must Gamble All Your Money.");
+  Announce(door, "Double of Nothing on this Coin Toss.");
+  door::SetColour(door, 3);
+  door::Print(door, "---===> ");
+  door::SetColour(door, 2);
+  door::Print(door, "[ <H>eads or <T>ails ] ");
+  door::SetColour(door, 3);
+  door::Print(door, "--==> [H/T] <==--");
+  char key = 0;
+  do {
+    key = door::WaitKeyIn(door, "THth");
+  } while (key != 'H' && key != 'T');
+  const int call = key == 'T' ? kTails : kHeads;
+
+  door::Randomize(door);
+  const int toss = DrawFrom1(door, 2);
+  door::NewLine(door);
+  Announce(door, toss == kTails ? "The Coin Lands on Tails." : "The Coin Lands on Heads.");
+  door::SetColour(door, 3);
+  door::Print(door, "---===> ");
+  door::SetColour(door, 2);
+  if (toss == call) {
+    door::Print(door, "You Double Your Money.");
+    session.player.cash = session.player.cash * 2;
+  } else {
+    door::Print(door, "You Lose All Your Money.");
+    session.player.cash = 0;
+  }
+}
+
+void BadFiscalYear(data::Session& session) {
+  Announce(session.door, "Bad Fiscal Year, You Lose Half Your Money.");
+  session.player.cash = session.player.cash / 2;
+}
+
+// The caller's recorded stake in company c, when he holds that place, scaled; then cut to a whole
+// number whoever holds it.
+void ScaleStakes(data::Session& session, int c, const std::function<Real48(Real48)>& scale) {
+  data::Market& m = session.market;
+  if (m.runnerUpName[c] == session.currentName) m.runnerUpShares[c] = scale(m.runnerUpShares[c]);
+  m.runnerUpShares[c] = Int(m.runnerUpShares[c]);
+  if (m.ownerName[c] == session.currentName) m.ownerShares[c] = scale(m.ownerShares[c]);
+  m.ownerShares[c] = Int(m.ownerShares[c]);
+}
+
+void Scandal(data::Session& session) {
+  door::Randomize(session.door);
+  const std::optional<int> drawn = DrawSolventCompany(session);
+  if (!drawn) return;
+  const int c = *drawn;
+  data::Market& m = session.market;
+  Announce(session.door, m.companyName[c] + " Is Ravaged By A Large Scandle.");
+  Announce(session.door, "You Lose Half Your Stock.");
+  Real48& holding = session.player.holdings[c];
+  const Real48 before = holding;
+  holding = holding / 2;
+  m.sharesOutstanding[c] -= before - holding;
+  ScaleStakes(session, c, [](Real48 stake) { return stake / 2; });
+}
+
+void InsiderTrading(data::Session& session) {
+  door::Door& door = session.door;
+  data::Market& m = session.market;
+  door::Randomize(door);
+  const std::optional<int> drawn = DrawCompany(session, [&](int c) {
+    return m.bankrupt[c] == 0 && m.ownerName[c] != session.currentName;
+  });
+  if (!drawn) return;
+  const int c = *drawn;
+  const std::string convicted = m.ownerName[c];
+  Announce(door, convicted + " Is Convicted of Insider Trading");
+  Announce(door, "You Get All His Stock in " + m.companyName[c]);
+
+  // The convicted owner's first record loses the whole holding.
+  bool found = false;
+  data::RewritePlayerRecords(door, [&](int, data::PlayerRecord& record) {
+    if (found || !record.name.Equals(convicted)) return false;
+    found = true;
+    record.holdings[c] = 0;
+    return true;
+  });
+  if (convicted != data::kSentinelName) {
+    const std::string addressee = convicted + "+";
+    data::PostMessage(door, addressee, "You Were Convicted Of Insider Trading.", data::kPostAlways);
+    data::PostMessage(door, addressee, "You Lost All Your Stock in " + m.companyName[c] + " ",
+                      data::kPostAlways);
+  }
+
+  // The caller gets the owner's recorded stake and one share more.
+  Real48& holding = session.player.holdings[c];
+  m.runnerUpName[c] = convicted;
+  m.runnerUpShares[c] = 0;
+  holding = m.ownerShares[c] + 1 + holding;
+  m.ownerShares[c] = holding;
+  m.ownerName[c] = session.currentName;
+  m.sharesOutstanding[c] += 1;
+}
+
+void DemandLeap(data::Session& session) {
+  data::Market& m = session.market;
+  const int c = DrawFrom1(session.door, kCompanies);
+  Announce(session.door, "Due to The Demand For Stock In " + m.companyName[c] + ",");
+  Announce(session.door, "The Price Takes A Tremendous Leap.");
+  m.price[c] = Int(m.price[c] * 9 / 7);
+}
+
+void TreasuryBankruptcy(data::Session& session) {
+  Announce(session.door, "Treasury Department Declares Bankrupcy.");
+  Announce(session.door, "You Lose All Your CDs and Bonds.");
+  session.player.holdings[kCertificates] = 0;
+  session.player.holdings[kBonds] = 0;
+}
+
+void Tax(data::Session& session) {
+  Announce(session.door, "Its April 15. Tax Collection is Inevitable.");
+  Announce(session.door, "You Therefore Lose 10% of All Stock");
+  data::Market& m = session.market;
+  for (int i = 1; i <= kCompanies; ++i) {
+    Real48& holding = session.player.holdings[i];
+    const Real48 before = holding;
+    holding = holding * 9 / 10;
+    m.sharesOutstanding[i] -= before - holding;
+    ScaleStakes(session, i, [](Real48 stake) { return stake * TaxLeft(); });
+  }
+}
+
+void ExtraTurns(data::Session& session) {
+  const int k = DrawFrom1(session.door, 4);
+  Announce(session.door, "You Get " + std::to_string(k) + " Extra Turn(s)!!!");
+  session.turnsLeft += k;
+}
+
+void DowIncrease(data::Session& session) {
+  const std::string text = "Large Increase in Dow. All Prices Rise By 11%.";
+  Announce(session.door, text);
+  ScalePrices(session.market, DowRise());
+  PostNews(session.door, text);
+}
+
+// Every holder of the company loses 8%: the caller in the working copy, everybody in BULV.PLY.
+void GovernmentSuit(data::Session& session) {
+  door::Door& door = session.door;
+  data::Market& m = session.market;
+  const int c = DrawFrom1(door, kCompanies);
+  Announce(door, "The Goverment Sues " + m.companyName[c]);
+  Announce(door, "All Stock Holders Take an 8% Loss");
+  switch (DrawFrom1(door, 3)) {
+    case 1:
+      PostNews(door, "The Goverment Sues " + m.companyName[c]);
+      break;
+    case 2:
+      PostNews(door, "All Stock Holders of " + m.companyName[c] + " Take Big Losses");
+      break;
+    default:
+      break;
+  }
+  m.sharesOutstanding[c] = m.sharesOutstanding[c] * SuitLoss();
+  session.player.holdings[c] = session.player.holdings[c] * SuitLoss();
+  m.ownerShares[c] = Int(m.ownerShares[c] * SuitLoss());
+  m.runnerUpShares[c] = Int(m.runnerUpShares[c] * SuitLoss());
+  // The caller's own record is reduced here too; the next save puts the working copy over it.
+  data::RewritePlayerRecords(door, [c](int, data::PlayerRecord& record) {
+    record.holdings[c] = record.holdings[c] * SuitLoss();
+    return true;
+  });
+}
+
+void MarginsFail(data::Session& session) {
+  Announce(session.door, "Margins Buying Fails, Therefore The Public Becomes Scared.");
+  Announce(session.door, "All Stock Prices Fall By 17%");
+  ScalePrices(session.market, MarginsFall());
+  PostNews(session.door, "Margins Buying Fails, All Stock Prices Fall By 17%");
+}
+
+using Event = void (*)(data::Session&);
+constexpr Event kEventTable[kEvents + 1] = {
+    nullptr,         SpecialDividend, GiftFromBoss, CoinToss,   BadFiscalYear,
+    Scandal,         InsiderTrading,  DemandLeap,   TreasuryBankruptcy,
+    Tax,             ExtraTurns,      DowIncrease,  GovernmentSuit,
+    MarginsFail,
+};
+
+// The events after which the caller's holdings may have overtaken or fallen behind a stake.
+bool ChangesControl(int event) { return event == 2 || event == 5 || event == 7 || event == 9; }
+
+// The daily limit is reached: say so; true when no risk may be taken.
+bool LimitReached(data::Session& session) {
+  if (session.risksTaken < session.maxRisksPerDay) return false;
+  door::Door& door = session.door;
+  door::SetColour(door, 6);
+  door::Print(door, "---===> ");
+  door::SetColour(door, 2);
+  if (session.maxRisksPerDay == 0) {
+    door::PrintLine(door, "The Sysop Has Made This Option Unavailable...");
+  } else if (session.maxRisksPerDay == 1) {
+    door::PrintLine(door, "You Can Only Take 1 Risk Per Day...");
+  } else {
+    door::PrintLine(door, "You Can Only Take" + door::NumberText(session.maxRisksPerDay) +
+                              " Risks Per Day...");
+  }
+  return true;
+}
+
+bool WantsRisk(door::Door& door) {
+  door::SetColour(door, 2);
+  door::Print(door, "[ Do You Want To Take A Risk ] ");
+  door::SetColour(door, 3);
+  door::Print(door, "--==> [Y/N] <==--");
+  return door::WaitKeyIn(door, "YNyn") == 'Y';
+}
+
+}  // namespace
+
+void TakeRisk(data::Session& session) {
+  door::Door& door = session.door;
+  session.turnEnded = false;
+  if (LimitReached(session)) return;
+  if (!WantsRisk(door)) {
+    door::NewLine(door);
+    return;
+  }
+  session.risksTaken += 1;
+  door::NewLine(door);
+  door::NewLine(door);
+  door::Randomize(door);
+  const int event = DrawFrom1(door, kEvents);
+  kEventTable[event](session);
+  session.turnEnded = true;
+  if (ChangesControl(event)) RecheckOwnership(session);
+  door::NewLine(door);
+}
+
+}  // namespace game
