@@ -1,0 +1,17 @@
+// ratepin: pins a COM port to one speed and line format, e.g. "ratepin 1 19200 N 8 1".
+
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "ratepin/ratepin.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> parameters(argv + 1, argv + argc);
+  try {
+    pc::Machine machine(pc::MachineSetup{.handleSignals = true});
+    ratepin::RunRatepin(machine, parameters);
+  } catch (const pc::ProgramExit& exit) {
+    return exit.code;
+  }
+}

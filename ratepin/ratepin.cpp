@@ -1,0 +1,135 @@
+#include "ratepin/ratepin.h"
+
+#include <array>
+#include <limits>
+#include <utility>
+
+#include "data/real48.h"
+
+namespace ratepin {
+namespace {
+
+// UART registers as offsets from the base address (divisor latch access bit clear, but for the
+// two divisor bytes at +0 and +1 while it is set).
+constexpr uint16_t kReceiveBuffer = 0;
+constexpr uint16_t kDivisorLow = 0;
+constexpr uint16_t kDivisorHigh = 1;
+constexpr uint16_t kInterruptIdentification = 2;
+constexpr uint16_t kLineControl = 3;
+constexpr uint16_t kModemControl = 4;
+constexpr uint16_t kLineStatus = 5;
+constexpr uint16_t kModemStatus = 6;
+
+constexpr uint8_t kDivisorLatchAccess = 0x80;
+constexpr uint8_t kTwoStopBits = 0x04;
+constexpr uint8_t kDtrRtsOut2 = 0x0B;
+
+constexpr std::array<uint16_t, 4> kPortBases = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+constexpr std::array<std::pair<char, uint8_t>, 5> kParityBits = {{
+    {'N', 0x00}, {'O', 0x08}, {'E', 0x18}, {'M', 0x28}, {'S', 0x38},
+}};
+
+char UpperCase(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
+
+bool InRange(std::optional<int32_t> value, int32_t lowest, int32_t highest) {
+  return value && *value >= lowest && *value <= highest;
+}
+
+void Discard(pc::Machine& machine, uint16_t base, std::initializer_list<uint16_t> registers) {
+  for (uint16_t offset : registers) machine.PortIn(base + offset);
+}
+
+// Read-modify-write of the line control register, as the divisor latch bit is switched.
+void SetLineControlBits(pc::Machine& machine, uint16_t base, uint8_t set, uint8_t clear) {
+  const uint8_t value = machine.PortIn(base + kLineControl);
+  machine.PortOut(base + kLineControl, static_cast<uint8_t>((value | set) & ~clear));
+}
+
+void WriteLine(pc::Machine& machine, std::string_view text) {
+  for (char ch : text) machine.ScreenWrite(static_cast<uint8_t>(ch));
+  machine.ScreenNewLine();
+}
+
+}  // namespace
+
+std::optional<int32_t> ReadWholeNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    value = value * 10 + (ch - '0');
+    if (value > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  }
+  return static_cast<int32_t>(value);
+}
+
+std::optional<LockRequest> ReadParameterLine(const std::vector<std::string>& parameters) {
+  if (parameters.size() != kParameterCount) return std::nullopt;
+  const std::optional<int32_t> port = ReadWholeNumber(parameters[0]);
+  const std::optional<int32_t> speed = ReadWholeNumber(parameters[1]);
+  const std::string& parity = parameters[2];
+  const std::optional<int32_t> dataBits = ReadWholeNumber(parameters[3]);
+  const std::optional<int32_t> stopBits = ReadWholeNumber(parameters[4]);
+  // A parity parameter always has a first character on a DOS command line; an empty argument,
+  // which only a Linux shell can pass, has none to choose a parity by.
+  if (parity.empty()) return std::nullopt;
+  if (!InRange(port, kLowestPort, kHighestPort) || !InRange(speed, kLowestSpeed, kHighestSpeed) ||
+      !InRange(dataBits, kFewestDataBits, kMostDataBits) || !InRange(stopBits, 1, 2)) {
+    return std::nullopt;
+  }
+  return LockRequest{.port = *port,
+                     .speed = *speed,
+                     .parityLetter = UpperCase(parity.front()),
+                     .dataBits = *dataBits,
+                     .stopBits = *stopBits};
+}
+
+uint16_t PortBase(int port) { return kPortBases.at(port - kLowestPort); }
+
+uint8_t LineControlValue(const LockRequest& request) {
+  uint8_t value = static_cast<uint8_t>(request.dataBits - kFewestDataBits);
+  if (request.stopBits == 2) value |= kTwoStopBits;
+  for (const auto& [letter, bits] : kParityBits) {
+    if (letter == request.parityLetter) value |= bits;
+  }
+  return value;
+}
+
+uint16_t Divisor(int32_t speed) {
+  const Real48 divisor = Real48(2304) / (Real48(speed) / Real48(50));
+  return static_cast<uint16_t>(Round(divisor));
+}
+
+void ProgramUart(pc::Machine& machine, uint16_t base, uint8_t lineControl, uint16_t divisor) {
+  machine.DisableInterrupts();
+  Discard(machine, base, {kLineStatus, kReceiveBuffer});
+  machine.PortOut(base + kLineControl, lineControl);
+  SetLineControlBits(machine, base, kDivisorLatchAccess, 0);
+  machine.PortOut(base + kDivisorLow, static_cast<uint8_t>(divisor & 0xFF));
+  machine.PortOut(base + kDivisorHigh, static_cast<uint8_t>(divisor >> 8));
+  SetLineControlBits(machine, base, 0, kDivisorLatchAccess);
+  Discard(machine, base, {kModemStatus, kLineStatus, kReceiveBuffer, kInterruptIdentification});
+  machine.PortOut(base + kModemControl, kDtrRtsOut2);
+  Discard(machine, base, {kModemStatus, kLineStatus, kReceiveBuffer, kInterruptIdentification,
+                          kInterruptIdentification, kModemStatus, kLineStatus});
+  machine.EnableInterrupts();
+}
+
+void RunRatepin(pc::Machine& machine, const std::vector<std::string>& parameters) {
+  const std::optional<LockRequest> request = ReadParameterLine(parameters);
+  if (request) {
+    ProgramUart(machine, PortBase(request->port), LineControlValue(*request),
+                Divisor(request->speed));
+    machine.ScreenNewLine();
+    WriteLine(machine, "COM " + parameters[0] + " now locked at " + parameters[1] + " " +
+                           parameters[2] + " " + parameters[3] + " " + parameters[4] + ".");
+  } else {
+    machine.ScreenNewLine();
+    WriteLine(machine, kInvalidLineMessage);
+  }
+  machine.ScreenNewLine();
+  machine.Exit(0);
+}
+
+}  // namespace ratepin
