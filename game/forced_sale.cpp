@@ -1,0 +1,244 @@
+// Command F: the player makes another player sell him up to a third of his shares of one company at
+// the market price plus 5 %, all of which goes to the seller. The seller's record is rewritten at
+// once and he is told by two notices.
+
+#include "game/forced_sale.h"
+
+#include <string>
+
+#include "data/message_file.h"
+#include "data/player_file.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "game/market_board.h"
+#include "game/roster.h"
+
+namespace game {
+namespace {
+
+constexpr int kNumberDigits = 2;
+constexpr int kQuantityDigits = 8;
+const Real48 kPremium = 1.05;  // the 5 % extra dividend paid to the seller
+constexpr int kShareOfHolding = 3;  // at most a third of the seller's holding
+
+struct Sale {
+  int sellerNumber = 0;  // player number, record sellerNumber - 1
+  data::PlayerRecord seller;
+  int company = 0;
+  Real48 available;
+  Real48 maximum;
+};
+
+void PrintCashLine(data::Session& session) {
+  door::SetColour(session.door, 5);
+  door::Print(session.door, "[ $ " + door::NumberText(session.player.cash) + " ] ");
+}
+
+void ArrowLine(door::Door& door, const std::string& text) {
+  door::SetColour(door, 3);
+  door::Print(door, "---===> ");
+  door::SetColour(door, 2);
+  door::PrintLine(door, text);
+}
+
+void StepBackOver(door::Door& door, int number) { door::Print(door, number > 9 ? "\b\b" : "\b"); }
+
+// The seller's number, or 0 when the player gives up.
+int ChooseSeller(data::Session& session) {
+  door::Door& door = session.door;
+  int n = 0;
+  bool firstPass = true;
+  do {
+    if (!firstPass) {
+      door::NewLine(door);
+      door::NewLine(door);
+    }
+    firstPass = false;
+    data::LoadPlayerNames(session);
+    door::SetColour(door, 2);
+    door::Print(door, "[ Force Sale On Player # ] ");
+    door::SetColour(door, 0);
+    door::Print(door, "[ ? = List ] ");
+    door::SetColour(door, 3);
+    door::Print(door, "--==> ");
+    n = Trunc(door::ReadNumber(door, kNumberDigits));
+    if (n == -2) {
+      door::Print(door, "\b");
+      door::SetColour(door, 0);
+      door::Print(door, "List");
+      door::SetColour(door, 3);
+      door::PrintLine(door, " <==--   ");
+      ShowPlayerList(session);
+    }
+  } while (n == session.currentRecord || n < 0 || n > session.playerCount ||
+           n > session.playerNames.size());
+  return n;
+}
+
+// The list request at the company question: a second question that shows the whole board or one
+// company's row; the company question is asked again afterwards in every case.
+void ShowCompanyList(data::Session& session) {
+  door::Door& door = session.door;
+  door::SetColour(door, 0);
+  door::Print(door, "\bList");
+  door::SetColour(door, 3);
+  door::PrintLine(door, " <==--  ");
+  door::NewLine(door);
+
+  PrintCashLine(session);
+  door::SetColour(door, 2);
+  door::Print(door, "[ Company # ] ");
+  door::SetColour(door, 0);
+  door::Print(door, "[ ? = Full List ] ");
+  door::SetColour(door, 3);
+  door::Print(door, "--==> ");
+  const int k = Trunc(door::ReadNumber(door, kNumberDigits));
+  if (k == -2) {
+    door::Print(door, "\b");
+    door::SetColour(door, 0);
+    door::Print(door, "Full List ");
+    door::SetColour(door, 3);
+    door::Print(door, "<==--");
+    door::ClearScreen(door);
+    ShowCompanyBoard(session, kWholeBoard);
+  } else if (k >= 1 && k <= kCompanies) {
+    StepBackOver(door, k);
+    door::SetColour(door, 0);
+    door::PrintLine(door, session.market.companyName[k]);
+    door::NewLine(door);
+    ShowCompanyBoard(session, k);
+  }
+}
+
+// A company 1..17 of which the seller holds shares, or 0 when the player gives up.
+int ChooseCompany(data::Session& session, const data::PlayerRecord& seller) {
+  door::Door& door = session.door;
+  enum State { kNoCompany, kSellerHasNone, kSellerHolds };
+  int c = 0;
+  State state = kNoCompany;
+  do {
+    door::NewLine(door);
+    state = kNoCompany;
+    PrintCashLine(session);
+    door::SetColour(door, 2);
+    door::Print(door, "[ Company Number ] ");
+    door::SetColour(door, 0);
+    door::Print(door, "[ ? = List ] ");
+    door::SetColour(door, 3);
+    door::Print(door, "--==> ");
+    c = Trunc(door::ReadNumber(door, kNumberDigits));
+    if (c == -2) ShowCompanyList(session);
+    if (c >= 1 && c <= kCompanies) {
+      state = seller.holdings[c] != Real48(0) ? kSellerHolds : kSellerHasNone;
+    }
+    if (state == kSellerHasNone) {
+      door::NewLine(door);
+      door::NewLine(door);
+      door::SetColour(door, 3);
+      door::Print(door, "---===> ");
+      door::SetColour(door, 0);
+      door::PrintLine(door, seller.name.Text() + " Has No Stock in " + session.market.companyName[c]);
+    }
+    if (state != kSellerHolds) door::NewLine(door);
+  } while (c != 0 && state != kSellerHolds);
+  return c;
+}
+
+void ShowOffer(data::Session& session, Sale& sale) {
+  door::Door& door = session.door;
+  const int c = sale.company;
+  StepBackOver(door, c);
+  door::SetColour(door, 0);
+  door::Print(door, session.market.companyName[c]);
+  door::SetColour(door, 3);
+  door::PrintLine(door, " <==--      ");
+
+  const Real48 salePrice = session.market.price[c] * kPremium;
+  sale.available = Int(sale.seller.holdings[c] / Real48(kShareOfHolding));
+  // A bankrupt company's shares cost nothing: the player may take all that are available.
+  sale.maximum = salePrice == Real48(0) ? sale.available : Int(session.player.cash / salePrice);
+  if (sale.maximum > sale.available) sale.maximum = sale.available;
+
+  const std::string sellerName = sale.seller.name.Text();
+  door::NewLine(door);
+  ArrowLine(door, "Force Sale Of " + sellerName + "s");
+  ArrowLine(door, "Stock In " + session.market.companyName[c]);
+  ArrowLine(door, "At a 5% Extra Dividend to " + sellerName);
+}
+
+// The quantity, at most the maximum; 0 (also "Q" or an empty entry) gives up, whatever the maximum.
+Real48 ChooseQuantity(data::Session& session, const Sale& sale) {
+  door::Door& door = session.door;
+  Real48 q;
+  do {
+    door::NewLine(door);
+    PrintCashLine(session);
+    door::SetColour(door, 2);
+    door::Print(door, "[ " + door::NumberText(sale.available) + " Are Available ] ");
+    door::SetColour(door, 1);
+    door::Print(door, "[ " + door::NumberText(sale.maximum) + " Max ] ");
+    door::SetColour(door, 3);
+    door::Print(door, "--==> ");
+    q = door::ReadNumber(door, kQuantityDigits);
+    door::SetColour(door, 3);
+    door::PrintLine(door, " <==--           ");
+  } while (q != Real48(0) && !(q <= sale.maximum && q > Real48(-1)));
+  return q;
+}
+
+void CarryOut(data::Session& session, Sale& sale, Real48 q) {
+  data::Market& market = session.market;
+  data::PlayerRecord& seller = sale.seller;
+  const int c = sale.company;
+  const std::string sellerName = seller.name.Text();
+
+  session.turnEnded = true;
+  seller.holdings[c] -= q;
+  session.player.holdings[c] += q;
+  if (market.runnerUpName[c] == sellerName) market.runnerUpShares[c] -= q;
+  market.runnerUpShares[c] = Int(market.runnerUpShares[c]);
+  if (market.ownerName[c] == sellerName) market.ownerShares[c] -= q;
+  market.ownerShares[c] = Int(market.ownerShares[c]);
+
+  const Real48 payment = q * market.price[c] * kPremium;
+  session.player.cash -= payment;
+  seller.cash += payment;
+  data::WritePlayerRecord(session.door, sale.sellerNumber - 1, seller);
+
+  if (sale.sellerNumber != 1) {  // the sentinel reads no notices
+    const std::string addressee = sellerName + "+";
+    data::PostMessage(session.door, addressee,
+                      session.door.caller.CallerName + " Forced The Sale of " +
+                          door::NumberText(q) + " Shares",
+                      data::kPostAppend);
+    data::PostMessage(session.door, addressee,
+                      "In " + market.companyName[c] + ". You Gained $ " + door::NumberText(payment),
+                      data::kPostAppend);
+  }
+}
+
+}  // namespace
+
+void ForceSale(data::Session& session) {
+  door::Door& door = session.door;
+  Sale sale;
+  sale.sellerNumber = ChooseSeller(session);
+  if (sale.sellerNumber == 0) return;
+
+  sale.seller = data::ReadPlayerRecord(door, sale.sellerNumber - 1);
+  StepBackOver(door, sale.sellerNumber);
+  door::SetColour(door, 0);
+  door::Print(door, session.playerNames[sale.sellerNumber]);
+  door::SetColour(door, 3);
+  door::PrintLine(door, " <==-- ");
+
+  sale.company = ChooseCompany(session, sale.seller);
+  if (sale.company == 0) return;
+
+  ShowOffer(session, sale);
+  const Real48 q = ChooseQuantity(session, sale);
+  if (q == Real48(0)) return;
+  CarryOut(session, sale, q);
+}
+
+}  // namespace game

@@ -1,0 +1,116 @@
+// Command M: the player gives part or all of his cash to another player. The receiver's record is
+// credited at once and he finds a notice at his next visit; the gift never uses up the turn.
+
+#include "game/money.h"
+
+#include <string>
+
+#include "data/message_file.h"
+#include "data/player_file.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "game/roster.h"
+
+namespace game {
+namespace {
+
+constexpr int kPlayerNumberDigits = 2;
+constexpr int kAmountDigits = 8;
+
+void PrintCashLine(data::Session& session) {
+  door::SetColour(session.door, 5);
+  door::Print(session.door, "[ $ " + door::NumberText(session.player.cash) + " ] ");
+}
+
+// The receiver's number, or 0 when the player gives up. The own number, numbers beyond the roster
+// and the list request are asked again.
+int ChooseReceiver(data::Session& session) {
+  door::Door& door = session.door;
+  int n = 0;
+  do {
+    door::NewLine(door);
+    door::SetColour(door, 2);
+    door::Print(door, "[ Send Money To Player Number ] ");
+    door::SetColour(door, 0);
+    door::Print(door, "[ ? = List ] ");
+    door::SetColour(door, 3);
+    door::Print(door, "--==> ");
+    n = Trunc(door::ReadNumber(door, kPlayerNumberDigits));
+    if (n == -2) {
+      door::Print(door, "\b");
+      door::SetColour(door, 0);
+      door::PrintLine(door, "List");
+      ShowPlayerList(session);
+    }
+  } while (n == session.currentRecord || n < 0 || n > session.playerCount ||
+           n > session.playerNames.size());
+  return n;
+}
+
+// The amount, at most the player's cash; 0 (also "Q" or an empty entry) gives up. A player in debt
+// can only give up, so 0 always ends the question.
+Real48 ChooseAmount(data::Session& session, const std::string& receiver) {
+  door::Door& door = session.door;
+  Real48 amount;
+  do {
+    PrintCashLine(session);
+    door::SetColour(door, 2);
+    door::Print(door, "[ Send " + receiver + " How Much ] ");
+    door::SetColour(door, 3);
+    door::Print(door, "--==> ");
+    amount = door::ReadNumber(door, kAmountDigits);
+    door::SetColour(door, 3);
+    door::PrintLine(door, " <==--           ");
+  } while (amount != Real48(0) && !(amount <= session.player.cash && amount > Real48(-1)));
+  return amount;
+}
+
+void Give(data::Session& session, int n, Real48 amount) {
+  door::Door& door = session.door;
+  const std::string& receiver = session.playerNames[n];
+
+  data::PlayerRecord record = data::ReadPlayerRecord(door, n - 1);
+  record.cash += amount;
+  data::WritePlayerRecord(door, n - 1, record);
+  session.player.cash -= amount;
+
+  door::NewLine(door);
+  door::SetColour(door, 3);
+  door::Print(door, "---===> ");
+  door::SetColour(door, 2);
+  door::PrintLine(door, receiver + " Says Thank You.");
+  data::PostMessage(door, receiver + "+",
+                    door.caller.CallerName + " Sent You $ " + door::NumberText(amount) + " ",
+                    data::kPostReuse);
+}
+
+}  // namespace
+
+void SendMoney(data::Session& session) {
+  door::Door& door = session.door;
+  PrintCashLine(session);
+  door::SetColour(door, 2);
+  door::Print(door, "[ Sending Money ] ");
+  door::SetColour(door, 3);
+  door::Print(door, "--==> [Y/N] <==--");
+  const char answer = door::WaitKeyIn(door, "YNyn");
+  door::NewLine(door);
+
+  if (answer == 'Y') {
+    const int n = ChooseReceiver(session);
+    if (n != 0) {
+      door::Print(door, n > 9 ? "\b\b" : "\b");
+      door::SetColour(door, 0);
+      door::Print(door, session.playerNames[n]);
+      door::SetColour(door, 3);
+      door::PrintLine(door, " <==-- ");
+      door::NewLine(door);
+
+      const Real48 amount = ChooseAmount(session, session.playerNames[n]);
+      if (amount != Real48(0)) Give(session, n, amount);
+    }
+  }
+  door::PrintLine(door, "");
+}
+
+}  // namespace game

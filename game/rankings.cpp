@@ -1,0 +1,101 @@
+// The standings at the end of a visit: every record of BULV.PLY, the founding shareholder included,
+// richest first, and the name of the leader, the Stock Master.
+
+#include "game/rankings.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/player_file.h"
+#include "door/output.h"
+
+namespace game {
+namespace {
+
+constexpr size_t kRankedNameChars = 25;
+constexpr size_t kNameColumn = 28;  // the "$" starts 28 columns after a name's first character
+constexpr int kWorthPowers = 10;    // net worths up to 10^10 line up
+constexpr char kRule[] = "----------------------------------------------------------------";
+
+struct Standing {
+  std::string name;
+  Real48 worth;
+};
+
+void ProgressDot(door::Door& door) {
+  door::SetColour(door, 1);
+  door::Print(door, ".");
+}
+
+// An exchange sort into increasing net worth that swaps on equal worth, so that read from the end
+// the list is in decreasing worth with equal worths in record order.
+void SortByWorth(door::Door& door, std::vector<Standing>& table) {
+  for (size_t i = 0; i + 1 < table.size(); ++i) {
+    ProgressDot(door);
+    for (size_t j = i + 1; j < table.size(); ++j) {
+      if (!(table[i].worth < table[j].worth)) std::swap(table[i], table[j]);
+    }
+  }
+}
+
+void ShowStanding(door::Door& door, size_t position, const Standing& standing) {
+  std::string arrow = "---===>   ";
+  if (position < 10) arrow += ' ';
+  if (position < 100) arrow += ' ';
+  door::SetColour(door, 3);
+  door::PrintStoppable(door, arrow);
+  door::SetColour(door, 1);
+  door::PrintStoppable(door, std::to_string(position) + "  ");
+  door::SetColour(door, 2);
+  door::PrintStoppable(door, standing.name);
+  if (standing.name.size() < kNameColumn) {
+    door::PrintStoppable(door, std::string(kNameColumn - standing.name.size(), ' '));
+  }
+
+  // One space for each power of ten from 10 to 10^10 above the worth, compared unrounded.
+  std::string dollar = "$";
+  Real48 threshold = 1;
+  for (int k = 1; k <= kWorthPowers; ++k) {
+    threshold *= Real48(10);
+    if (threshold > standing.worth) dollar += ' ';
+  }
+  door::SetColour(door, 5);
+  door::PrintStoppable(door, dollar);
+  door::SetColour(door, 5);
+  door::PrintLineStoppable(door, door::NumberText(standing.worth));
+}
+
+}  // namespace
+
+void ShowRankings(data::Session& session) {
+  door::Door& door = session.door;
+  door.OutputStopped = false;
+
+  std::vector<Standing> table;
+  for (const data::PlayerRecord& record : data::ReadAllPlayerRecords(door)) {
+    std::string name = record.name.Text();
+    if (name.size() > kRankedNameChars) name.resize(kRankedNameChars);
+    table.push_back({std::move(name), record.netWorth});
+    ProgressDot(door);
+  }
+  SortByWorth(door, table);
+
+  door::ClearScreen(door);
+  door::SetColour(door, 1);
+  door::PrintLineStoppable(door, "                   Name                  Current Net Worth");
+  door::SetColour(door, 3);
+  door::PrintLineStoppable(door, kRule);
+  for (size_t p = 1; p <= table.size(); ++p) ShowStanding(door, p, table[table.size() - p]);
+
+  door::SetColour(door, 3);
+  door::PrintLineStoppable(door, kRule);
+  if (!table.empty()) {
+    door::SetColour(door, 1);
+    door::PrintLineStoppable(door,
+                             "The Current Bullvane Stock Master is " + table.back().name + ".");
+  }
+  door.OutputStopped = false;
+}
+
+}  // namespace game

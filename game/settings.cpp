@@ -1,0 +1,49 @@
+// Command C: the caller's two terminal options, ANSI colours and extra line feeds. They take effect
+// at once and are kept in his record at the next save.
+
+#include "game/settings.h"
+
+#include <string_view>
+
+#include "door/input.h"
+#include "door/output.h"
+
+namespace game {
+namespace {
+
+void ShowSetting(door::Door& door, std::string_view label, bool on) {
+  door::SetColour(door, 3);
+  door::Print(door, "---===> ");
+  door::SetColour(door, 0);
+  door::Print(door, label);
+  door::SetColour(door, 2);
+  door::PrintLine(door, on ? "On" : "Off");
+}
+
+bool AskYesNo(door::Door& door, std::string_view question) {
+  door::SetColour(door, 3);
+  door::Print(door, "---===> ");
+  door::SetColour(door, 0);
+  door::Print(door, question);
+  return door::WaitKeyIn(door, "YNyn") == 'Y';
+}
+
+}  // namespace
+
+void PersonalSettings(data::Session& session) {
+  door::Door& door = session.door;
+  door::ClearScreen(door);
+  door::SetColour(door, 1);
+  door::PrintLine(door, door.caller.CallerName + "'s Current Settings");
+  door::NewLine(door);
+  ShowSetting(door, "Ansi Colors : ", door.AnsiEnabled);
+  ShowSetting(door, "Line Feeds  : ", door.LineFeedsEnabled);
+  door::NewLine(door);
+
+  door.AnsiEnabled = AskYesNo(door, "Do You Want Ansi Colors [Y/N]");
+  door::NewLine(door);
+  door.LineFeedsEnabled = AskYesNo(door, "Do You Need Line Feeds [Y/N]");
+  door::NewLine(door);
+}
+
+}  // namespace game
