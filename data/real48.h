@@ -1,8 +1,8 @@
 #pragma once
 // Real48: the six-byte real that holds every amount of money, price, share count and holding of the
 // game, in memory and in the data files. A value is held as a double (every Real48 is exactly a
-// double); every arithmetic result is rounded to the nearest Real48, so the game computes exactly as
-// the six-byte type does.
+// double); every arithmetic result is rounded once, from the exact result, to the nearest Real48
+// (halves away from zero), so the game computes exactly as the six-byte type does.
 //
 // Range: magnitudes from 2^-128 to (2 - 2^-39) * 2^126. A result beyond the largest magnitude
 // saturates to it (with its sign); one below the smallest becomes 0; division by zero gives the
