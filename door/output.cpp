@@ -1,0 +1,198 @@
+// Terminal output: the local screen always, the caller's modem in a remote session, colours as ANSI
+// sequences, and the stoppable listings.
+
+#include "door/output.h"
+
+#include <array>
+#include <string>
+
+#include "door/serial.h"
+
+namespace door {
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kFormFeed = 0x0C;
+constexpr uint8_t kSpace = 0x20;
+constexpr uint8_t kUnderscore = '_';
+constexpr uint8_t kHorizontalLine = 0xC4;
+
+constexpr int kWhite = 15;
+constexpr int kLightGrey = 7;
+constexpr int kBlack = 0;
+constexpr int kBlue = 1;
+constexpr int kWhiteOnBlue = -1;  // colour number 4: white text on a blue background
+
+// PC colour shown for each colour number 0..7; every other number shows white.
+constexpr std::array<int, 8> kPcColourByNumber = {kWhite, 11, 14, 13, kWhiteOnBlue, 2, 12, 12};
+
+// ANSI colour codes by PC base colour 0..7 (black, blue, green, cyan, red, magenta, brown, grey).
+constexpr std::array<const char*, 8> kForegroundCode = {"", "34", "32", "36", "31", "35", "33", ""};
+constexpr std::array<const char*, 8> kBackgroundCode = {"40", "44", "42", "46", "41", "45", "43", "47"};
+
+int PcColourOf(int colourNumber) {
+  if (colourNumber < 0 || colourNumber >= static_cast<int>(kPcColourByNumber.size())) return kWhite;
+  return kPcColourByNumber[colourNumber];
+}
+
+void SendText(Door& door, std::string_view text) {
+  for (char ch : text) SendChar(door, static_cast<uint8_t>(ch));
+}
+
+bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+
+// Walks a text as Print and PrintStoppable do: colour codes, the underscore rule, and `show` for each
+// byte that is shown. A stoppable walk ends as soon as the listing is stopped.
+template <typename Show>
+void WalkText(Door& door, std::string_view text, bool stoppable, Show show) {
+  bool endWithLineEnd = false;
+  size_t i = 0;
+  while (i < text.size() && !(stoppable && door.OutputStopped)) {
+    uint8_t b = static_cast<uint8_t>(text[i]);
+    if (b == kColourCode) {
+      // The two digits after the code select the colour; the byte after them is shown at once,
+      // without being looked at as a colour code itself. A code cut short by the end of the text
+      // is dropped.
+      if (i + 2 >= text.size()) break;
+      const uint8_t tens = static_cast<uint8_t>(text[i + 1]);
+      const uint8_t ones = static_cast<uint8_t>(text[i + 2]);
+      if (IsDigit(tens) && IsDigit(ones)) SetColour(door, (tens - '0') * 10 + (ones - '0'));
+      i += 3;
+      if (i >= text.size()) break;
+      b = static_cast<uint8_t>(text[i]);
+    }
+    if (b == kUnderscore) {
+      if (door.AnsiEnabled) {
+        b = kHorizontalLine;
+      } else {
+        endWithLineEnd = true;
+      }
+    }
+    show(b);
+    ++i;
+  }
+  if (endWithLineEnd) {
+    SendChar(door, kCarriageReturn);
+    SendChar(door, kLineFeed);
+    door.machine.ScreenNewLine();
+    SetColour(door, 0);
+  }
+}
+
+}  // namespace
+
+void SendChar(Door& door, uint8_t b) {
+  if (!door.caller.Remote) return;
+  if (!SerialSendByte(door, b)) FatalExit(door, kSendHangupMessage, false);
+}
+
+void SetColour(Door& door, int colourNumber) {
+  const int pcColour = PcColourOf(colourNumber);
+  if (door.OutputStopped || !door.AnsiEnabled) return;
+  if (pcColour == kWhiteOnBlue) {
+    SetForeground(door, kWhite);
+    SetBackground(door, kBlue);
+  } else {
+    SetForeground(door, pcColour);
+  }
+}
+
+void SetForeground(Door& door, int pcColour) {
+  const int k = pcColour == kBlack ? kLightGrey : pcColour;
+  const bool bright = k > 8;
+  const int base = bright ? k - 8 : k;
+
+  std::string sequence(1, static_cast<char>(kEsc));
+  if (k == kLightGrey) {
+    sequence += "[0;40m";
+  } else if (k == kWhite) {
+    sequence += "[0;1;40m";
+  } else {
+    sequence += "[";
+    if (bright && !door.brightState) sequence += "1;";
+    if (!bright && door.brightState) sequence += "0;";
+    if (base >= 0 && base < static_cast<int>(kForegroundCode.size())) sequence += kForegroundCode[base];
+    sequence += ";40m";
+  }
+
+  door.machine.ScreenSetForeground(k);
+  door.machine.ScreenSetBackground(kBlack);
+  SendText(door, sequence);
+  door.brightState = bright;
+}
+
+void SetBackground(Door& door, int pcColour) {
+  door.machine.ScreenSetBackground(pcColour);
+  if (door.OutputStopped || !door.caller.Remote) return;
+  const char* code = pcColour >= 0 && pcColour < static_cast<int>(kBackgroundCode.size())
+                         ? kBackgroundCode[pcColour]
+                         : kBackgroundCode[0];
+  std::string sequence(1, static_cast<char>(kEsc));
+  sequence += "[";
+  sequence += code;
+  sequence += "m";
+  SendText(door, sequence);
+}
+
+void Print(Door& door, std::string_view text) {
+  WalkText(door, text, false, [&door](uint8_t b) {
+    door.machine.ScreenWrite(b);
+    SendChar(door, b);
+  });
+}
+
+void PrintLine(Door& door, std::string_view text) {
+  Print(door, text);
+  NewLine(door);
+}
+
+void NewLine(Door& door) {
+  SendChar(door, kCarriageReturn);
+  SendChar(door, kLineFeed);
+  door.machine.ScreenNewLine();
+  SetColour(door, 0);
+}
+
+void ClearScreen(Door& door) {
+  if (!door.OutputStopped && door.AnsiEnabled) SendChar(door, kFormFeed);
+  door.machine.ScreenSetForeground(kWhite);
+  door.machine.ScreenClear();
+}
+
+void PrintStoppable(Door& door, std::string_view text) {
+  WalkText(door, text, true, [&door](uint8_t b) {
+    door.machine.ScreenWrite(b);
+    if (door.machine.KeyPressed()) {
+      // Any key but a space is taken and dropped.
+      if (door.machine.ReadKey() == kSpace) {
+        door.OutputStopped = true;
+        NewLine(door);
+      }
+    }
+    if (!SerialSendStoppable(door, b)) FatalExit(door, kSendHangupMessage, false);
+  });
+}
+
+void NewLineStoppable(Door& door) {
+  if (!door.OutputStopped) NewLine(door);
+}
+
+void PrintLineStoppable(Door& door, std::string_view text) {
+  if (door.OutputStopped) return;
+  PrintStoppable(door, text);
+  NewLineStoppable(door);
+}
+
+void ExtraLineFeed(Door& door) {
+  if (door.OutputStopped || !door.LineFeedsEnabled) return;
+  SetColour(door, 0);
+  SendChar(door, kCarriageReturn);
+  SendChar(door, kLineFeed);
+  door.machine.ScreenNewLine();
+}
+
+std::string NumberText(Real48 x) { return WholeNumberText(x, 2); }
+
+}  // namespace door
