@@ -1,0 +1,81 @@
+// The Purchase dialog: pick an entry, pick a quantity up to what the cash and the holding limit allow,
+// pay at the current price; a company purchase can make the caller its current owner.
+
+#include "game/buying.h"
+
+#include "door/output.h"
+#include "game/trading.h"
+
+namespace game {
+namespace {
+
+bool IsEntry(int k) { return k >= 1 && k <= kEntries; }
+
+bool AtHoldingLimit(const data::Session& session, int k) {
+  const Real48 limit = session.market.holdingLimit[k];
+  return limit != Real48(0) && session.player.holdings[k] >= limit;
+}
+
+// The entry prompt, asked until the caller names an entry he may buy, or 0 to leave.
+int ChooseEntry(data::Session& session) {
+  while (true) {
+    const int k = AskEntryNumber(session);
+    bool rejected = false;
+    if (IsEntry(k)) {
+      EchoChosenEntry(session, k);
+      if (AtHoldingLimit(session, k)) {
+        RefuseEntry(session, "Sorry... No Shares Available In " + session.market.companyName[k]);
+        rejected = true;
+      }
+    }
+    if (k == -2) {
+      AskCompanyList(session);
+      rejected = true;
+    }
+    door::NewLine(session.door);
+    // A bankrupt company (price 0) and numbers past the last entry are refused without a word.
+    if (!rejected && (k == 0 || (IsEntry(k) && session.market.price[k] != Real48(0)))) return k;
+  }
+}
+
+Real48 MaximumQuantity(const data::Session& session, int k) {
+  Real48 max = Int(session.player.cash / session.market.price[k]);
+  const Real48 limit = session.market.holdingLimit[k];
+  const Real48 held = session.player.holdings[k];
+  if (k <= kCompanies && limit != Real48(0) && max + held > limit) max = limit - held;
+  // The dialog only opens with cash of at least one price; should cash ever be negative, the only
+  // answer left is none, rather than a prompt that no answer can leave.
+  if (max < Real48(0)) max = Real48(0);
+  return max;
+}
+
+// The purchase rule: a holding above the owner's recorded stake takes the lead, the old owner moving
+// to second place with his stake (also when the owner is the caller himself).
+void ApplyPurchaseRule(data::Session& session, int k) {
+  data::Market& market = session.market;
+  if (session.player.holdings[k] > market.ownerShares[k]) {
+    market.runnerUpName[k] = market.ownerName[k];
+    market.runnerUpShares[k] = market.ownerShares[k];
+    market.ownerName[k] = session.currentName;
+    market.ownerShares[k] = session.player.holdings[k];
+  }
+}
+
+}  // namespace
+
+void BuyShares(data::Session& session) {
+  const int k = ChooseEntry(session);
+  if (k == 0) {
+    door::NewLine(session.door);
+    return;
+  }
+  const Real48 q = AskQuantity(session, k, MaximumQuantity(session, k));
+  if (q > Real48(0)) {
+    session.player.cash -= session.market.price[k] * q;
+    session.player.holdings[k] += q;
+    session.market.sharesOutstanding[k] += q;
+  }
+  if (k <= kCompanies) ApplyPurchaseRule(session, k);
+}
+
+}  // namespace game

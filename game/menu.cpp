@@ -1,0 +1,128 @@
+// The command prompt with the caller's cash and turns, the options menu behind "?", and the
+// information screen of command I.
+
+#include "game/menu.h"
+
+#include <string>
+#include <string_view>
+
+#include "door/input.h"
+#include "door/output.h"
+#include "game/commands.h"
+#include "game/session_texts.h"
+
+namespace game {
+namespace {
+
+using door::NewLineStoppable;
+using door::PrintLineStoppable;
+using door::PrintStoppable;
+using door::SetColour;
+
+struct MenuKey {
+  char key;
+  int command;
+  std::string_view word;  // echoed after the prompt
+};
+
+constexpr MenuKey kMenuKeys[] = {
+    {'P', kPurchaseCommand, "Purchase"},
+    {'S', kSellCommand, "Sell"},
+    {'T', kRiskCommand, "Take Risk"},
+    {'V', kViewCompanyCommand, "View Company"},
+    {'W', kWaitCommand, "Wait"},
+    {'L', kLoanCommand, "Loan From Bank"},
+    {'Y', kStatisticsCommand, "Your Statistics"},
+    {'H', kHistoriesCommand, "Company Histories"},
+    {'E', kExamineCommand, "Examine Other Broker"},
+    {'F', kForceSaleCommand, "Force Stock Sale"},
+    {'M', kMoneyCommand, "Money Sending"},
+    {'Q', kQuitCommand, "Quit Game"},
+    {'C', kSettingsCommand, "Change Set Up"},
+    {'I', kInformationCommand, "Information"},
+    {'O', kDocumentationCommand, "Online Documentation"},
+    {'?', kMenuCommand, "Options"},
+};
+constexpr char kCommandKeys[] = "PSTVWLYHEFMQCIOpstvwlyhefmqcio?";
+
+constexpr std::string_view kOptionLines[] = {
+    "[P] Purchase         [H] Company Histories",
+    "[S] Sell             [T] Take A Risk",
+    "[Y] Your Statistics  [M] Money Sending",
+    "[L] Loan From Bank   [E] Examine Other Broker",
+    "[V] View Company     [F] Force Stock Sale",
+    "[W] Wait One Turn    [I] Information",
+    "[C] Change Set Up    [O] Online Documentation",
+    "[Q] Quit The Game",
+};
+
+void BannerLine(door::Door& door, int colour, std::string_view middle) {
+  SetColour(door, 3);
+  PrintStoppable(door, "  ---===> ");
+  SetColour(door, colour);
+  PrintStoppable(door, middle);
+  SetColour(door, 3);
+  PrintLineStoppable(door, " <===--- ");
+}
+
+}  // namespace
+
+void ReadCommand(data::Session& session) {
+  door::Door& door = session.door;
+  door::NewLine(door);
+  SetColour(door, 5);
+  door::Print(door, "[ $ " + door::NumberText(session.player.cash) + " ] ");
+  SetColour(door, 2);
+  door::Print(door, "[ " + door::NumberText(Real48(session.turnsLeft)) + " Turns Remain] ");
+  SetColour(door, 3);
+  door::Print(door, "--==> ");
+  const char key = door::WaitKeyIn(door, kCommandKeys);
+  for (const MenuKey& entry : kMenuKeys) {
+    if (entry.key != key) continue;
+    session.command = entry.command;
+    SetColour(door, 0);
+    door::Print(door, std::string(entry.word) + " ");
+    SetColour(door, 3);
+    door::PrintLine(door, "<==--");
+    door::NewLine(door);
+    return;
+  }
+}
+
+void ShowMenu(data::Session& session) {
+  door::Door& door = session.door;
+  door::ClearScreen(door);
+  door.OutputStopped = false;
+  BannerLine(door, 2, kTitleBannerText);
+  BannerLine(door, 2, kVersionBannerText);
+  BannerLine(door, 1, kCreditBannerText);
+  BannerLine(door, 3, std::string(kBannerWidth, ' '));
+  BannerLine(door, 5, "       Options Menu       ");
+  NewLineStoppable(door);
+  for (std::string_view line : kOptionLines) {
+    SetColour(door, 1);
+    PrintLineStoppable(door, line);
+  }
+  NewLineStoppable(door);
+  door.OutputStopped = false;
+}
+
+void ShowInformation(data::Session& session) {
+  door::Door& door = session.door;
+  door.OutputStopped = false;
+  NewLineStoppable(door);
+  SetColour(door, 3);
+  PrintLineStoppable(door, "Bullvane Version 3.30");
+  NewLineStoppable(door);
+  for (const InformationBlock& block : kInformationBlocks) {
+    for (std::string_view line : block.lines) {
+      if (line.empty()) continue;
+      SetColour(door, block.colour);
+      PrintLineStoppable(door, line);
+    }
+    NewLineStoppable(door);
+  }
+  door.OutputStopped = false;
+}
+
+}  // namespace game

@@ -1,0 +1,89 @@
+// The Sell dialog: pick an entry the caller holds and a quantity up to the whole holding. Company shares
+// go at the current price; certificates, bonds and gold are redeemed at their fixed value with interest.
+
+#include "game/selling.h"
+
+#include <string>
+
+#include "door/output.h"
+#include "game/trading.h"
+
+namespace game {
+namespace {
+
+// What one unit of an instrument brings when it is sold, interest included, however long it was held.
+Real48 RedemptionValue(int k) {
+  switch (k) {
+    case kCertificates: return Real48(1060);
+    case kBonds: return Real48(5400);
+    default: return Real48(11000);
+  }
+}
+
+bool IsEntry(int k) { return k >= 1 && k <= kEntries; }
+
+std::string NothingHeldLine(const data::Session& session, int k) {
+  switch (k) {
+    case kCertificates: return "Sorry You Dont Have Any Certificates Of Deposit...";
+    case kBonds: return "Sorry You Dont Have Any Bonds...";
+    case kGold: return "Sorry You Dont Have Any Blocks Of Gold...";
+    default: return "Sorry You Dont Have Any Stock In " + session.market.companyName[k] + "...";
+  }
+}
+
+// The entry prompt, asked until the caller names an entry he holds, or 0 to leave. Unlike buying, the
+// price is not looked at: shares of a bankrupt company can still be sold.
+int ChooseEntry(data::Session& session) {
+  while (true) {
+    const int k = AskEntryNumber(session);
+    bool rejected = false;
+    if (IsEntry(k)) {
+      EchoChosenEntry(session, k);
+      if (session.player.holdings[k] == Real48(0)) {
+        RefuseEntry(session, NothingHeldLine(session, k));
+        rejected = true;
+      }
+    }
+    if (k == -2) {
+      AskCompanyList(session);
+      rejected = true;
+    }
+    door::NewLine(session.door);
+    if (!rejected && k >= 0 && k <= kEntries) return k;
+  }
+}
+
+// The sale rule: an owner whose holding fell below the runner-up's recorded stake hands the lead to
+// the runner-up (with that recorded stake) and takes second place with what he still holds.
+void ApplySaleRule(data::Session& session, int k) {
+  data::Market& market = session.market;
+  const Real48 held = session.player.holdings[k];
+  if (market.ownerName[k] == session.currentName && market.runnerUpShares[k] > held) {
+    market.ownerName[k] = market.runnerUpName[k];
+    market.ownerShares[k] = market.runnerUpShares[k];
+    market.runnerUpName[k] = session.currentName;
+    market.runnerUpShares[k] = held;
+  }
+}
+
+}  // namespace
+
+void SellShares(data::Session& session) {
+  const int k = ChooseEntry(session);
+  if (k == 0) return;
+  const Real48 q = AskQuantity(session, k, session.player.holdings[k]);
+  if (q > Real48(0)) {
+    data::CurrentPlayer& player = session.player;
+    if (k <= kCompanies) {
+      player.cash += session.market.price[k] * q;
+      player.holdings[k] -= q;
+      session.market.sharesOutstanding[k] -= q;
+    } else {
+      player.holdings[k] -= q;
+      player.cash += RedemptionValue(k) * q;
+    }
+  }
+  ApplySaleRule(session, k);
+}
+
+}  // namespace game

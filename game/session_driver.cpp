@@ -1,0 +1,418 @@
+// The game program's spine: start-up, log-in, the once-a-day rule, the turn loop with its checkpoint
+// before every command, the majority check, and the end of the visit.
+
+#include "game/session_driver.h"
+
+#include <string>
+
+#include "data/company_table.h"
+#include "data/game_config.h"
+#include "data/message_file.h"
+#include "data/player_file.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/random.h"
+#include "door/serial.h"
+#include "door/startup.h"
+#include "door/viewer.h"
+#include "game/commands.h"
+#include "game/market_board.h"
+#include "game/market_engine.h"
+#include "game/menu.h"
+#include "game/messages.h"
+#include "game/rankings.h"
+#include "game/session_texts.h"
+
+namespace game {
+namespace {
+
+using door::NewLine;
+using door::Print;
+using door::PrintLine;
+using door::PrintLineStoppable;
+using door::PrintStoppable;
+using door::SetColour;
+
+constexpr int kCreditsInnerWidth = 32;
+constexpr int kTitleRuleWidth = 42;
+constexpr int kTurnsLeftBeforeNoRisk = data::kTurnsPerDay - 1;
+constexpr int kNoRisksThisSession = 10;  // above any daily risk limit (0..9)
+constexpr int kStartingCashDraw = 3000;
+constexpr double kStartingCashFloor = 4000.0;
+constexpr int kRichestShareDivisor = 30;
+
+// CP437 double-line box characters.
+constexpr char kBoxTopLeft = '\xC9';
+constexpr char kBoxTopRight = '\xBB';
+constexpr char kBoxBottomLeft = '\xC8';
+constexpr char kBoxBottomRight = '\xBC';
+constexpr char kBoxTeeLeft = '\xCC';
+constexpr char kBoxTeeRight = '\xB9';
+constexpr char kBoxVertical = '\xBA';
+constexpr char kBoxHorizontal = '\xCD';
+
+constexpr const char* kDataFiles[] = {data::kCompanyTableFile, data::kGameConfigFile,
+                                       data::kMessageFile, data::kPlayerFile};
+
+bool AskYesNo(door::Door& door, std::string_view question) {
+  SetColour(door, 2);
+  Print(door, question);
+  SetColour(door, 3);
+  Print(door, "--==> [Y/N] <==--");
+  SetColour(door, 3);
+  return door::WaitKeyIn(door, "YNyn") == 'Y';
+}
+
+// --- The credit box ---
+
+std::string Spaces(int count) { return std::string(count > 0 ? count : 0, ' '); }
+
+void BoxRule(door::Door& door, char left, char right) {
+  SetColour(door, 3);
+  PrintLineStoppable(door, left + std::string(kCreditsInnerWidth, kBoxHorizontal) + right);
+}
+
+// One line inside the box: centred in its 32 columns, in the line's colour between the box's sides.
+void BoxLine(door::Door& door, int colour, std::string_view text) {
+  const int before = (kCreditsInnerWidth - static_cast<int>(text.size())) / 2 + 1;
+  const int after = kCreditsInnerWidth - before - static_cast<int>(text.size());
+  SetColour(door, 3);
+  PrintStoppable(door, std::string(1, kBoxVertical));
+  SetColour(door, colour);
+  PrintStoppable(door, Spaces(before) + std::string(text) + Spaces(after));
+  SetColour(door, 3);
+  PrintLineStoppable(door, std::string(1, kBoxVertical));
+}
+
+// One line of the plain credits: indented to sit in the middle of the 34-column rules.
+void PlainLine(door::Door& door, int colour, std::string_view text) {
+  SetColour(door, colour);
+  PrintLineStoppable(door, Spaces((kCreditsInnerWidth - static_cast<int>(text.size())) / 2 + 2) +
+                               std::string(text));
+}
+
+void PlainRule(door::Door& door) {
+  SetColour(door, 0);
+  PrintLineStoppable(door, std::string(kCreditsInnerWidth + 2, '='));
+}
+
+void BoxedCredits(door::Door& door, std::string_view title, std::string_view version) {
+  BoxRule(door, kBoxTopLeft, kBoxTopRight);
+  BoxLine(door, 4, title);
+  BoxLine(door, 4, version);
+  BoxRule(door, kBoxTeeLeft, kBoxTeeRight);
+  BoxLine(door, 1, kCreditsAuthorLine);
+  BoxRule(door, kBoxTeeLeft, kBoxTeeRight);
+  for (std::string_view line : kCreditsContactLines) BoxLine(door, 2, line);
+  BoxRule(door, kBoxBottomLeft, kBoxBottomRight);
+}
+
+void PlainCredits(door::Door& door, std::string_view title, std::string_view version) {
+  PlainRule(door);
+  PlainLine(door, 2, title);
+  PlainLine(door, 2, version);
+  PlainLine(door, 1, kCreditsAuthorLine);
+  PlainRule(door);
+  for (std::string_view line : kCreditsContactLines) PlainLine(door, 2, line);
+  PlainRule(door);
+}
+
+// --- The title ---
+
+void TitleLine(door::Door& door, int colour, std::string_view middle) {
+  SetColour(door, 3);
+  PrintStoppable(door, "---===> ");
+  SetColour(door, colour);
+  PrintStoppable(door, middle);
+  SetColour(door, 3);
+  PrintLineStoppable(door, " <===--- ");
+}
+
+void TitleRule(door::Door& door) {
+  SetColour(door, 3);
+  PrintLineStoppable(door, std::string(kTitleRuleWidth, '-'));
+}
+
+// --- Log-in ---
+
+[[noreturn]] void RefuseSentinel(data::Session& session) {
+  door::ClearScreen(session.door);
+  PrintLine(session.door, "Dont Cheat, It is Not Nice...");
+  door::ReturnToBbs(session.door, session.bbsName);
+}
+
+// A first-time caller's starting cash: a thirtieth of the richest player's net worth (the sentinel
+// not counted), raised by 4000 when that is below 4000; 4000 when there is nobody to compare with.
+Real48 StartingCashBase(const std::vector<data::PlayerRecord>& records) {
+  Real48 best(kStartingCashFloor);
+  for (size_t k = 1; k < records.size(); ++k) {
+    if (k == 1 || records[k].netWorth > best) best = records[k].netWorth;
+  }
+  if (best != Real48(kStartingCashFloor)) {
+    best = Int(best / Real48(kRichestShareDivisor));
+    if (best < Real48(kStartingCashFloor)) best = best + Real48(kStartingCashFloor);
+  }
+  return best;
+}
+
+[[noreturn]] void RefuseAtCapacity(data::Session& session) {
+  door::Door& door = session.door;
+  PrintLine(door, "Sorry Game is Running At Capacity...");
+  NewLine(door);
+  SetColour(door, 1);
+  PrintLine(door, "Now Returning You To " + session.bbsName + "...");
+  door::ReturnToBbs(door, session.bbsName);
+}
+
+// --- The turn loop ---
+
+void PlayTurn(data::Session& session) {
+  do {
+    data::SaveGame(session, data::SaveMode::kNormal);
+    data::LoadPlayer(session);
+    session.turnEnded = false;
+    ReadCommand(session);
+    ReviewCompanies(session);
+    session.turnEnded = false;
+    RunCommand(session, session.command);
+    MajorityCheck(session);
+  } while (!session.turnEnded);
+
+  session.turnsLeft -= 1;
+  if (session.turnsLeft <= 0) session.sessionOver = true;
+  if (session.command != kQuitCommand) {
+    MovePrices(session);
+    SettleTurn(session);
+    ReportTurn(session);
+  }
+}
+
+// --- The end of the visit ---
+
+void OfferMessages(data::Session& session) {
+  door::Door& door = session.door;
+  session.playerCount = data::CountPlayerRecords(door);
+  if (session.playerCount <= 2) return;  // nobody to write to but oneself
+  while (true) {
+    const bool send = AskYesNo(door, "[ Send Message ] ");
+    NewLine(door);
+    NewLine(door);
+    if (!send) return;
+    SendMessage(session);
+  }
+}
+
+void OfferBoard(data::Session& session) {
+  door::Door& door = session.door;
+  door::ClearScreen(door);
+  SetColour(door, 2);
+  Print(door, "[ View Company Board ] ");
+  SetColour(door, 3);
+  Print(door, "--==> [Y/N] <==--");
+  if (door::WaitKeyIn(door, "YNyn") == 'Y') {
+    door::ClearScreen(door);
+    ShowCompanyBoard(session, kWholeBoard);
+  }
+}
+
+// Every record's net worth recomputed at the closing prices, so that the ranking compares like with
+// like. Works on its own copies: the caller's session values stay as they are.
+void RevaluePlayers(data::Session& session) {
+  door::Door& door = session.door;
+  const int records = data::CountPlayerRecords(door);
+  for (int k = 0; k < records; ++k) {
+    data::PlayerRecord record = data::ReadPlayerRecord(door, k);
+    SetColour(door, 1);
+    Print(door, ".");
+    record.netWorth = data::NetWorthAt(record.cash, record.holdings, session.market.price);
+    data::WritePlayerRecord(door, k, record);
+    session.recordBuffer = record;
+    SetColour(door, 1);
+    Print(door, ".");
+  }
+}
+
+void OfferRankings(data::Session& session) {
+  door::Door& door = session.door;
+  NewLine(door);
+  NewLine(door);
+  if (!AskYesNo(door, "[ View Player Rankings ] ")) return;
+  door::ClearScreen(door);
+  SetColour(door, 3);
+  Print(door, "---===> ");
+  SetColour(door, 2);
+  PrintLine(door, "Ranking Players");
+  SetColour(door, 3);
+  Print(door, "---===> ");
+  RevaluePlayers(session);
+  ShowRankings(session);
+}
+
+[[noreturn]] void EndSession(data::Session& session) {
+  door::Door& door = session.door;
+  NewLine(door);
+  NewLine(door);
+  SetColour(door, 3);
+  Print(door, "---===> ");
+  SetColour(door, 2);
+  PrintLine(door, "Game Over");
+  NewLine(door);
+  OfferMessages(session);
+  data::SaveGame(session, data::SaveMode::kNormal);
+  OfferBoard(session);
+  data::SaveGame(session, data::SaveMode::kClosing);
+  OfferRankings(session);
+  if (session.turnsLeft != 0) {
+    NewLine(door);
+    NewLine(door);
+    SetColour(door, 0);
+    Print(door, "You Have " + door::NumberText(Real48(session.turnsLeft)) +
+                    " Turn(s) Remaining Today...");
+  }
+  NewLine(door);
+  door::ReturnToBbs(door, session.bbsName);
+}
+
+}  // namespace
+
+void CheckDataFiles(data::Session& session) {
+  door::Door& door = session.door;
+  door::ClearScreen(door);
+  bool missing = false;
+  for (const char* name : kDataFiles) {
+    if (door::FileExists(door, name)) continue;
+    missing = true;
+    PrintLine(door, std::string(name) + " Not Found");
+  }
+  if (!missing) return;
+  NewLine(door);
+  PrintLine(door, "Please Tell Sysop To Reroll This Game via BULVRR.EXE...");
+  NewLine(door);
+  PrintLine(door, "Game Aborted...");
+  door::SerialRestoreVector(door);
+  door.machine.Exit(0);
+}
+
+void CreatePlayer(data::Session& session) {
+  door::Door& door = session.door;
+  const std::vector<data::PlayerRecord> records = data::ReadAllPlayerRecords(door);
+  const Real48 best = StartingCashBase(records);
+  door.AnsiEnabled = false;
+  door.LineFeedsEnabled = false;
+  if (static_cast<int>(records.size()) >= data::kMaxPlayerRecords) RefuseAtCapacity(session);
+
+  door::ClearScreen(door);
+  PrintLine(door, "Welcome, " + door.caller.CallerName + " To Bullvane");
+  NewLine(door);
+  Print(door, "---===> ");
+  Print(door, "Do You Want Ansi Colors [Y/N]");
+  const bool ansi = door::WaitKeyIn(door, "YNyn") == 'Y';
+  door.AnsiEnabled = ansi;
+  NewLine(door);
+  SetColour(door, 3);
+  Print(door, "---===> ");
+  SetColour(door, 0);
+  Print(door, "Do You Need Line Feeds [Y/N]");
+  const bool lineFeeds = door::WaitKeyIn(door, "YNyn") == 'Y';
+
+  data::PlayerRecord record;
+  record.name.Assign(door.caller.CallerName);
+  door::Randomize(door);
+  record.cash = best + Real48(static_cast<int>(door::Random(door, kStartingCashDraw)));
+  record.netWorth = record.cash;
+  record.lastPlayedDay = data::kNeverPlayedDay;
+  record.spareByte = data::kNeverPlayedDay;
+  record.turnsLeft = data::kTurnsPerDay;
+  record.ansiColour = ansi ? 1 : 0;
+  record.lineFeeds = lineFeeds ? 1 : 0;
+  const int position = static_cast<int>(records.size());
+  data::WritePlayerRecord(door, position, record);
+  session.currentRecord = position + 1;
+}
+
+void CheckPlayedToday(data::Session& session) {
+  door::Door& door = session.door;
+  const int lastPlayedDay = session.recordBuffer.lastPlayedDay;
+  if (session.turnsLeft == 0 && lastPlayedDay == session.today) {
+    door::ClearScreen(door);
+    SetColour(door, 1);
+    PrintLine(door, "Sorry, You Have Already Played Once Today");
+    door::ReturnToBbs(door, session.bbsName);
+  }
+  if (lastPlayedDay != session.today) session.turnsLeft = data::kTurnsPerDay;
+}
+
+void ShowCredits(data::Session& session, std::string_view title, std::string_view version) {
+  door::Door& door = session.door;
+  door::ClearScreen(door);
+  door.OutputStopped = false;
+  if (door.AnsiEnabled) {
+    BoxedCredits(door, title, version);
+  } else {
+    PlainCredits(door, title, version);
+  }
+  door::PressSpace(door);
+}
+
+void ShowTitle(data::Session& session) {
+  door::Door& door = session.door;
+  door::ClearScreen(door);
+  door.OutputStopped = false;
+  TitleRule(door);
+  TitleLine(door, 2, kTitleBannerText);
+  TitleLine(door, 2, kVersionBannerText);
+  TitleLine(door, 1, kCreditBannerText);
+  TitleRule(door);
+  door.OutputStopped = false;
+}
+
+// A holding above half the shares outstanding takes control, whoever holds it now; the previous
+// owner's entry moves to second place with half its stake.
+void MajorityCheck(data::Session& session) {
+  data::Market& market = session.market;
+  for (int i = 1; i <= kCompanies; ++i) {
+    const Real48 held = session.player.holdings[i];
+    if (held > market.sharesOutstanding[i] / Real48(2)) {
+      market.runnerUpName[i] = market.ownerName[i];
+      market.runnerUpShares[i] = market.ownerShares[i] / Real48(2);
+      market.ownerName[i] = session.currentName;
+      market.ownerShares[i] = held;
+    }
+  }
+}
+
+void RunGame(data::Session& session, const std::vector<std::string>& args) {
+  door::Door& door = session.door;
+  session.risksTaken = 0;
+  door::Randomize(door);
+  door::StartDoor(door, args);
+  CheckDataFiles(session);
+  session.today = door::DayOfMonth(door);
+  session.sessionOver = false;
+  // The market is read before the sentinel check so that its refusal can name the board.
+  data::LoadMarket(session);
+  if (door.caller.CallerName == data::kSentinelName) RefuseSentinel(session);
+
+  data::FindPlayer(session);
+  const bool newPlayer = session.lookupResult == data::kPlayerNotFound;
+  if (newPlayer) CreatePlayer(session);
+  data::LoadPlayer(session);
+  // A caller who left with turns unused may not come back for fresh risks: the stored count decides.
+  if (session.turnsLeft >= 1 && session.turnsLeft <= kTurnsLeftBeforeNoRisk) {
+    session.risksTaken = kNoRisksThisSession;
+  }
+  ShowCredits(session, kGameTitle, kGameVersion);
+  if (!newPlayer) CheckPlayedToday(session);
+  session.today = door::DayOfMonth(door);
+
+  ShowTitle(session);
+  ShowMessages(session);
+  NewLine(door);
+  data::LoadPlayerNames(session);
+  door.LastKeyTime = door::TimeOfDaySeconds(door);
+
+  while (!session.sessionOver) PlayTurn(session);
+  EndSession(session);
+}
+
+}  // namespace game
