@@ -62,4 +62,8 @@ struct Market {
 // Reads BULV.CFG and BULV.CMP into session.market, session.maxRisksPerDay and session.bbsName.
 void LoadMarket(Session& session);
 
+// The six stored columns of `market` as a table record (what SaveGame writes); names longer than
+// 40 characters are cut.
+CompanyTable StoredColumns(const Market& market);
+
 }  // namespace data

@@ -3,6 +3,7 @@
 // and notices. It never shrinks; a free record (empty addressee) is reused by later posts.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -35,13 +36,18 @@ enum PostMode : int {
 
 void PostMessage(door::Door& door, std::string_view addressee, std::string_view message, int mode);
 
-// NEWS and ALL records expire two days after posting, by the day of the month only.
+// NEWS and ALL records expire two days after posting, by the day of the month only; other records
+// never do (they are freed once shown to their addressee).
 bool MessageExpired(const MessageRecord& record, int today);
 // Frees a record: both length bytes 0; the day and the old character bytes stay.
 void FreeMessage(MessageRecord& record);
 
 std::vector<MessageRecord> ReadAllMessages(door::Door& door);
 void WriteMessageRecord(door::Door& door, int record, const MessageRecord& value);  // in place
+// Reads every record in order (one read) and writes back in place, right away, each one that
+// `change` reports it changed; records reported unchanged are not rewritten, their bytes stay.
+void RewriteMessages(door::Door& door,
+                     const std::function<bool(int record, MessageRecord& value)>& change);
 // Creates BULV.MSG anew holding only `first` (the reroll's welcome record).
 void CreateMessageFile(door::Door& door, const MessageRecord& first);
 

@@ -1,0 +1,192 @@
+#include "data/player_file.h"
+
+#include <array>
+#include <span>
+
+#include "data/company_table.h"
+#include "data/record_codec.h"
+#include "data/record_file.h"
+#include "data/session.h"
+
+namespace data {
+
+namespace {
+
+using codec::kSizeOf;
+
+// The record of BULV.PLY, field by field.
+constexpr int kNameAt = 0;
+constexpr int kCashAt = kNameAt + kSizeOf<ShortString<40>>;
+constexpr int kHoldingsAt = kCashAt + kSizeOf<Real48>;
+constexpr int kNetWorthAt = kHoldingsAt + kSizeOf<Entries<Real48>>;
+constexpr int kLoanInstallmentAt = kNetWorthAt + kSizeOf<Real48>;
+constexpr int kInstallmentsLeftAt = kLoanInstallmentAt + kSizeOf<Real48>;
+constexpr int kLastPlayedDayAt = kInstallmentsLeftAt + kSizeOf<int16_t>;
+constexpr int kSpareByteAt = kLastPlayedDayAt + 1;
+constexpr int kTurnsLeftAt = kSpareByteAt + 1;
+constexpr int kAnsiColourAt = kTurnsLeftAt + 1;
+constexpr int kLineFeedsAt = kAnsiColourAt + 1;
+static_assert(kCashAt == 41 && kHoldingsAt == 47 && kNetWorthAt == 167 &&
+              kInstallmentsLeftAt == 179 && kLastPlayedDayAt == 181 && kLineFeedsAt == 185);
+static_assert(kLineFeedsAt + 1 == kPlayerRecordSize);
+
+template <class Record, class Visitor>
+void Layout(Record& r, const Visitor& field) {
+  field(kNameAt, r.name);
+  field(kCashAt, r.cash);
+  field(kHoldingsAt, r.holdings);
+  field(kNetWorthAt, r.netWorth);
+  field(kLoanInstallmentAt, r.loanInstallment);
+  field(kInstallmentsLeftAt, r.installmentsLeft);
+  field(kLastPlayedDayAt, r.lastPlayedDay);
+  field(kSpareByteAt, r.spareByte);
+  field(kTurnsLeftAt, r.turnsLeft);
+  field(kAnsiColourAt, r.ansiColour);
+  field(kLineFeedsAt, r.lineFeeds);
+}
+
+using RecordBytes = std::array<uint8_t, kPlayerRecordSize>;
+
+RecordFile OpenPlayers(door::Door& door, pc::FileMode mode = pc::FileMode::kRead) {
+  return RecordFile(door, kPlayerFile, kPlayerRecordSize, mode);
+}
+
+PlayerRecord RecordAt(const std::vector<uint8_t>& all, int record) {
+  return DecodePlayerRecord(all.data() + static_cast<size_t>(record) * kPlayerRecordSize);
+}
+
+void WriteRecord(RecordFile& file, int record, const PlayerRecord& value) {
+  RecordBytes bytes{};
+  EncodePlayerRecord(value, bytes.data());
+  file.Write(record, bytes);
+}
+
+}  // namespace
+
+PlayerRecord DecodePlayerRecord(const uint8_t* bytes) {
+  PlayerRecord record;
+  Layout(record, codec::Decoder(bytes));
+  return record;
+}
+
+void EncodePlayerRecord(const PlayerRecord& record, uint8_t* bytes) {
+  Layout(record, codec::Encoder(bytes));
+}
+
+Real48 NetWorthAt(Real48 cash, const Entries<Real48>& holdings, const Entries<Real48>& price) {
+  Real48 worth(0);
+  for (int i = 1; i <= kEntries; ++i) worth = worth + holdings[i] * price[i];
+  return worth + cash;
+}
+
+void FindPlayer(Session& session) {
+  RecordFile file = OpenPlayers(session.door);
+  const std::vector<uint8_t> all = file.ReadAll();
+  session.currentName = session.door.caller.CallerName;
+  session.lookupResult = kPlayerNotFound;
+  for (int k = 0; k < file.Count(); ++k) {
+    session.recordBuffer = RecordAt(all, k);
+    if (session.recordBuffer.name.Equals(session.currentName)) {
+      session.currentRecord = k + 1;
+      session.lookupResult = kPlayerFound;
+      break;
+    }
+  }
+}
+
+void LoadPlayer(Session& session) {
+  session.recordBuffer = ReadPlayerRecord(session.door, session.currentRecord - 1);
+  const PlayerRecord& r = session.recordBuffer;
+  CurrentPlayer& p = session.player;
+  p.holdings = r.holdings;
+  p.cash = r.cash;
+  session.currentName = r.name.Text();
+  p.loanInstallment = r.loanInstallment;
+  p.installmentsLeft = r.installmentsLeft;
+  p.spareByte = r.spareByte;
+  session.door.AnsiEnabled = r.ansiColour != 0;
+  session.door.LineFeedsEnabled = r.lineFeeds != 0;
+  session.turnsLeft = r.turnsLeft;
+}
+
+void SaveGame(Session& session, SaveMode mode) {
+  RecordFile players = OpenPlayers(session.door, pc::FileMode::kReadWrite);
+  players.Count();  // a damaged player file stops the save before anything is written
+  Market& market = session.market;
+  {
+    RecordFile table(session.door, kCompanyTableFile, kCompanyTableSize, pc::FileMode::kReadWrite);
+    if (mode == SaveMode::kClosing) {
+      for (int i = 1; i <= kCompanies; ++i) {
+        if (market.price[i] == Real48(0)) market.price[i] = Real48(100.0);
+        if (market.collapsed[i] == 1) market.price[i] = Real48(10.0);
+      }
+    }
+    std::array<uint8_t, kCompanyTableSize> bytes{};
+    EncodeCompanyTable(StoredColumns(market), bytes.data());
+    table.Write(0, bytes);
+  }
+
+  PlayerRecord& r = session.recordBuffer;
+  const CurrentPlayer& p = session.player;
+  r.holdings = p.holdings;
+  r.netWorth = NetWorthAt(p.cash, p.holdings, market.price);
+  r.cash = p.cash;
+  r.loanInstallment = p.loanInstallment;
+  r.installmentsLeft = static_cast<int16_t>(p.installmentsLeft);
+  r.ansiColour = session.door.AnsiEnabled ? 1 : 0;
+  r.lineFeeds = session.door.LineFeedsEnabled ? 1 : 0;
+  r.turnsLeft = static_cast<uint8_t>(session.turnsLeft);
+  if (mode != SaveMode::kRevalue) {
+    r.lastPlayedDay = static_cast<uint8_t>(session.today);
+    r.name.Assign(session.door.caller.CallerName);
+    r.spareByte = p.spareByte;
+  }
+  WriteRecord(players, session.currentRecord - 1, r);
+}
+
+void LoadPlayerNames(Session& session) {
+  const std::vector<PlayerRecord> records = ReadAllPlayerRecords(session.door);
+  session.playerNames.clear();
+  for (const PlayerRecord& r : records) session.playerNames.push_back(r.name.Text());
+  session.playerCount = static_cast<int>(records.size());
+}
+
+int CountPlayerRecords(door::Door& door) { return OpenPlayers(door).Count(); }
+
+PlayerRecord ReadPlayerRecord(door::Door& door, int record) {
+  RecordFile file = OpenPlayers(door);
+  RecordBytes bytes{};
+  file.Read(record, bytes);
+  return DecodePlayerRecord(bytes.data());
+}
+
+void WritePlayerRecord(door::Door& door, int record, const PlayerRecord& value) {
+  RecordFile file = OpenPlayers(door, pc::FileMode::kReadWrite);
+  WriteRecord(file, record, value);
+}
+
+std::vector<PlayerRecord> ReadAllPlayerRecords(door::Door& door) {
+  RecordFile file = OpenPlayers(door);
+  const std::vector<uint8_t> all = file.ReadAll();
+  std::vector<PlayerRecord> records;
+  records.reserve(static_cast<size_t>(file.Count()));
+  for (int k = 0; k < file.Count(); ++k) records.push_back(RecordAt(all, k));
+  return records;
+}
+
+void RewritePlayerRecords(door::Door& door,
+                          const std::function<bool(int record, PlayerRecord& value)>& change) {
+  RecordFile file = OpenPlayers(door, pc::FileMode::kReadWrite);
+  const std::vector<uint8_t> all = file.ReadAll();
+  for (int k = 0; k < file.Count(); ++k) {
+    PlayerRecord value = RecordAt(all, k);
+    if (change(k, value)) WriteRecord(file, k, value);
+  }
+}
+
+void CreatePlayerFile(door::Door& door, const PlayerRecord& sentinel) {
+  RecordFile file = OpenPlayers(door, pc::FileMode::kCreate);
+  WriteRecord(file, 0, sentinel);
+}
+
+}  // namespace data
