@@ -3,6 +3,7 @@
 // small game written straight through the codecs, and a whole game in memory.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,9 +59,15 @@ struct GameFiles {
 // door kit state and a session, in a scratch directory. With `remote`, COM1 holds a scripted line
 // (tests/support/scripted_line.h) and the door kit has opened it.
 class InMemoryGame {
+  struct RemoteSide;
+  // Declared before the machine, which hands COM1's scripted line to it when the port opens.
+  std::unique_ptr<RemoteSide> remote_;
+
  public:
   explicit InMemoryGame(bool remote = false);
   ~InMemoryGame();
+  InMemoryGame(const InMemoryGame&) = delete;
+  InMemoryGame& operator=(const InMemoryGame&) = delete;
 
   ScratchDirectory dir;
   pc::MemoryConsole console;
@@ -75,10 +82,6 @@ class InMemoryGame {
   std::string TakeSent();                   // what the remote caller got since the last call
   // Runs `body`; when the program ends inside it (pc::ProgramExit), returns the exit code.
   std::optional<int> Run(const std::function<void()>& body);
-
- private:
-  struct RemoteSide;
-  RemoteSide* remote_ = nullptr;
 };
 
 }  // namespace testing_support

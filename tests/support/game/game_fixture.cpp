@@ -1,0 +1,250 @@
+#include "tests/support/game/game_fixture.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include "door/serial.h"
+#include "tests/support/scripted_line.h"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+// ---- ScratchDirectory ----
+
+ScratchDirectory::ScratchDirectory() {
+  std::string pattern = (fs::temp_directory_path() / "bulv-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  }
+  path_ = pattern;
+  previous_ = fs::current_path().string();
+  fs::current_path(path_);
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  fs::current_path(previous_, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+std::string ScratchDirectory::ReadFile(const std::string& name) const {
+  std::ifstream in(fs::path(path_) / name, std::ios::binary);
+  if (!in) return "";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void ScratchDirectory::WriteFile(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(fs::path(path_) / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + name);
+}
+
+// ---- GameFiles ----
+
+namespace {
+
+constexpr int kFreshPrice = 75;
+constexpr int kFreshShares = 100;
+constexpr int kFreshSentinelCash = 8000000;
+constexpr int kFreshRiskLimit = 3;
+constexpr int kNewPlayerTurns = 10;
+constexpr uint8_t kNewPlayerSpareByte = 50;
+
+template <class Record>
+std::string Encoded(const std::vector<Record>& records, int size,
+                    void (*encode)(const Record&, uint8_t*)) {
+  std::string bytes(records.size() * static_cast<size_t>(size), '\0');
+  for (size_t k = 0; k < records.size(); ++k) {
+    encode(records[k], reinterpret_cast<uint8_t*>(bytes.data()) + k * static_cast<size_t>(size));
+  }
+  return bytes;
+}
+
+template <class Record>
+std::vector<Record> Decoded(const std::string& name, int size, Record (*decode)(const uint8_t*)) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) {
+    ADD_FAILURE() << name << " is missing";
+    return {};
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty() || bytes.size() % static_cast<size_t>(size) != 0) {
+    ADD_FAILURE() << name << " is torn: " << bytes.size() << " bytes, records of " << size;
+  }
+  std::vector<Record> records;
+  for (size_t at = 0; at + static_cast<size_t>(size) <= bytes.size(); at += static_cast<size_t>(size)) {
+    records.push_back(decode(reinterpret_cast<const uint8_t*>(bytes.data()) + at));
+  }
+  return records;
+}
+
+void WriteBytes(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + name);
+}
+
+}  // namespace
+
+GameFiles GameFiles::Fresh() {
+  GameFiles files;
+  files.config.bbsName.Assign("Test Board");
+  for (int i = 1; i <= kCompanies; ++i) {
+    files.config.companyName[i].Assign("Company " + std::to_string(i));
+    files.config.riseOdds[i] = 10;
+    files.config.oddsRange[i] = 20;
+    files.config.maxStep[i] = 5;
+    files.config.holdingLimit[i] = Real48(0);
+  }
+  files.config.maxRisksPerDay = kFreshRiskLimit;
+
+  data::PlayerRecord sentinel;
+  sentinel.name.Assign(data::kSentinelName);
+  for (int i = 1; i <= kCompanies; ++i) {
+    files.table.price[i] = Real48(kFreshPrice);
+    files.table.ownerName[i].Assign(data::kSentinelName);
+    files.table.ownerShares[i] = Real48(kFreshShares);
+    files.table.runnerUpName[i].Assign(data::kSentinelName);
+    files.table.runnerUpShares[i] = Real48(kFreshShares);
+    files.table.sharesOutstanding[i] = Real48(kFreshShares);
+    sentinel.holdings[i] = Real48(kFreshShares);
+  }
+  files.table.price[kCertificates] = Real48(1000);
+  files.table.price[kBonds] = Real48(5000);
+  files.table.price[kGold] = Real48(10000);
+
+  sentinel.cash = Real48(kFreshSentinelCash);
+  sentinel.netWorth = data::NetWorthAt(sentinel.cash, sentinel.holdings, files.table.price);
+  sentinel.lastPlayedDay = data::kNeverPlayedDay;
+  sentinel.lineFeeds = 1;
+  files.players.push_back(sentinel);
+
+  data::MessageRecord welcome;
+  welcome.addressee.Assign(data::kNewsAddressee);
+  welcome.text.Assign(data::kWelcomeText);
+  welcome.postedDay = 1;
+  files.messages.push_back(welcome);
+  return files;
+}
+
+data::PlayerRecord GameFiles::NewPlayer(std::string_view name, Real48 cash) {
+  data::PlayerRecord r;
+  r.name.Assign(name);
+  r.cash = cash;
+  r.netWorth = cash;
+  r.lastPlayedDay = data::kNeverPlayedDay;
+  r.spareByte = kNewPlayerSpareByte;
+  r.turnsLeft = kNewPlayerTurns;
+  return r;
+}
+
+void GameFiles::Write() const {
+  WriteBytes(data::kGameConfigFile,
+             Encoded(std::vector<data::GameConfig>{config}, data::kGameConfigSize,
+                     &data::EncodeGameConfig));
+  WriteBytes(data::kCompanyTableFile,
+             Encoded(std::vector<data::CompanyTable>{table}, data::kCompanyTableSize,
+                     &data::EncodeCompanyTable));
+  WriteBytes(data::kPlayerFile,
+             Encoded(players, data::kPlayerRecordSize, &data::EncodePlayerRecord));
+  WriteBytes(data::kMessageFile,
+             Encoded(messages, data::kMessageRecordSize, &data::EncodeMessageRecord));
+}
+
+GameFiles GameFiles::Read() {
+  GameFiles files;
+  const auto configs =
+      Decoded(data::kGameConfigFile, data::kGameConfigSize, &data::DecodeGameConfig);
+  if (!configs.empty()) files.config = configs[0];
+  const auto tables =
+      Decoded(data::kCompanyTableFile, data::kCompanyTableSize, &data::DecodeCompanyTable);
+  if (!tables.empty()) files.table = tables[0];
+  files.players = Decoded(data::kPlayerFile, data::kPlayerRecordSize, &data::DecodePlayerRecord);
+  files.messages =
+      Decoded(data::kMessageFile, data::kMessageRecordSize, &data::DecodeMessageRecord);
+  return files;
+}
+
+// ---- InMemoryGame ----
+
+struct InMemoryGame::RemoteSide {
+  ScriptedLine* line = nullptr;  // owned by the machine once it has opened COM1
+};
+
+namespace {
+
+pc::MachineSetup SetupFor(pc::MemoryConsole& console, pc::ScriptedClock& clock,
+                          pc::ScriptedRandom& random, ScriptedLine** remoteLine) {
+  pc::MachineSetup setup;
+  setup.console = &console;
+  setup.clock = &clock;
+  setup.random = &random;
+  // Nothing but the scripted line is ever plugged in: a test never opens a real serial port.
+  setup.openLine = [remoteLine](int com) -> std::unique_ptr<pc::Line> {
+    if (com != 1 || remoteLine == nullptr) return nullptr;
+    auto line = std::make_unique<ScriptedLine>();
+    *remoteLine = line.get();
+    return line;
+  };
+  return setup;
+}
+
+}  // namespace
+
+InMemoryGame::InMemoryGame(bool remote)
+    : remote_(remote ? std::make_unique<RemoteSide>() : nullptr),
+      machine(SetupFor(console, clock, random, remote_ ? &remote_->line : nullptr)),
+      door(machine),
+      session(door) {
+  if (remote_ != nullptr) {
+    door.caller.Remote = true;
+    door.caller.PortNumber = 1;
+    door::SerialOpen(door);
+  }
+}
+
+InMemoryGame::~InMemoryGame() = default;
+
+void InMemoryGame::TypeKeys(std::string_view keys) {
+  for (char c : keys) {
+    const auto b = static_cast<uint8_t>(c);
+    if (remote_ != nullptr && remote_->line != nullptr) {
+      remote_->line->incoming.push_back(b);
+    } else {
+      console.keys.push_back(b);
+    }
+  }
+}
+
+std::string InMemoryGame::TakeScreen() {
+  std::string taken;
+  taken.swap(console.screen);
+  return taken;
+}
+
+std::string InMemoryGame::TakeSent() {
+  if (remote_ == nullptr || remote_->line == nullptr) return "";
+  std::string taken;
+  taken.swap(remote_->line->sent);
+  return taken;
+}
+
+std::optional<int> InMemoryGame::Run(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const pc::ProgramExit& exit) {
+    return exit.code;
+  }
+  return std::nullopt;
+}
+
+}  // namespace testing_support
