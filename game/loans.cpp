@@ -83,8 +83,10 @@ void OfferLoan(data::Session& session) {
   door::NewLine(door);
   if (!AskYesNo(session, "[ Do You Still Want A Loan ] ")) return;
 
-  // The limit rests on the net worth of the checkpoint saved before the menu.
-  data::LoadPlayer(session);
+  // The limit rests on the net worth of the checkpoint saved before the menu. Only the stored record
+  // is read: putting it over the working copy would undo a restructuring that has just let the
+  // caller keep part of a holding (the stored record holds 0 of it).
+  session.recordBuffer = data::ReadPlayerRecord(door, session.currentRecord - 1);
   door::NewLine(door);
   const Real48 max = Int(session.recordBuffer.netWorth / kLoanWorthDivisor);
   const Real48 amount = AskLoanAmount(session, max);

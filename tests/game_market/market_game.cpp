@@ -1,0 +1,77 @@
+#include "tests/game_market/market_game.h"
+
+#include <gtest/gtest.h>
+
+#include "data/company_table.h"
+#include "data/one_based.h"
+
+namespace market_test {
+
+using testing_support::GameFiles;
+
+MarketGame::MarketGame(const std::function<void(GameFiles&)>& arrange)
+    : session(game.session), market(game.session.market), player(game.session.player) {
+  // A prompt left without keys ends through the inactivity limit instead of waiting for ever.
+  game.clock.advancePerReadMs = 1000;
+  GameFiles files = GameFiles::Fresh();
+  files.players.push_back(GameFiles::NewPlayer(kCaller, 1000));
+  files.players.push_back(GameFiles::NewPlayer(kOther, 500));
+  if (arrange) arrange(files);
+  files.Write();
+
+  session.door.caller.CallerName = kCaller;
+  Run([&] {
+    data::LoadMarket(session);
+    data::FindPlayer(session);
+    data::LoadPlayer(session);
+  });
+  EXPECT_EQ(session.currentRecord, kCallerRecord + 1);
+  session.today = 22;
+  Screen();
+  TakeDraws();
+}
+
+void MarketGame::Run(const std::function<void()>& body) {
+  const std::optional<int> exitCode = game.Run(body);
+  EXPECT_FALSE(exitCode.has_value()) << "the program ended with code " << exitCode.value_or(0)
+                                     << "; screen: " << game.console.screen;
+}
+
+std::vector<uint32_t> MarketGame::TakeDraws() {
+  std::vector<uint32_t> ranges;
+  for (const auto& draw : game.random.history) ranges.push_back(draw.reseed ? 0 : draw.range);
+  game.random.history.clear();
+  return ranges;
+}
+
+void MarketGame::ExpectDrawsUsedUp() const {
+  EXPECT_TRUE(game.random.queued.empty()) << game.random.queued.size() << " draws left unused";
+  EXPECT_TRUE(game.random.faults.empty()) << game.random.faults.size() << " draws unscripted";
+}
+
+std::vector<data::PlayerRecord> MarketGame::Players() {
+  return data::ReadAllPlayerRecords(session.door);
+}
+
+std::vector<data::MessageRecord> MarketGame::Messages() {
+  return data::ReadAllMessages(session.door);
+}
+
+std::vector<std::string> MarketGame::NewsTexts() {
+  std::vector<std::string> texts;
+  for (const auto& message : Messages()) {
+    if (message.addressee.Equals(data::kNewsAddressee)) texts.push_back(message.text.Text());
+  }
+  return texts;
+}
+
+void QuietAllBut(data::Market& market, int company) {
+  for (int i = 1; i <= kCompanies; ++i) {
+    if (i == company) continue;
+    market.maxStep[i] = 0;
+    market.oddsRange[i] = 0;
+    market.riseOdds[i] = 0;
+  }
+}
+
+}  // namespace market_test
