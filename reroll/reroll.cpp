@@ -57,13 +57,9 @@ void ShowContactLines(door::Door& door) {
   }
 }
 
-// Gives the caller's port back when one was opened, so that every way out leaves the port as found.
-void ReleasePort(door::Door& door) {
-  if (door.portOpen) door::SerialRestoreVector(door);
-}
-
+// Every way out gives the caller's port back first when one was opened.
 [[noreturn]] void EndReroll(door::Door& door) {
-  ReleasePort(door);
+  if (door.portOpen) door::SerialRestoreVector(door);
   door.machine.Exit(0);
 }
 
@@ -74,17 +70,6 @@ uint8_t AskRiskLimit(door::Door& door) {
   door::Print(door, std::string(1, digit));
   Erase(door, kRiskPrompt.size() + 1);
   return static_cast<uint8_t>(digit - '0');
-}
-
-// The conversion ends the program itself on an error in BULVTXT.CFG; the port is given back then
-// too.
-void ConvertConfiguration(door::Door& door, data::GameConfig& config) {
-  try {
-    data::ConvertTextConfig(door, config);
-  } catch (const pc::ProgramExit&) {
-    ReleasePort(door);
-    throw;
-  }
 }
 
 }  // namespace
@@ -120,7 +105,7 @@ void RerollMain(door::Door& door, const std::vector<std::string>& args) {
   config.maxRisksPerDay = AskRiskLimit(door);
 
   door::Print(door, "Reading BULVTXT.CFG... Converting BULVTXT.CFG to BULV.CFG... ");
-  ConvertConfiguration(door, config);
+  data::ConvertTextConfig(door, config);  // on an error in the text it reports and ends the run
   door::PrintLine(door, "Converted...");
   door::NewLine(door);
 
