@@ -28,6 +28,12 @@ class Console {
   virtual void SetSilent(bool silent) = 0;
   virtual void Flush() {}
   virtual int PollDescriptor() const { return -1; }
+  // Housekeeping called by the host loop at most once per service interval: take in what the
+  // keyboard sent, so that KeyWaiting costs no system call.
+  virtual void Service() {}
+  // A key sequence is half in (a lone ESC so far): the host looks again within this many
+  // milliseconds. -1 when nothing waits.
+  virtual int WakeAfterMs() const { return -1; }
 };
 
 // The real screen and keyboard: standard output and standard input.

@@ -32,6 +32,7 @@ struct ProgramExit {
 enum RunTimeErrorCode : int {
   kFileNotFound = 2,
   kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
   kAccessDenied = 5,
   kDiskReadError = 100,
   kDiskWriteError = 101,
@@ -61,6 +62,10 @@ struct MachineSetup {
   std::function<std::unique_ptr<Line>(int com)> openLine;
   std::vector<BusEvent>* trace = nullptr;  // when set, every port access and vector/flag change
   bool handleSignals = false;  // the real programs: SIGPIPE ignored, SIGHUP/SIGTERM flagged
+  // How often, in microseconds of monotonic time, the endpoints and the keyboard are serviced
+  // (bytes read and written, modem lines looked at) while the program polls. -1: the host default
+  // (about 150 us); 0: on every call, which makes a test with scripted lines deterministic.
+  int64_t serviceIntervalUs = -1;
 };
 
 class Machine {

@@ -1,0 +1,393 @@
+#include "pc/endpoints.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "pc/byte_queue.h"
+#include "pc/line_termios.h"
+#include "pc/signals.h"
+#include "pc/terminal_mode.h"
+
+namespace pc {
+namespace {
+
+constexpr int kCloseDrainMs = 2000;  // how long a dropped DTR waits for the last bytes to go out
+
+int64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1'000'000;
+}
+
+void ReportOpenFailure(int com, std::string_view name, int error) {
+  std::fprintf(stderr, "%s: COM%d: cannot open %.*s: %s\n", program_invocation_short_name, com,
+               static_cast<int>(name.size()), name.data(), std::strerror(error));
+}
+
+// One direction of an endpoint's traffic: the descriptor the endpoint reads or writes without ever
+// blocking. A socket is used as it is (MSG_DONTWAIT); a tty, pipe or other device is opened anew
+// through /proc so that O_NONBLOCK stays off the descriptor shared with the BBS; a regular file never
+// blocks and is used as it is.
+class Channel {
+ public:
+  Channel() = default;
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+  ~Channel() { Close(); }
+
+  // Takes over `fd`, which the endpoint opened itself (a device path).
+  void Own(int fd) {
+    fd_ = fd;
+    owned_ = true;
+  }
+  // Uses the inherited descriptor `fd` in access mode `mode` (O_RDONLY, O_WRONLY or O_RDWR).
+  bool Borrow(int fd, int mode) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return false;
+    original_ = fd;
+    if (S_ISSOCK(info.st_mode)) {
+      socket_ = true;
+      fd_ = fd;
+      return true;
+    }
+    if (S_ISREG(info.st_mode)) {
+      fd_ = fd;
+      return true;
+    }
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    const int reopened = open(path, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (reopened >= 0) {
+      fd_ = reopened;
+      owned_ = true;
+      return true;
+    }
+    // No /proc: the shared descriptor itself, its flags put back when the endpoint closes.
+    savedFlags_ = fcntl(fd, F_GETFL);
+    if (savedFlags_ < 0) return false;
+    fcntl(fd, F_SETFL, savedFlags_ | O_NONBLOCK);
+    fd_ = fd;
+    return true;
+  }
+
+  int fd() const { return fd_; }
+  int original() const { return original_; }
+  bool socket() const { return socket_; }
+
+  ssize_t Read(uint8_t* buffer, size_t n) const {
+    return socket_ ? recv(fd_, buffer, n, MSG_DONTWAIT) : read(fd_, buffer, n);
+  }
+  ssize_t Write(const uint8_t* bytes, size_t n) const {
+    return socket_ ? send(fd_, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL) : write(fd_, bytes, n);
+  }
+
+  void Close() {
+    if (savedFlags_ >= 0 && fd_ >= 0) fcntl(fd_, F_SETFL, savedFlags_);
+    savedFlags_ = -1;
+    if (owned_ && fd_ >= 0) close(fd_);
+    fd_ = -1;
+    owned_ = false;
+  }
+
+ private:
+  int fd_ = -1;
+  int original_ = -1;
+  bool owned_ = false;
+  bool socket_ = false;
+  int savedFlags_ = -1;
+};
+
+// The common part of every endpoint: the user-space queues and the moves to and from the kernel.
+class DescriptorLine : public Line {
+ public:
+  size_t Read(uint8_t* buffer, size_t capacity) override { return received_.Pop(buffer, capacity); }
+
+  size_t Write(const uint8_t* bytes, size_t count) override {
+    if (gone_) return count;  // nobody is there any more: the bytes go nowhere, nothing waits
+    return sending_.Push(bytes, count);
+  }
+
+  ModemLines Status() override { return lines_; }
+
+  void Service() override {
+    TakeIn();
+    HandOn();
+    WatchLines();
+  }
+
+  int WatchDescriptors(pollfd* fds, int capacity) const override {
+    if (gone_) return 0;
+    int used = 0;
+    const bool wantIn = received_.room() > 0;
+    const bool wantOut = !sending_.empty();
+    if (input().fd() == output().fd()) {
+      const short events = static_cast<short>((wantIn ? POLLIN : 0) | (wantOut ? POLLOUT : 0));
+      if (events && used < capacity) fds[used++] = pollfd{input().fd(), events, 0};
+      return used;
+    }
+    if (wantIn && used < capacity) fds[used++] = pollfd{input().fd(), POLLIN, 0};
+    if (wantOut && used < capacity) fds[used++] = pollfd{output().fd(), POLLOUT, 0};
+    return used;
+  }
+
+  int PollDescriptor() const override { return gone_ ? -1 : input().fd(); }
+
+  void Drain(int timeoutMs) override {
+    const int64_t deadline = MonotonicMs() + timeoutMs;
+    for (;;) {
+      HandOn();
+      if (gone_ || sending_.empty()) return;
+      const int64_t left = deadline - MonotonicMs();
+      if (left <= 0) return;
+      pollfd out{output().fd(), POLLOUT, 0};
+      poll(&out, 1, static_cast<int>(left));
+    }
+  }
+
+ protected:
+  virtual const Channel& input() const = 0;
+  virtual const Channel& output() const = 0;
+  // The modem lines as the far side drives them; called once per service.
+  virtual void WatchLines() { lines_ = ModemLines{.cts = true, .dsr = true, .dcd = !gone_}; }
+
+  void Hangup() {
+    gone_ = true;
+    lines_.dcd = false;
+  }
+
+  void TakeIn() {
+    if (gone_) return;
+    for (;;) {
+      size_t room = 0;
+      uint8_t* back = received_.Back(&room);
+      if (room == 0) return;
+      const ssize_t n = input().Read(back, room);
+      if (n > 0) {
+        received_.Commit(static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < room) return;
+        continue;  // the queue wrapped: there may be more room at its front
+      }
+      if (n == 0) {
+        Hangup();  // end of input: a closed socket, a hung-up tty
+      } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        Hangup();  // EIO: the far side of a pseudo-terminal closed
+      }
+      return;
+    }
+  }
+
+  void HandOn() {
+    while (!gone_ && !sending_.empty()) {
+      size_t n = 0;
+      const uint8_t* front = sending_.Front(&n);
+      const ssize_t written = output().Write(front, n);
+      if (written > 0) {
+        sending_.Drop(static_cast<size_t>(written));
+        continue;
+      }
+      if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+      Hangup();  // EPIPE, EIO, ECONNRESET: a failed write is a lost carrier
+    }
+  }
+
+  bool gone_ = false;
+  ModemLines lines_{.cts = true, .dsr = true, .ri = false, .dcd = true};
+  ByteQueue<kReceiveQueueBytes> received_;
+  ByteQueue<kTransmitQueueBytes> sending_;
+};
+
+// A tty device: a serial port (with modem lines) or a pseudo-terminal (without).
+class TtyDeviceLine final : public DescriptorLine {
+ public:
+  explicit TtyDeviceLine(int fd) {
+    channel_.Own(fd);
+    termios settings{};
+    if (tcgetattr(fd, &settings) == 0) {
+      MakeRaw(settings);
+      settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);  // DTR stays up when the door returns
+      tcsetattr(fd, TCSANOW, &settings);
+    }
+    WatchLines();
+  }
+
+  void SetModemControl(bool dtr, bool rts) override {
+    if (!hasModemLines_) return;
+    int on = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
+    int off = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
+    if (on) ioctl(channel_.fd(), TIOCMBIS, &on);
+    if (off) ioctl(channel_.fd(), TIOCMBIC, &off);
+  }
+
+  void SetLineSettings(const LineSettings& settings) override {
+    Drain(kCloseDrainMs);  // bytes already sent go out in the old format
+    if (!ApplyLineSettings(channel_.fd(), settings)) {
+      std::fprintf(stderr, "%s: cannot set the line format: %s\n", program_invocation_short_name,
+                   std::strerror(errno));
+    }
+  }
+
+ protected:
+  const Channel& input() const override { return channel_; }
+  const Channel& output() const override { return channel_; }
+
+  void WatchLines() override {
+    int bits = 0;
+    if (hasModemLines_ && ioctl(channel_.fd(), TIOCMGET, &bits) != 0) hasModemLines_ = false;
+    if (!hasModemLines_) {
+      // A pseudo-terminal: the carrier lasts while the other side is open, CTS is always on.
+      DescriptorLine::WatchLines();
+      return;
+    }
+    lines_ = ModemLines{.cts = (bits & TIOCM_CTS) != 0,
+                        .dsr = (bits & TIOCM_DSR) != 0,
+                        .ri = (bits & TIOCM_RNG) != 0,
+                        .dcd = !gone_ && (bits & TIOCM_CAR) != 0};
+  }
+
+ private:
+  Channel channel_;
+  bool hasModemLines_ = true;
+};
+
+// The caller on standard input and output, or on an inherited descriptor. The carrier lasts until
+// input ends, a read or write fails, or SIGHUP arrives; dropping DTR closes the connection.
+class StreamLine final : public DescriptorLine {
+ public:
+  explicit StreamLine(bool standardStreams) : standardStreams_(standardStreams) {}
+
+  bool Open(int fd) {
+    if (standardStreams_) {
+      if (!in_.Borrow(STDIN_FILENO, O_RDONLY) || !out_.Borrow(STDOUT_FILENO, O_WRONLY)) {
+        return false;
+      }
+      inputMode_.emplace(STDIN_FILENO);
+      outputMode_.emplace(STDOUT_FILENO);  // the same terminal as stdin: shares its saved settings
+      return true;
+    }
+    if (!in_.Borrow(fd, O_RDWR)) return false;
+    inputMode_.emplace(fd);
+    return true;
+  }
+
+  void SetModemControl(bool dtr, bool) override {
+    if (dtrOn_ && !dtr) CloseConnection();
+    dtrOn_ = dtr;
+  }
+
+  void SetLineSettings(const LineSettings&) override {}  // a stream has no line format
+
+  bool UsesStandardStreams() const override { return standardStreams_; }
+
+ protected:
+  const Channel& input() const override { return in_; }
+  const Channel& output() const override { return standardStreams_ ? out_ : in_; }
+
+  void WatchLines() override {
+    if (SignalsReceived() & kSignalHangup) Hangup();  // the BBS closed the caller's terminal
+    DescriptorLine::WatchLines();
+  }
+
+ private:
+  void CloseConnection() {
+    if (gone_ && in_.fd() < 0) return;
+    Drain(kCloseDrainMs);
+    inputMode_.reset();
+    outputMode_.reset();
+    if (in_.socket()) shutdown(in_.fd(), SHUT_RDWR);
+    const int inOriginal = in_.original();
+    const int outOriginal = out_.original();
+    in_.Close();
+    out_.Close();
+    // The inherited descriptors are closed too, but their numbers stay taken by /dev/null.
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+      if (inOriginal >= 0) dup2(null, inOriginal);
+      if (outOriginal >= 0) dup2(null, outOriginal);
+      close(null);
+    }
+    Hangup();
+  }
+
+  bool standardStreams_;
+  bool dtrOn_ = false;
+  Channel in_;
+  Channel out_;
+  std::optional<RawMode> inputMode_;
+  std::optional<RawMode> outputMode_;
+};
+
+std::optional<int> ParseDescriptor(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string EndpointName(int com) {
+  const std::string variable = "BULV_COM" + std::to_string(com);
+  if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0') {
+    return value;
+  }
+  return "/dev/ttyS" + std::to_string(com - 1);
+}
+
+std::unique_ptr<Line> OpenEndpoint(int com, std::string_view name) {
+  if (name == "stdio") {
+    auto line = std::make_unique<StreamLine>(true);
+    if (!line->Open(-1)) {
+      ReportOpenFailure(com, name, errno);
+      return nullptr;
+    }
+    line->Service();
+    return line;
+  }
+  if (name.starts_with("fd:")) {
+    const std::optional<int> fd = ParseDescriptor(name.substr(3));
+    if (!fd || fcntl(*fd, F_GETFD) < 0) {
+      ReportOpenFailure(com, name, EBADF);
+      return nullptr;
+    }
+    auto line = std::make_unique<StreamLine>(false);
+    if (!line->Open(*fd)) {
+      ReportOpenFailure(com, name, errno);
+      return nullptr;
+    }
+    line->Service();
+    return line;
+  }
+  const std::string path(name);
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    ReportOpenFailure(com, name, errno);
+    return nullptr;
+  }
+  if (!isatty(fd)) {
+    close(fd);
+    ReportOpenFailure(com, name, ENOTTY);
+    return nullptr;
+  }
+  auto line = std::make_unique<TtyDeviceLine>(fd);
+  line->Service();
+  return line;
+}
+
+std::unique_ptr<Line> OpenComEndpoint(int com) { return OpenEndpoint(com, EndpointName(com)); }
+
+}  // namespace pc

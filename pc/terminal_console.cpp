@@ -1,0 +1,187 @@
+#include "pc/terminal_console.h"
+
+#include <errno.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <strings.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "pc/signals.h"
+
+namespace pc {
+namespace {
+
+constexpr size_t kScreenBufferBytes = 4096;  // written out at once beyond this
+constexpr int kKeyWaitSliceMs = 200;
+
+// PC colour number (0..7) -> ANSI colour number: the PC counts blue, green, cyan, red; ANSI
+// counts red, green, yellow, blue.
+constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1'000'000;
+}
+
+bool LocaleIsUtf8(const std::string& name) {
+  locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return false;
+  const char* codeset = nl_langinfo_l(CODESET, locale);
+  const bool utf8 = codeset != nullptr &&
+                    (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+  freelocale(locale);
+  return utf8;
+}
+
+// The UTF-8 form of every CP437 byte, through iconv. False when iconv does not know CP437.
+bool BuildGlyphs(std::array<std::string, 256>& glyphs) {
+  iconv_t converter = iconv_open("UTF-8", "CP437");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  bool ok = true;
+  for (int byte = 0; byte < 256 && ok; ++byte) {
+    char in = static_cast<char>(byte);
+    char out[8];
+    char* inPtr = &in;
+    char* outPtr = out;
+    size_t inLeft = 1;
+    size_t outLeft = sizeof out;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
+      ok = false;
+    } else {
+      glyphs[byte].assign(out, outPtr);
+    }
+  }
+  iconv_close(converter);
+  return ok;
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(TerminalSetup setup) : setup_(std::move(setup)) {
+  rawMode_.emplace(setup_.inputFd);
+  utf8_ = LocaleIsUtf8(setup_.locale) && BuildGlyphs(glyphs_);
+}
+
+TerminalConsole::~TerminalConsole() {
+  if (!silent_ && (foreground_ >= 0 || background_ >= 0)) Emit("\x1b[0m", 4);
+  Flush();
+}
+
+void TerminalConsole::Emit(const char* bytes, size_t n) {
+  if (silent_) return;
+  pending_.append(bytes, n);
+  if (pending_.size() >= kScreenBufferBytes) Flush();
+}
+
+void TerminalConsole::Write(uint8_t ch) {
+  if (utf8_) {
+    const std::string& glyph = glyphs_[ch];
+    Emit(glyph.data(), glyph.size());
+  } else {
+    const char byte = static_cast<char>(ch);
+    Emit(&byte, 1);
+  }
+}
+
+void TerminalConsole::SetForeground(int colour) {
+  colour &= 0x0F;
+  if (colour == foreground_ || silent_) return;
+  foreground_ = colour;
+  char sequence[16];
+  const int n = std::snprintf(sequence, sizeof sequence, "\x1b[%s;3%dm", colour >= 8 ? "1" : "22",
+                              kAnsiColour[colour & 7]);
+  Emit(sequence, static_cast<size_t>(n));
+}
+
+void TerminalConsole::SetBackground(int colour) {
+  colour &= 0x07;
+  if (colour == background_ || silent_) return;
+  background_ = colour;
+  char sequence[16];
+  const int n = std::snprintf(sequence, sizeof sequence, "\x1b[4%dm", kAnsiColour[colour]);
+  Emit(sequence, static_cast<size_t>(n));
+}
+
+void TerminalConsole::Clear() { Emit("\x1b[2J\x1b[H", 7); }
+
+void TerminalConsole::NewLine() { Emit("\r\n", 2); }
+
+void TerminalConsole::Flush() {
+  size_t done = 0;
+  while (done < pending_.size()) {
+    const ssize_t n = write(setup_.outputFd, pending_.data() + done, pending_.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd out{setup_.outputFd, POLLOUT, 0};
+      if (poll(&out, 1, 1000) <= 0) break;
+    } else {
+      break;  // the screen is gone (EPIPE, EIO): nobody is there to read it
+    }
+  }
+  pending_.clear();
+}
+
+void TerminalConsole::SetSilent(bool silent) {
+  if (silent && !silent_) Flush();
+  silent_ = silent;
+}
+
+void TerminalConsole::TakeInput(int timeoutMs) {
+  if (silent_ || inputEnded_) return;
+  pollfd in{setup_.inputFd, POLLIN, 0};
+  const int ready = poll(&in, 1, timeoutMs);
+  if (ready > 0) {
+    uint8_t buffer[256];
+    const ssize_t n = read(setup_.inputFd, buffer, sizeof buffer);
+    if (n > 0) {
+      decoder_.Feed(buffer, static_cast<size_t>(n), MonotonicMs(), keys_);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      inputEnded_ = true;  // end of file, EIO, a hung-up terminal: the keyboard has ended for good
+    }
+  }
+  if (inputEnded_) {
+    decoder_.Expire(INT64_MAX / 2, keys_);
+  } else {
+    decoder_.Expire(MonotonicMs(), keys_);
+  }
+}
+
+void TerminalConsole::Service() { TakeInput(0); }
+
+bool TerminalConsole::KeyWaiting() { return !silent_ && !keys_.empty(); }
+
+uint8_t TerminalConsole::ReadKey() {
+  while (keys_.empty()) {
+    Flush();
+    if (silent_ || inputEnded_ || SignalsReceived() != 0) return 0;
+    const int expiry = decoder_.MsUntilExpiry(MonotonicMs());
+    TakeInput(expiry >= 0 ? expiry : kKeyWaitSliceMs);
+  }
+  const uint8_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+bool TerminalConsole::InputEnded() {
+  return !silent_ && inputEnded_ && keys_.empty() && !decoder_.Pending();
+}
+
+int TerminalConsole::PollDescriptor() const {
+  return silent_ || inputEnded_ ? -1 : setup_.inputFd;
+}
+
+int TerminalConsole::WakeAfterMs() const { return decoder_.MsUntilExpiry(MonotonicMs()); }
+
+}  // namespace pc

@@ -1,0 +1,66 @@
+#pragma once
+// The local screen and keyboard on a Linux terminal: standard output and standard input. PC colours
+// become ANSI colour sequences; CP437 text is shown as UTF-8 when the locale's character set is
+// UTF-8 and passes unchanged otherwise; the keyboard is in raw mode while the console lives and its
+// arrow and function keys come as the PC's extended keys.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "pc/console.h"
+#include "pc/key_decoder.h"
+#include "pc/terminal_mode.h"
+
+namespace pc {
+
+struct TerminalSetup {
+  int inputFd = 0;
+  int outputFd = 1;
+  // The locale whose character set decides between UTF-8 and raw CP437; "" is the environment's.
+  std::string locale;
+};
+
+class TerminalConsole final : public Console {
+ public:
+  explicit TerminalConsole(TerminalSetup setup = {});
+  ~TerminalConsole() override;  // flushes, resets the colours, gives the terminal its settings back
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void Write(uint8_t ch) override;
+  void SetForeground(int colour) override;
+  void SetBackground(int colour) override;
+  void Clear() override;
+  void NewLine() override;
+  bool KeyWaiting() override;
+  uint8_t ReadKey() override;  // waits for a key; 0 when the keyboard has ended or is silent
+  bool InputEnded() override;
+  void SetSilent(bool silent) override;
+  void Flush() override;
+  int PollDescriptor() const override;
+  void Service() override;
+  int WakeAfterMs() const override;
+
+  bool showsUtf8() const { return utf8_; }
+
+ private:
+  void Emit(const char* bytes, size_t n);
+  void TakeInput(int timeoutMs);
+
+  TerminalSetup setup_;
+  std::optional<RawMode> rawMode_;
+  bool utf8_ = false;
+  std::array<std::string, 256> glyphs_;  // CP437 byte -> UTF-8, when utf8_
+  std::string pending_;                  // screen output not yet written
+  int foreground_ = -1;                  // -1: the terminal's own, not set yet
+  int background_ = -1;
+  bool silent_ = false;
+  bool inputEnded_ = false;
+  KeyDecoder decoder_;
+  std::deque<uint8_t> keys_;
+};
+
+}  // namespace pc

@@ -1,0 +1,106 @@
+#include "pc/terminal_mode.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+
+namespace pc {
+namespace {
+
+// Saved settings of the terminals in raw mode. The exit and terminate fallbacks must find them
+// without any object to hand, so this table is process-wide; it holds nothing but restore data.
+struct SavedTerminal {
+  bool used = false;
+  dev_t device = 0;
+  int fd = -1;  // a duplicate of the descriptor, so the restore works whatever became of the original
+  termios settings{};
+  int holders = 0;
+  unsigned generation = 0;  // tells a RawMode whether the slot is still the one it took
+};
+constexpr int kMaxTerminals = 8;
+std::array<SavedTerminal, kMaxTerminals> gSaved;
+bool gFallbacksInstalled = false;
+unsigned gNextGeneration = 1;
+std::terminate_handler gPreviousTerminate = nullptr;
+
+void RestoreSlot(SavedTerminal& saved) {
+  if (!saved.used) return;
+  while (tcsetattr(saved.fd, TCSANOW, &saved.settings) != 0 && errno == EINTR) {
+  }
+  close(saved.fd);
+  saved = SavedTerminal{};
+}
+
+void RestoreAtExit() { RestoreTerminals(); }
+
+[[noreturn]] void RestoreAndTerminate() {
+  RestoreTerminals();
+  if (gPreviousTerminate) gPreviousTerminate();
+  std::abort();
+}
+
+void InstallFallbacks() {
+  if (gFallbacksInstalled) return;
+  gFallbacksInstalled = true;
+  std::atexit(RestoreAtExit);
+  gPreviousTerminate = std::set_terminate(RestoreAndTerminate);
+}
+
+}  // namespace
+
+void MakeRaw(termios& settings) {
+  settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                             ICRNL | IXON | IXOFF | IXANY | IMAXBEL | IUCLC);
+  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  settings.c_lflag &=
+      ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+  settings.c_cflag |= CREAD;
+  // A read returns what is there; with VMIN 0 a read would also return 0 when nothing is waiting,
+  // which could not be told from a hang-up.
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+}
+
+RawMode::RawMode(int fd) {
+  termios found{};
+  struct stat info {};
+  if (!isatty(fd) || tcgetattr(fd, &found) != 0 || fstat(fd, &info) != 0) return;
+  int free = -1;
+  for (int i = 0; i < kMaxTerminals; ++i) {
+    if (gSaved[i].used && gSaved[i].device == info.st_rdev) {
+      ++gSaved[i].holders;
+      slot_ = i;
+      generation_ = gSaved[i].generation;
+      return;
+    }
+    if (!gSaved[i].used && free < 0) free = i;
+  }
+  if (free < 0) return;
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (copy < 0) return;
+  InstallFallbacks();
+  generation_ = gNextGeneration++;
+  gSaved[free] = SavedTerminal{true, info.st_rdev, copy, found, 1, generation_};
+  termios raw = found;
+  MakeRaw(raw);
+  while (tcsetattr(fd, TCSANOW, &raw) != 0 && errno == EINTR) {
+  }
+  slot_ = free;
+}
+
+RawMode::~RawMode() {
+  if (slot_ < 0) return;
+  SavedTerminal& saved = gSaved[slot_];
+  if (saved.used && saved.generation == generation_ && --saved.holders <= 0) RestoreSlot(saved);
+}
+
+void RestoreTerminals() {
+  for (SavedTerminal& saved : gSaved) RestoreSlot(saved);
+}
+
+}  // namespace pc
