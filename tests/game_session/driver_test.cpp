@@ -61,13 +61,14 @@ TEST_F(DriverTest, PlainCredits) {
   game.Run([&] { game::ShowCredits(game.session, "Bullvane", "Version 3.30"); });
   std::string screen = game.TakeScreen();
   screen = screen.substr(0, screen.find("[PRESS SPACE]") + 13);
-  const std::vector<std::string> lines = ScreenLines(screen);
+  ASSERT_EQ(screen.substr(0, 5), "<CLS>");
+  const std::vector<std::string> lines = ScreenLines(screen.substr(5));
   ASSERT_GE(lines.size(), 6u);
-  EXPECT_EQ(lines[0], "<CLS>" + std::string(34, '='));
+  EXPECT_EQ(lines[0], std::string(34, '='));
   EXPECT_EQ(lines[1], std::string(14, ' ') + "Bullvane");
   EXPECT_EQ(lines[2], std::string(12, ' ') + "Version 3.30");
   EXPECT_EQ(lines.back(), "[PRESS SPACE]");
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(34, '=')), 2);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(34, '=')), 3);
   for (const std::string& line : lines) EXPECT_LE(line.size(), 34u) << line;
 }
 
@@ -99,7 +100,7 @@ TEST_F(DriverTest, BoxedCredits) {
     plain += sent[i];
   }
   const std::vector<std::string> lines = ScreenLines(plain.substr(1, plain.find("[PRESS") - 1));
-  ASSERT_EQ(lines.size(), 11u);  // 2 titles, 1 credit, 3 contact lines and 5 rules
+  ASSERT_EQ(lines.size(), 10u);  // 2 titles, 1 credit line, 3 contact lines and 4 rules
   for (const std::string& line : lines) EXPECT_EQ(line.size(), 34u) << line;
 }
 

@@ -103,7 +103,7 @@ TEST_F(MenuTest, ViewCompany) {
       {"\r", 1, 0, false},
       {"q", 1, 0, false},
       {"0\r", 1, 0, false},
-      {"?", 1, 1, true},
+      {"?", 1, 2, true},  // the command clears the screen, and so does the whole board
       {"2199\r", 3, 0, false},
       {"7\r", 1, 0, true},
       {"17", 1, 0, true},

@@ -114,6 +114,32 @@ class PacedVisit {
     return taken;
   }
 
+  // Logs `caller` in as the session driver does before the first command, without the screens.
+  void LogIn(const GameFiles& files, const std::string& caller) {
+    files.Write();
+    door.caller.CallerName = caller;
+    data::LoadMarket(session);
+    data::FindPlayer(session);
+    ASSERT_EQ(session.lookupResult, data::kPlayerFound) << caller;
+    data::LoadPlayer(session);
+    data::LoadPlayerNames(session);
+    session.today = door::DayOfMonth(door);
+    door.AnsiEnabled = false;
+    door.LineFeedsEnabled = false;
+  }
+  // Runs one dialog with the keys typed in advance; it must come back by itself, using them all.
+  void RunDialog(std::string_view keys, const std::function<void()>& body) {
+    console.keys = keys;
+    door.LastKeyTime = door::TimeOfDaySeconds(door);
+    try {
+      body();
+    } catch (const pc::ProgramExit& exit) {
+      ADD_FAILURE() << "the program ended with code " << exit.code << "; screen so far:\n"
+                    << console.screen;
+    }
+    EXPECT_TRUE(console.keys.empty()) << "keys left over";
+  }
+
  private:
   pc::MachineSetup Setup() {
     pc::MachineSetup setup;

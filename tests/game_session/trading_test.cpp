@@ -127,21 +127,28 @@ TEST_F(TradingTest, BuyingScreens) {
       << screen;
 }
 
-TEST_F(TradingTest, TheListPromptShowsARowAndAsksForTheEntryAgain) {
-  Check({"list of company 5", 5, nullptr, "?5\r\r", {1000, 0, 100, kBig, 100, kBig, 100, false}},
-        game::BuyShares);
+// The board after the list prompt is a stoppable listing: the keys that follow it are typed only
+// once the entry prompt waits again.
+TEST(TradingListTest, TheListPromptShowsARowAndAsksForTheEntryAgain) {
+  PacedVisit game;
+  game.LogIn(GameWith({kCaller}), kCaller);
+  game.RunDialog("?5\r\r", [&] { game::BuyShares(game.session); });
+  std::string screen = game.TakeScreen();
   EXPECT_TRUE(ScreenHasLine(screen, "[ $ 1000 ] [ Company Number ] [ ? = List ] --==> List <==--"))
       << screen;
   EXPECT_TRUE(ScreenHasLine(screen, "[ List Company (1-20) ] [ ? Full List ] --==> Company 5 <==--"))
       << screen;
   EXPECT_NE(screen.find("*  5 Company 5 "), std::string::npos) << screen;
   EXPECT_EQ(Occurrences(screen, "[ Company Number ]"), 2);
+  EXPECT_FALSE(game.session.turnEnded);
 
-  Check({"full list", 5, nullptr, "??\r", {1000, 0, 100, kBig, 100, kBig, 100, false}}, game::SellShares);
+  game.RunDialog("??\r", [&] { game::SellShares(game.session); });
+  screen = game.TakeScreen();
   EXPECT_TRUE(ScreenHasLine(screen, "[ List Company (1-20) ] [ ? Full List ] --==> Full List <==--"))
       << screen;
   EXPECT_EQ(Occurrences(screen, "<CLS>"), 1);
   EXPECT_NE(screen.find("* 20 Gold"), std::string::npos);
+  EXPECT_EQ(Occurrences(screen, "[ Company Number ]"), 2);
 }
 
 TEST_F(TradingTest, Selling) {

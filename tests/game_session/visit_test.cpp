@@ -136,7 +136,7 @@ TEST_F(VisitTest, AFullGameRefusesANewCallerAndWritesNothing) {
   files.Write();
   const std::string before = game.dir.ReadFile("BULV.PLY");
   EXPECT_EQ(Play(files, "Zed", ""), 0);
-  EXPECT_TRUE(SawLine("Sorry Game is Running At Capacity...")) << screen;
+  EXPECT_TRUE(Saw("<CLS>Sorry Game is Running At Capacity...\r\n")) << screen;
   EXPECT_TRUE(SawLine("Now Returning You To Test Board...")) << screen;
   EXPECT_EQ(game.dir.ReadFile("BULV.PLY"), before);
 }
@@ -295,7 +295,7 @@ TEST_F(VisitTest, AHangUpInsideADialogLeavesTheCheckpointBeforeIt) {
   files.players[1].lastPlayedDay = kToday;
   // A purchase of 5 shares of company 1 uses the first turn; the sale is cut off at its quantity.
   EXPECT_EQ(Play(files, kCaller, std::string(kToFirstPrompt) + "P1\r5\r" + "S1\r4"), 0);
-  EXPECT_TRUE(SawLine("[ Company 1 ] [  5 Max ] --==> 4")) << screen;
+  EXPECT_TRUE(Saw("[ Company 1 ] [  5 Max ] --==> 4<CLS>")) << screen;
 
   const GameFiles after = GameFiles::Read();
   const data::PlayerRecord& alice = after.players[1];
