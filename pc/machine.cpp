@@ -227,9 +227,10 @@ struct Machine::Impl {
     nextServiceNs = now + serviceIntervalNs;
   }
 
-  // What every call into the machine does first: service the endpoints when their time has come,
-  // move bytes, wait when the program has only been polling for a while, and deliver interrupts.
-  void Step() {
+  // What every call into the machine does before its own work: service the endpoints when their
+  // time has come, move bytes between UARTs and endpoints, and wait when the program has only been
+  // polling for a while. Deliver follows the call's own work, before it returns.
+  void Prepare() {
     if (handlerDepth > 0) return;
     const int64_t now = MonotonicNs();
     if (activity) {
@@ -244,6 +245,10 @@ struct Machine::Impl {
       idleCalls = 0;
       IdleWait();
     }
+  }
+
+  void Step() {
+    Prepare();
     Deliver();
   }
 
@@ -346,16 +351,18 @@ Machine::~Machine() {
 }
 
 uint8_t Machine::PortIn(uint16_t port) {
+  impl_->Prepare();
   const uint8_t value = impl_->BusRead(port);
   impl_->Trace(BusEvent::Kind::kIn, port, value);
-  impl_->Step();
+  impl_->Deliver();
   return value;
 }
 
 void Machine::PortOut(uint16_t port, uint8_t value) {
+  impl_->Prepare();
   impl_->Trace(BusEvent::Kind::kOut, port, value);
   impl_->BusWrite(port, value);
-  impl_->Step();
+  impl_->Deliver();
 }
 
 void Machine::DisableInterrupts() {
