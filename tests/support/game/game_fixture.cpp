@@ -81,7 +81,8 @@ std::vector<Record> Decoded(const std::string& name, int size, Record (*decode)(
     ADD_FAILURE() << name << " is torn: " << bytes.size() << " bytes, records of " << size;
   }
   std::vector<Record> records;
-  for (size_t at = 0; at + static_cast<size_t>(size) <= bytes.size(); at += static_cast<size_t>(size)) {
+  for (size_t at = 0; at + static_cast<size_t>(size) <= bytes.size();
+       at += static_cast<size_t>(size)) {
     records.push_back(decode(reinterpret_cast<const uint8_t*>(bytes.data()) + at));
   }
   return records;
@@ -148,12 +149,10 @@ data::PlayerRecord GameFiles::NewPlayer(std::string_view name, Real48 cash) {
 }
 
 void GameFiles::Write() const {
-  WriteBytes(data::kGameConfigFile,
-             Encoded(std::vector<data::GameConfig>{config}, data::kGameConfigSize,
-                     &data::EncodeGameConfig));
-  WriteBytes(data::kCompanyTableFile,
-             Encoded(std::vector<data::CompanyTable>{table}, data::kCompanyTableSize,
-                     &data::EncodeCompanyTable));
+  WriteBytes(data::kGameConfigFile, Encoded(std::vector<data::GameConfig>{config},
+                                            data::kGameConfigSize, &data::EncodeGameConfig));
+  WriteBytes(data::kCompanyTableFile, Encoded(std::vector<data::CompanyTable>{table},
+                                              data::kCompanyTableSize, &data::EncodeCompanyTable));
   WriteBytes(data::kPlayerFile,
              Encoded(players, data::kPlayerRecordSize, &data::EncodePlayerRecord));
   WriteBytes(data::kMessageFile,

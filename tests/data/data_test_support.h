@@ -1,0 +1,74 @@
+#pragma once
+// Small helpers shared by the data-file tests: byte images of records and files.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/message_file.h"
+#include "data/player_file.h"
+#include "data/real48.h"
+
+namespace data_test {
+
+// A record image being built by hand at the offsets of the file format.
+struct Image {
+  explicit Image(size_t size, uint8_t fill = 0) : bytes(size, fill) {}
+  std::vector<uint8_t> bytes;
+
+  void Text(size_t offset, uint8_t length, std::string_view chars) {
+    bytes.at(offset) = length;
+    for (size_t i = 0; i < chars.size(); ++i)
+      bytes.at(offset + 1 + i) = static_cast<uint8_t>(chars[i]);
+  }
+  void Number(size_t offset, Real48 value) { value.ToBytes(&bytes.at(offset)); }
+  void Int16(size_t offset, int16_t value) {
+    bytes.at(offset) = static_cast<uint8_t>(value);
+    bytes.at(offset + 1) = static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
+  }
+  void Byte(size_t offset, uint8_t value) { bytes.at(offset) = value; }
+  const uint8_t* data() const { return bytes.data(); }
+};
+
+// A text of `n` characters that shows where it came from: "<tag>" repeated and cut.
+inline std::string Filled(std::string_view tag, size_t n) {
+  std::string s;
+  while (s.size() < n) s += tag;
+  return s.substr(0, n);
+}
+
+inline std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+template <class Record, class Encode>
+std::string FileOf(const std::vector<Record>& records, size_t size, Encode encode) {
+  std::string file(records.size() * size, '\0');
+  for (size_t k = 0; k < records.size(); ++k) {
+    encode(records[k], reinterpret_cast<uint8_t*>(file.data()) + k * size);
+  }
+  return file;
+}
+
+inline std::string PlayerFileOf(const std::vector<data::PlayerRecord>& records) {
+  return FileOf(records, data::kPlayerRecordSize, data::EncodePlayerRecord);
+}
+
+inline std::string MessageFileOf(const std::vector<data::MessageRecord>& records) {
+  return FileOf(records, data::kMessageRecordSize, data::EncodeMessageRecord);
+}
+
+inline data::MessageRecord Message(std::string_view addressee, std::string_view text, int day) {
+  data::MessageRecord m;
+  m.addressee.Assign(addressee);
+  m.text.Assign(text);
+  m.postedDay = static_cast<uint8_t>(day);
+  return m;
+}
+
+inline data::PlayerRecord Player(std::string_view name) {
+  data::PlayerRecord r;
+  r.name.Assign(name);
+  return r;
+}
+
+}  // namespace data_test
