@@ -37,8 +37,8 @@ TEST_F(MoneyTest, TheReceiverIsPaidAtOnceAndToldWithANotice) {
 }
 
 TEST_F(MoneyTest, AllTheCashMayBeGivenButNoMore) {
-  Send("Y4\r1001\r1000\r");
-  EXPECT_EQ(Occurrences(game.TakeScreen(), "[ Send Carol How Much ] --==> "), 2);
+  Send("Y4\r1001\r?1000\r");  // more than the cash, then the list request, asked again
+  EXPECT_EQ(Occurrences(game.TakeScreen(), "[ Send Carol How Much ] --==> "), 3);
   EXPECT_EQ(game.session.player.cash, Real48(0));
   EXPECT_EQ(CashOnFile(4), Real48(2000));
 }
