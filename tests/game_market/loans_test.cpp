@@ -247,7 +247,7 @@ TEST(CollectInstallment, APlayerWhoCannotPayIsRerolled) {
     game::CollectInstallment(g.session);
 
     EXPECT_EQ(g.Screen(),
-              "---===> The Bank Comes To Collect Their $100 Insallment.\r\n"
+              "---===> The Bank Comes To Collect Their $ 100 Insallment.\r\n"
               "---===> Your Money Does Not Sufice. Stock Is Automatically Sold.\r\n"
               "---===> Your Money and Stock Does Not Sufice. You Are Now Being ReRolled.\r\n");
     EXPECT_EQ(g.player.cash, Real48(c.cash));

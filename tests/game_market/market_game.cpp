@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+
 #include "data/company_table.h"
 #include "data/one_based.h"
+#include "door/input.h"
 
 namespace market_test {
 
 using testing_support::GameFiles;
 
-MarketGame::MarketGame(const std::function<void(GameFiles&)>& arrange)
-    : session(game.session), market(game.session.market), player(game.session.player) {
+MarketGame::MarketGame(const std::function<void(GameFiles&)>& arrange, bool remote)
+    : game(remote), session(game.session), market(game.session.market), player(game.session.player) {
   // A prompt left without keys ends through the inactivity limit instead of waiting for ever.
   game.clock.advancePerReadMs = 1000;
   GameFiles files = GameFiles::Fresh();
@@ -27,8 +31,31 @@ MarketGame::MarketGame(const std::function<void(GameFiles&)>& arrange)
   });
   EXPECT_EQ(session.currentRecord, kCallerRecord + 1);
   session.today = 22;
+  session.door.AnsiEnabled = remote;
+  session.door.LastKeyTime = door::TimeOfDaySeconds(session.door);  // as the start-up leaves it
   Screen();
+  game.TakeSent();
   TakeDraws();
+}
+
+std::string MarketGame::Coloured() {
+  // White, and the foreground colours by their ANSI code, with or without the brightness prefix
+  // that depends on the colour before.
+  static const std::regex sequence("\x1b\\[(?:0;1;40m|(?:[01];)?(3[1-6]);40m)");
+  static const std::map<std::string, std::string> colourOf = {
+      {"", "{0}"}, {"36", "{1}"}, {"33", "{2}"}, {"35", "{3}"}, {"32", "{5}"}, {"31", "{6}"}};
+  const std::string sent = game.TakeSent();
+  std::string shown;
+  size_t last = 0;
+  for (auto it = std::sregex_iterator(sent.begin(), sent.end(), sequence);
+       it != std::sregex_iterator(); ++it) {
+    const auto at = static_cast<size_t>(it->position(0));
+    shown.append(sent, last, at - last);
+    shown += colourOf.at((*it)[1].str());
+    last = at + static_cast<size_t>(it->length(0));
+  }
+  shown.append(sent, last);
+  return shown;
 }
 
 void MarketGame::Run(const std::function<void()>& body) {

@@ -25,8 +25,10 @@ constexpr int kOtherRecord = 2;
 
 class MarketGame {
  public:
-  // `arrange` may change the files before they are written and loaded.
-  explicit MarketGame(const std::function<void(testing_support::GameFiles&)>& arrange = {});
+  // `arrange` may change the files before they are written and loaded. A remote game has a caller
+  // on COM1 with ANSI colour on.
+  explicit MarketGame(const std::function<void(testing_support::GameFiles&)>& arrange = {},
+                      bool remote = false);
 
   testing_support::InMemoryGame game;
   data::Session& session;
@@ -36,6 +38,8 @@ class MarketGame {
   void Queue(std::initializer_list<uint32_t> draws) { game.random.Queue(draws); }
   void Type(const std::string& keys) { game.TypeKeys(keys); }
   std::string Screen() { return game.TakeScreen(); }
+  // What the remote caller received, every colour sequence shown as "{n}" with its colour number.
+  std::string Coloured();
   // Runs `body` and fails the test when the program ended inside it.
   void Run(const std::function<void()>& body);
 
