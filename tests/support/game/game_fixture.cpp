@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "door/input.h"
 #include "door/serial.h"
 #include "tests/support/scripted_line.h"
 
@@ -204,6 +205,8 @@ InMemoryGame::InMemoryGame(bool remote)
       machine(SetupFor(console, clock, random, remote_ ? &remote_->line : nullptr)),
       door(machine),
       session(door) {
+  door.LastKeyTime =
+      door::TimeOfDaySeconds(door);  // the inactivity clock starts now, as at start-up
   if (remote_ != nullptr) {
     door.caller.Remote = true;
     door.caller.PortNumber = 1;

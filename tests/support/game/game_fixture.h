@@ -57,7 +57,8 @@ struct GameFiles {
 
 // A whole game in memory: a machine with a memory console, a scripted clock and random source, the
 // door kit state and a session, in a scratch directory. With `remote`, COM1 holds a scripted line
-// (tests/support/scripted_line.h) and the door kit has opened it.
+// (tests/support/scripted_line.h) and the door kit has opened it. The inactivity clock
+// (door.LastKeyTime) starts at the scripted time of construction.
 class InMemoryGame {
   struct RemoteSide;
   // Declared before the machine, which hands COM1's scripted line to it when the port opens.
