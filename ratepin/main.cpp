@@ -8,8 +8,10 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> parameters(argv + 1, argv + argc);
+  pc::MachineSetup setup;
+  setup.handleSignals = true;  // SIGPIPE ignored, SIGHUP and SIGTERM only flagged
   try {
-    pc::Machine machine(pc::MachineSetup{.handleSignals = true});
+    pc::Machine machine(setup);
     ratepin::RunRatepin(machine, parameters);
   } catch (const pc::ProgramExit& exit) {
     return exit.code;
