@@ -29,3 +29,9 @@ bench:
 
 clean:
 	rm -rf build
+
+# A local game in this terminal: build/play is made and rerolled on first use (REROLL=1 starts over).
+.PHONY: play
+play: configure
+	cmake --build $(BUILD) -j $(JOBS) --target bulv bulvrr
+	@REROLL=$(REROLL) sh scripts/play.sh $(BUILD)
