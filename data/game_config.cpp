@@ -104,9 +104,10 @@ std::optional<CompanyNumbers> ParseNumbersLine(const std::string& line) {
   return CompanyNumbers{*riseOdds, *oddsRange, *maxStep, LargeNumber(tokens[3])};
 }
 
-// A report of a fault in BULVTXT.CFG ends the reroll; nothing has been written.
+// A report of a fault in BULVTXT.CFG ends the reroll, as its other ends do: the port's interrupt
+// vector goes back to what it was, and nothing has been written.
 [[noreturn]] void EndConversion(door::Door& door) {
-  if (door.portOpen) door::SerialRestoreVector(door);
+  door::SerialRestoreVector(door);
   door.machine.Exit(0);
 }
 

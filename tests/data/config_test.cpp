@@ -166,6 +166,17 @@ TEST(ConvertTextConfig, InvalidNumbersLinesAreReportedAndNothingIsWritten) {
   }
 }
 
+TEST(ConvertTextConfig, AnErrorOnARemoteLineGivesThePortsVectorBack) {
+  InMemoryGame game(true);
+  constexpr uint8_t kCom1Vector = 0x0C;
+  ASSERT_TRUE(static_cast<bool>(game.machine.GetVector(kCom1Vector)));
+  game.dir.WriteFile(data::kTextConfigFile, "too short\n");
+  data::GameConfig config;
+  EXPECT_EQ(game.Run([&] { data::ConvertTextConfig(game.door, config); }), 0);
+  EXPECT_FALSE(static_cast<bool>(game.machine.GetVector(kCom1Vector)));
+  EXPECT_EQ(game.TakeSent(), "\r\nError : Incorrect Number of Lines Found In BULVTXT.CFG\r\n");
+}
+
 TEST(GameConfigFile, WriteRewritesTheRecordInPlace) {
   InMemoryGame game;
   GameFiles files = GameFiles::Fresh();
