@@ -264,7 +264,7 @@ struct Machine::Impl {
     }
     // Nothing that could wake the wait (a scripted machine): waiting would only stall.
     if (count == 0) return;
-    int timeoutMs = kIdleWaitMs;
+    int timeoutMs = setup.idleWaitMs >= 0 ? setup.idleWaitMs : kIdleWaitMs;
     if (const int wake = console->WakeAfterMs(); wake >= 0 && wake < timeoutMs) timeoutMs = wake;
 
     // SIGHUP and SIGTERM are blocked up to the wait and let through during it, so one that
@@ -333,7 +333,10 @@ Machine::Machine(MachineSetup setup) : impl_(std::make_unique<Impl>(std::move(se
     m.console = m.terminal.get();
     m.screenIsStderr = SameTerminal(STDOUT_FILENO, STDERR_FILENO);
   }
-  if (m.setup.handleSignals) m.signals.emplace();
+  if (m.setup.handleSignals) {
+    ClearSignals();  // a new run: nothing has arrived yet
+    m.signals.emplace();
+  }
   if (m.setup.serviceIntervalUs >= 0) m.serviceIntervalNs = m.setup.serviceIntervalUs * 1000;
   for (size_t i = 0; i < m.ports.size(); ++i) {
     m.ports[i].base = kComPorts[i].base;

@@ -66,6 +66,9 @@ struct MachineSetup {
   // (bytes read and written, modem lines looked at) while the program polls. -1: the host default
   // (about 150 us); 0: on every call, which makes a test with scripted lines deterministic.
   int64_t serviceIntervalUs = -1;
+  // The longest idle wait, in milliseconds, once the program has only been polling for a while.
+  // -1: the host default (200 ms, so the program's own clock checks still run on time).
+  int idleWaitMs = -1;
 };
 
 class Machine {

@@ -139,7 +139,7 @@ void TerminalConsole::SetSilent(bool silent) {
 }
 
 void TerminalConsole::TakeInput(int timeoutMs) {
-  if (silent_ || inputEnded_) return;
+  if (silent_ || inputEnded_ || !keyboardInUse_) return;
   pollfd in{setup_.inputFd, POLLIN, 0};
   const int ready = poll(&in, 1, timeoutMs);
   if (ready > 0) {
@@ -160,9 +160,19 @@ void TerminalConsole::TakeInput(int timeoutMs) {
 
 void TerminalConsole::Service() { TakeInput(0); }
 
-bool TerminalConsole::KeyWaiting() { return !silent_ && !keys_.empty(); }
+bool TerminalConsole::KeyWaiting() {
+  UseKeyboard();
+  return !silent_ && !keys_.empty();
+}
+
+void TerminalConsole::UseKeyboard() {
+  if (keyboardInUse_) return;
+  keyboardInUse_ = true;
+  TakeInput(0);
+}
 
 uint8_t TerminalConsole::ReadKey() {
+  UseKeyboard();
   while (keys_.empty()) {
     Flush();
     if (silent_ || inputEnded_ || SignalsReceived() != 0) return 0;
@@ -175,11 +185,12 @@ uint8_t TerminalConsole::ReadKey() {
 }
 
 bool TerminalConsole::InputEnded() {
+  UseKeyboard();
   return !silent_ && inputEnded_ && keys_.empty() && !decoder_.Pending();
 }
 
 int TerminalConsole::PollDescriptor() const {
-  return silent_ || inputEnded_ ? -1 : setup_.inputFd;
+  return silent_ || inputEnded_ || !keyboardInUse_ ? -1 : setup_.inputFd;
 }
 
 int TerminalConsole::WakeAfterMs() const { return decoder_.MsUntilExpiry(MonotonicMs()); }

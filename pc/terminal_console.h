@@ -49,6 +49,7 @@ class TerminalConsole final : public Console {
  private:
   void Emit(const char* bytes, size_t n);
   void TakeInput(int timeoutMs);
+  void UseKeyboard();
 
   TerminalSetup setup_;
   std::optional<RawMode> rawMode_;
@@ -59,6 +60,9 @@ class TerminalConsole final : public Console {
   int background_ = -1;
   bool silent_ = false;
   bool inputEnded_ = false;
+  // Standard input is read only once the program asks the keyboard: until then it may yet become
+  // the caller's line (stdio), and what the caller types ahead must wait for the port.
+  bool keyboardInUse_ = false;
   KeyDecoder decoder_;
   std::deque<uint8_t> keys_;
 };
