@@ -61,7 +61,9 @@ void SaveGame(Session& session, SaveMode mode);
 void LoadPlayerNames(Session& session);  // playerNames and playerCount
 
 // Record-level access for the commands that read and change other players' records at once.
-// `record` is the 0-based record number (player n is record n - 1).
+// `record` is the 0-based record number (player n is record n - 1). Every operation stops the run
+// with the run-time error report when BULV.PLY is damaged (shorter than one record, or not a whole
+// number of records), when a record read is not in the file, or when a write would leave a gap.
 int CountPlayerRecords(door::Door& door);
 PlayerRecord ReadPlayerRecord(door::Door& door, int record);
 void WritePlayerRecord(door::Door& door, int record, const PlayerRecord& value);  // in place or appended
