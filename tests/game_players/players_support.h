@@ -32,7 +32,7 @@ using testing_support::InMemoryGame;
 // The sysop's screen and keyboard, with keys typed as a person types them: each key is pressed only
 // once the program waits for one (it asks the keyboard twice with nothing shown in between), so a
 // listing that drops the keys pressed while it runs does not eat the answers to the questions after
-// it. A space is pressed at once: that is how a listing is cut short.
+// it. With `spacesAtOnce`, a space is pressed at once instead: that is how a listing is cut short.
 class PromptKeyboard final : public pc::Console {
  public:
   void Write(uint8_t ch) override {
@@ -51,7 +51,7 @@ class PromptKeyboard final : public pc::Console {
   }
   bool KeyWaiting() override {
     if (keys.empty()) return false;
-    const bool pressed = waiting_ || keys.front() == ' ';
+    const bool pressed = waiting_ || (spacesAtOnce && keys.front() == ' ');
     waiting_ = true;
     return pressed;
   }
@@ -67,6 +67,7 @@ class PromptKeyboard final : public pc::Console {
   std::string screen;
   std::deque<uint8_t> keys;
   bool keyboardEnds = true;
+  bool spacesAtOnce = false;
 
  private:
   bool waiting_ = false;

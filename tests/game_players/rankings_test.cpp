@@ -87,6 +87,7 @@ TEST_F(RankingsTest, NamesAreCutToTwentyFiveAndPositionsRightAligned) {
 }
 
 TEST_F(RankingsTest, ASpaceStopsTheTableButNotTheProgressDots) {
+  game.console.spacesAtOnce = true;
   Rank({{data::kSentinelName, 5000}, {"Alice", 10}, {"Bob", 20}}, " ");
   EXPECT_EQ(dots, std::string(3 + 2, '.'));
   for (const std::string& line : table) {

@@ -36,6 +36,7 @@ TEST_F(RosterTest, ListsEveryoneButTheCallerWithTheSentinelAsPlayerOne) {
 }
 
 TEST_F(RosterTest, ASpaceStopsTheListingButEveryNameIsStillRead) {
+  game.console.spacesAtOnce = true;
   game.session.playerNames.clear();
   RunCommand(game, " ", [&] {
     game::ShowPlayerList(game.session);

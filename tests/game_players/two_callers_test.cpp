@@ -1,0 +1,90 @@
+// Two callers of one board, one after the other, through the game's entry point: the first examines
+// the second, pays him, forces a sale on him, leaves him a message and views the rankings; the second
+// reads all of it at his visit.
+
+#include "game/session_driver.h"
+
+#include "players_support.h"
+
+namespace players_test {
+namespace {
+
+// A WWIV drop file of a local session (line 15 = 0) of `caller`.
+std::string LocalChainTxt(std::string_view caller) {
+  std::string text = "1\r\n" + std::string(caller) + "\r\nReal Name\r\nALIAS\r\n30\r\nM\r\n0\r\n";
+  text += "12/22/26\r\n80\r\n24\r\n255\r\n0\r\n0\r\n0\r\n0\r\n";  // lines 8..15
+  text += "3540.00\r\nC:\\BBS\\\r\nC:\\BBS\\DATA\\\r\nNODE1.LOG\r\n";
+  return text;
+}
+
+constexpr const char* kDataFiles[] = {data::kGameConfigFile, data::kCompanyTableFile,
+                                      data::kPlayerFile, data::kMessageFile};
+
+// One visit in a game of its own, on the data files `files` (file name, bytes) of the visit before.
+// Returns the screen; the files as the visit left them replace `files`.
+std::string Visit(std::vector<std::pair<std::string, std::string>>& files, const std::string& caller,
+                  std::string_view keys) {
+  LocalGame game;
+  for (const auto& [name, bytes] : files) game.dir.WriteFile(name, bytes);
+  game.dir.WriteFile("CHAIN.TXT", LocalChainTxt(caller));
+  game.TypeKeys(keys);
+  const std::optional<int> code = game.Run([&] { game::RunGame(game.session, {"/W", "1"}); });
+  EXPECT_EQ(code, std::optional<int>(0)) << caller;
+  EXPECT_TRUE(game.console.keys.empty()) << caller << ": keys left over";
+  for (auto& [name, bytes] : files) bytes = game.dir.ReadFile(name);
+  return game.TakeScreen();
+}
+
+TEST(TwoCallers, TheyExaminePayForceASaleWriteAndReadEachOther) {
+  std::vector<std::pair<std::string, std::string>> files;
+  {
+    LocalGame setup;
+    GameFiles game = GameWith({"Alice", "Bob"});
+    game.table.price[1] = 40;
+    game.players[2].holdings[1] = 30;  // Bob
+    game.Write();
+    for (const char* name : kDataFiles) files.push_back({name, setup.dir.ReadFile(name)});
+  }
+
+  const std::string alice = Visit(files, "Alice",
+                                  " "              // the credits
+                                  " "              // the messages
+                                  "EY3\r"          // examine Bob
+                                  "MY3\r100\r"     // send him 100
+                                  "F3\r1\r10\r"    // force him to sell 10 of company 1
+                                  "QY"             // quit
+                                  "Y3\rSee you Bob\rN"  // a message to Bob, no more
+                                  "N"              // no board
+                                  "Y");            // the rankings
+  EXPECT_TRUE(ScreenHasLine(alice, "           Name  --==> Bob")) << alice;
+  EXPECT_TRUE(ScreenHasLine(alice, "---===> Bob Says Thank You.")) << alice;
+  EXPECT_NE(alice.find("The Current Bullvane Stock Master is Mr. BIG BUCKS."), std::string::npos)
+      << alice;
+
+  const std::string bob = Visit(files, "Bob",
+                                " "    // the credits
+                                " "    // the messages
+                                "QY"   // quit
+                                "N"    // no message
+                                "N"    // no board
+                                "N");  // no rankings
+  for (const char* line : {"---===> Alice Examined Your Stats.", "---===> Alice Sent You $ 100 ",
+                           "---===> Alice Forced The Sale of 10 Shares",
+                           "---===> In Company 1. You Gained $ 420", "---===> See you Bob"}) {
+    EXPECT_TRUE(ScreenHasLine(bob, line)) << line << "\n" << bob;
+  }
+
+  LocalGame after;
+  for (const auto& [name, bytes] : files) after.dir.WriteFile(name, bytes);
+  const GameFiles result = GameFiles::Read();
+  const data::PlayerRecord& bobRecord = result.players.at(2);
+  EXPECT_EQ(bobRecord.holdings[1], Real48(20));
+  EXPECT_EQ(Round(bobRecord.cash), 1000 + 100 + 420);
+  EXPECT_EQ(result.players.at(1).holdings[1], Real48(10));
+  for (const data::MessageRecord& m : result.messages) {
+    EXPECT_FALSE(m.addressee.Equals("Bob") || m.addressee.Equals("Bob+")) << m.text.Text();
+  }
+}
+
+}  // namespace
+}  // namespace players_test
