@@ -10,7 +10,9 @@
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    pc::Machine machine(pc::MachineSetup{.handleSignals = true});
+    pc::MachineSetup setup;
+    setup.handleSignals = true;  // SIGPIPE ignored; SIGHUP and SIGTERM end the run as a hang-up
+    pc::Machine machine(setup);
     door::Door door(machine);
     reroll::RerollMain(door, args);
   } catch (const pc::ProgramExit& exit) {
