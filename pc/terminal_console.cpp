@@ -113,7 +113,10 @@ void TerminalConsole::SetBackground(int colour) {
 
 void TerminalConsole::Clear() { Emit("\x1b[2J\x1b[H", 7); }
 
-void TerminalConsole::NewLine() { Emit("\r\n", 2); }
+void TerminalConsole::NewLine() {
+  Emit("\r\n", 2);
+  Flush();  // line by line, as a terminal shows text
+}
 
 void TerminalConsole::Flush() {
   size_t done = 0;
