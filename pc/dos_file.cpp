@@ -76,7 +76,8 @@ std::optional<DosFile> DosFile::TryOpen(Machine& machine, std::string_view dosNa
 }
 
 DosFile::DosFile(DosFile&& other) noexcept
-    : machine_(other.machine_), fd_(other.fd_), dosName_(std::move(other.dosName_)) {
+    : machine_(other.machine_), fd_(other.fd_), dosName_(other.dosName_) {
+  // The name stays with the moved-from file too, so that using it reports which file is not open.
   other.fd_ = -1;
 }
 
@@ -85,7 +86,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     if (fd_ >= 0) close(fd_);
     machine_ = other.machine_;
     fd_ = other.fd_;
-    dosName_ = std::move(other.dosName_);
+    dosName_ = other.dosName_;
     other.fd_ = -1;
   }
   return *this;
