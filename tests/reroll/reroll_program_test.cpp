@@ -311,7 +311,8 @@ TEST_P(RerollSampleBoard, YesWritesAFreshGame) {
 }
 
 // 0 switches the risks off; 9 is the most there is.
-INSTANTIATE_TEST_SUITE_P(RiskLimits, RerollSampleBoard, ::testing::Values('0', '9'));
+INSTANTIATE_TEST_SUITE_P(RiskLimits, RerollSampleBoard, ::testing::Values('0', '9'),
+                         [](const auto& info) { return std::string("Risks") + info.param; });
 
 TEST_F(RerollProgram, TwoRerollsGiveDifferentMarkets) {
   const GameFiles first = RerollSample('3');
