@@ -22,8 +22,8 @@ namespace {
 constexpr std::string_view kTitle = "Bullvane REROLL Version 3.30";
 constexpr std::string_view kCreditLine = "Bullvane for Linux - rebuilt by the Bullvane for Linux project";
 constexpr std::string_view kContactLines[] = {
-    "Questions, bug reports and ideas are welcome at the Bullvane for Linux",
-    "project: see README.md in the source tree for where to reach us.",
+    "Bullvane for Linux: send questions, bug reports and ideas to the project's",
+    "issue tracker, named in the README.md that came with your copy.",
 };
 constexpr std::string_view kConfirmQuestion = "Are You Sure You Want To Reroll? [Y/N]";
 constexpr std::string_view kRiskPrompt = "Enter Maximum Risks Per Person Per Day [0..9] : ";
