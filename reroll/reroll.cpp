@@ -20,7 +20,8 @@ namespace reroll {
 namespace {
 
 constexpr std::string_view kTitle = "Bullvane REROLL Version 3.30";
-constexpr std::string_view kCreditLine = "Bullvane for Linux - rebuilt by the Bullvane for Linux project";
+constexpr std::string_view kCreditLine =
+    "Bullvane for Linux - rebuilt by the Bullvane for Linux project";
 constexpr std::string_view kContactLines[] = {
     "Bullvane for Linux: send questions, bug reports and ideas to the project's",
     "issue tracker, named in the README.md that came with your copy.",

@@ -1,5 +1,5 @@
-// The real bulvrr, run in a game directory of its own on a pseudo-terminal as a sysop runs it at the
-// console: a local WWIV session (CHAIN.TXT line 15 = 0), so the keys come from the terminal.
+// The real bulvrr, run in a game directory of its own on a pseudo-terminal as a sysop runs it at
+// the console: a local WWIV session (CHAIN.TXT line 15 = 0), so the keys come from the terminal.
 
 #include <gtest/gtest.h>
 #include <unistd.h>

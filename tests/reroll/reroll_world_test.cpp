@@ -1,6 +1,6 @@
-// The fresh world of a reroll, built in memory with a scripted random source: the exact order of the
-// draws, the prices, stakes and cash they give, the records as they land in the files, and the
-// screen of a whole reroll byte for byte.
+// The fresh world of a reroll, built in memory with a scripted random source: the exact order of
+// the draws, the prices, stakes and cash they give, the records as they land in the files, and
+// the screen of a whole reroll byte for byte.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 using testing_support::InMemoryGame;
 using Draw = pc::ScriptedRandom::Draw;
 
-// The draws of one company: a step of 0..14, its sign (1 = downwards) and a stake of 0..79 above 50.
+// The draws of one company: a step of 0..14, its sign (1 = downwards), a stake of 50 + 0..79.
 struct CompanyDraws {
   uint32_t step;
   uint32_t downwards;
@@ -208,8 +208,10 @@ TEST(RerollWorld, WholeRerollShowsItsStepsAndWritesTheSampleBoard) {
   EXPECT_EQ(contact[2], "");
 
   EXPECT_EQ(data::ReadGameConfig(game.door).maxRisksPerDay, 7);
-  EXPECT_EQ(game.dir.ReadFile(data::kPlayerFile).size(), static_cast<size_t>(data::kPlayerRecordSize));
-  EXPECT_EQ(game.dir.ReadFile(data::kMessageFile).size(), static_cast<size_t>(data::kMessageRecordSize));
+  EXPECT_EQ(game.dir.ReadFile(data::kPlayerFile).size(),
+            static_cast<size_t>(data::kPlayerRecordSize));
+  EXPECT_EQ(game.dir.ReadFile(data::kMessageFile).size(),
+            static_cast<size_t>(data::kMessageRecordSize));
   EXPECT_TRUE(game.random.faults.empty());
   EXPECT_TRUE(game.random.queued.empty()) << "every draw of the Part and no more";
 }

@@ -69,7 +69,8 @@ TEST(SampleBoard, HistoriesHaveOneSectionPerCompanyInOrder) {
     const std::string& name = config[static_cast<size_t>(2 * i)];
     EXPECT_LE(name.size(), 25u) << name << " does not fit the board's name column";
     EXPECT_EQ(headings[static_cast<size_t>(i - 1)].rfind(name, 0), 0u)
-        << "section " << i << " is \"" << headings[static_cast<size_t>(i - 1)] << "\", not " << name;
+        << "section " << i << " is \"" << headings[static_cast<size_t>(i - 1)] << "\", not "
+        << name;
   }
 }
 
