@@ -1,0 +1,90 @@
+#pragma once
+// End-to-end sessions of the real game program: a game directory prepared with the data files and a
+// WWIV drop file, and build/bulv started in it under faketime, either as a remote caller on COM1 (a
+// pseudo-terminal whose master is the caller: every byte the caller gets, ANSI sequences included)
+// or as a local session on the console (standard input and output on a pseudo-terminal, the sysop's
+// terminal). Every wait has a timeout; the program is ended by its PID when the test is done.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/game/game_fixture.h"
+#include "tests/support/process.h"
+#include "tests/support/pty.h"
+
+namespace testing_support {
+
+inline constexpr int kE2eTimeoutMs = 15000;
+
+// The date the game sees: faketime's start time, the clock running on from there.
+struct FakeDate {
+  int year = 2026;
+  int month = 12;
+  int day = 22;
+  std::string Text() const;  // "2026-12-22 12:00:00"
+};
+
+// A scratch directory (the test's current directory while it lives) that holds one game.
+class GameDirectory {
+ public:
+  ScratchDirectory dir;
+
+  void WriteFiles(const GameFiles& files) const { files.Write(); }
+  // CHAIN.TXT for `caller`: line 15 is 1 for a remote caller, 0 for a local session.
+  void WriteDropFile(std::string_view caller, bool remote) const;
+  // A fresh game made by the real reroll utility from the sample board, with a risk limit of 3.
+  void Reroll() const;
+  std::string Bytes(const std::string& name) const { return dir.ReadFile(name); }
+};
+
+// One run of build/bulv /W 1 in a game directory.
+class BulvSession {
+ public:
+  enum class Side { kRemote, kLocal };
+  BulvSession(const GameDirectory& game, Side side, FakeDate date = {});
+  ~BulvSession();
+
+  // Waits for `text`; returns every byte from the last Expect up to and including it. Fails the
+  // test (and returns what came) when it does not arrive in time.
+  std::string Expect(std::string_view text, int timeoutMs = kE2eTimeoutMs);
+  void Type(std::string_view keys) { terminal.Write(keys); }
+  // Waits for the program to end and returns its exit code (nothing on timeout); what it still sent
+  // is added to the transcript.
+  std::optional<int> Finish(int timeoutMs = kE2eTimeoutMs);
+  void HangUp() { terminal.CloseMaster(); }  // the caller (or the terminal) goes away
+
+  const std::string& Transcript() const { return transcript_; }  // everything received so far
+  const std::string& Errors() const { return process_->Errors(); }
+
+  Pty terminal;
+
+ private:
+  std::string transcript_;
+  int slave_ = -1;
+  std::optional<Process> process_;
+};
+
+// The bytes a caller's terminal receives, built in the order they are sent: colour sequences follow
+// the terminal's bold state as the door kit tracks it (starting not bold).
+class CallerBytes {
+ public:
+  CallerBytes& Colour(int colour);
+  CallerBytes& Text(std::string_view text) {
+    bytes_ += text;
+    return *this;
+  }
+  CallerBytes& LineEnd() {  // CR LF, then white
+    bytes_ += "\r\n";
+    return Colour(0);
+  }
+  const std::string& bytes() const { return bytes_; }
+  void SetBright(bool bright) { bright_ = bright; }
+
+ private:
+  std::string bytes_;
+  bool bright_ = false;
+};
+
+}  // namespace testing_support
