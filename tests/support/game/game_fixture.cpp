@@ -27,11 +27,13 @@ ScratchDirectory::ScratchDirectory() {
     throw std::system_error(errno, std::generic_category(), "mkdtemp");
   }
   path_ = pattern;
+  owner_ = getpid();
   previous_ = fs::current_path().string();
   fs::current_path(path_);
 }
 
 ScratchDirectory::~ScratchDirectory() {
+  if (getpid() != owner_) return;  // a forked child leaves the directory to the test that made it
   std::error_code ignored;
   fs::current_path(previous_, ignored);
   fs::remove_all(path_, ignored);

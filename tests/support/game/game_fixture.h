@@ -36,6 +36,7 @@ class ScratchDirectory {
  private:
   std::string path_;
   std::string previous_;
+  int owner_ = 0;  // the process that made the directory, the only one that removes it
 };
 
 // The four data files of a game, as records in memory.
