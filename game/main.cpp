@@ -9,7 +9,9 @@
 #include "pc/machine.h"
 
 int main(int argc, char** argv) {
-  pc::Machine machine(pc::MachineSetup{.handleSignals = true});
+  pc::MachineSetup setup;
+  setup.handleSignals = true;  // SIGPIPE ignored; SIGHUP and SIGTERM end the visit like a hang-up
+  pc::Machine machine(setup);
   door::Door door(machine);
   data::Session session(door);
   const std::vector<std::string> args(argv + 1, argv + argc);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -90,10 +89,10 @@ void ExpectSameRecord(const data::PlayerRecord& expected, const data::PlayerReco
 // The amounts of every "You Earn $N" line of a transcript.
 std::vector<int> Salaries(const std::string& transcript) {
   std::vector<int> found;
-  const std::regex earn("You Earn \\$ *([0-9]+)");
-  for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), earn);
-       it != std::sregex_iterator(); ++it) {
-    found.push_back(std::stoi((*it)[1]));
+  const std::string_view label = "You Earn $";
+  for (size_t at = transcript.find(label); at != std::string::npos;
+       at = transcript.find(label, at + 1)) {
+    found.push_back(std::stoi(transcript.substr(at + label.size())));
   }
   return found;
 }
