@@ -180,7 +180,9 @@ inline void RunDialog(InMemoryGame& game, std::string_view keys, const std::func
   const std::optional<int> exitCode = game.Run(body);
   EXPECT_FALSE(exitCode.has_value()) << "the program ended with code " << exitCode.value_or(-1)
                                      << "; screen so far:\n" << game.console.screen;
-  if (!game.door.caller.Remote) EXPECT_TRUE(game.console.keys.empty()) << "keys left over";
+  if (!game.door.caller.Remote) {
+    EXPECT_TRUE(game.console.keys.empty()) << "keys left over";
+  }
 }
 
 // The screen's lines: split at every line end, each line as a terminal shows it (a backspace steps
