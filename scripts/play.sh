@@ -1,9 +1,12 @@
 #!/bin/sh
 # A local game of Bullvane in this terminal, for `make play`.
 #
-# The game lives in <build>/play. The first run (or REROLL=1) copies the sample board's files there
-# and rerolls a fresh game with a risk limit of 3; later runs continue it. Every run writes a WWIV
-# drop file (CHAIN.TXT) for you, as a local caller, and starts bulv at the local console.
+#   play.sh [build directory [game directory]]
+#
+# The game lives in <build>/play unless another directory is named. The first run (or REROLL=1)
+# copies the sample board's files there and rerolls a fresh game with a risk limit of 3; later runs
+# continue it. Every run writes a WWIV drop file (CHAIN.TXT) for you, as a local caller, and starts
+# bulv at the local console.
 set -eu
 
 build=${1:-build}
@@ -11,7 +14,11 @@ case "$build" in
   /*) ;;
   *) build="$(pwd)/$build" ;;
 esac
-play="$build/play"
+play=${2:-"$build/play"}
+case "$play" in
+  /*) ;;
+  *) play="$(pwd)/$play" ;;
+esac
 samples="$(cd "$(dirname "$0")/../samples" && pwd)"
 bulv="$build/bulv"
 bulvrr="$build/bulvrr"
