@@ -35,7 +35,6 @@ using door::SetColour;
 
 constexpr int kCreditsInnerWidth = 32;
 constexpr int kTitleRuleWidth = 42;
-constexpr int kTurnsLeftBeforeNoRisk = data::kTurnsPerDay - 1;
 constexpr int kNoRisksThisSession = 10;  // above any daily risk limit (0..9)
 constexpr int kStartingCashDraw = 3000;
 constexpr double kStartingCashFloor = 4000.0;
@@ -397,8 +396,9 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
   const bool newPlayer = session.lookupResult == data::kPlayerNotFound;
   if (newPlayer) CreatePlayer(session);
   data::LoadPlayer(session);
-  // A caller who left with turns unused may not come back for fresh risks: the stored count decides.
-  if (session.turnsLeft >= 1 && session.turnsLeft <= kTurnsLeftBeforeNoRisk) {
+  // A caller who left with turns unused may not come back for fresh risks: the stored count decides,
+  // before the day's allowance is restored.
+  if (session.turnsLeft >= 1 && session.turnsLeft < data::kTurnsPerDay) {
     session.risksTaken = kNoRisksThisSession;
   }
   ShowCredits(session, kGameTitle, kGameVersion);
