@@ -18,13 +18,36 @@ constexpr int kPressSpaceWidth = 13;  // "[PRESS SPACE]"
 
 uint8_t UpperCase(uint8_t key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
-// Seconds since the last key, counted across midnight.
-Real48 SecondsSinceLastKey(Door& door) {
-  const Real48 now = TimeOfDaySeconds(door);
-  Real48 elapsed = now - door.LastKeyTime;
-  if (now < door.LastKeyTime) elapsed = elapsed + Real48(kSecondsPerDay);
-  return elapsed;
-}
+// Whether more than the inactivity limit has passed since the last key, counted across midnight.
+// The clock is read on every pass of a key wait; the sum is worked out only when the time shown
+// has moved on since the last pass.
+class InactivityWatch {
+ public:
+  bool LimitPassed(Door& door) {
+    const pc::DosTime now = door.machine.GetTime();
+    if (known_ && SameTime(now, last_)) return passed_;
+    known_ = true;
+    last_ = now;
+    const Real48 seconds = SecondsOf(now);
+    Real48 elapsed = seconds - door.LastKeyTime;
+    if (seconds < door.LastKeyTime) elapsed = elapsed + Real48(kSecondsPerDay);
+    passed_ = elapsed > Real48(kInactivityLimitSeconds);
+    return passed_;
+  }
+
+  static Real48 SecondsOf(const pc::DosTime& t) {
+    return Real48(t.hours * 3600 + t.minutes * 60 + t.seconds) + Real48(t.hundredths) / Real48(100);
+  }
+
+ private:
+  static bool SameTime(const pc::DosTime& a, const pc::DosTime& b) {
+    return a.hundredths == b.hundredths && a.seconds == b.seconds && a.minutes == b.minutes &&
+           a.hours == b.hours;
+  }
+  bool known_ = false;
+  bool passed_ = false;
+  pc::DosTime last_;
+};
 
 // The caller is gone: carrier lost, the BBS closed his terminal (a hang-up signal), or, at the
 // sysop's keyboard, the keyboard itself has ended and no key can come any more.
@@ -38,15 +61,13 @@ bool StorableInText(uint8_t key) { return key >= 0x20 && key != kDelete; }
 
 }  // namespace
 
-Real48 TimeOfDaySeconds(Door& door) {
-  const pc::DosTime t = door.machine.GetTime();
-  return Real48(t.hours * 3600 + t.minutes * 60 + t.seconds) + Real48(t.hundredths) / Real48(100);
-}
+Real48 TimeOfDaySeconds(Door& door) { return InactivityWatch::SecondsOf(door.machine.GetTime()); }
 
 int DayOfMonth(Door& door) { return door.machine.GetDate().day; }
 
 uint8_t GetKey(Door& door) {
   pc::Machine& machine = door.machine;
+  InactivityWatch inactivity;
   uint8_t key = 0;
   do {
     if (machine.KeyPressed()) {
@@ -55,9 +76,7 @@ uint8_t GetKey(Door& door) {
       if (key == 0 && machine.KeyPressed()) key = machine.ReadKey();
     }
     if (key == 0 && door.caller.Remote) key = SerialReadByte(door);
-    if (SecondsSinceLastKey(door) > Real48(kInactivityLimitSeconds)) {
-      FatalExit(door, kInactivityMessage, true);
-    }
+    if (inactivity.LimitPassed(door)) FatalExit(door, kInactivityMessage, true);
     if (CallerGone(door, key)) FatalExit(door, kKeyWaitHangupMessage, true);
   } while (key == 0);
   door.LastKeyTime = TimeOfDaySeconds(door);

@@ -1,0 +1,143 @@
+#pragma once
+// A door kit on a machine in memory: a memory console (or one of the test's own), a scripted clock,
+// a scripted line on one COM port, and the trace of every port access.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "door/door.h"
+#include "door/input.h"
+#include "door/serial.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/machine.h"
+#include "tests/support/scripted_line.h"
+
+namespace door_test {
+
+using namespace ::door;
+
+inline std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s += static_cast<char>(b);
+  return s;
+}
+
+constexpr char kEsc = '\x1b';
+
+struct RigOptions {
+  int com = 0;                          // the COM port that holds the scripted line; 0: none
+  pc::Console* console = nullptr;       // nullptr: the rig's memory console
+  bool trace = false;
+};
+
+class DoorRig {
+ public:
+  explicit DoorRig(RigOptions options = {}) : com_(options.com) {
+    if (com_ != 0) pendingLine_ = std::make_unique<testing_support::ScriptedLine>();
+    line = pendingLine_.get();
+    pc::MachineSetup setup;
+    setup.clock = &clock;
+    setup.console = options.console ? options.console : &console;
+    setup.trace = options.trace ? &trace : nullptr;
+    setup.serviceIntervalUs = 0;
+    setup.openLine = [this](int com) -> std::unique_ptr<pc::Line> {
+      if (com != com_ || !pendingLine_) return nullptr;
+      return std::move(pendingLine_);
+    };
+    machine = std::make_unique<pc::Machine>(setup);
+    door = std::make_unique<door::Door>(*machine);
+    door->LastKeyTime = door::TimeOfDaySeconds(*door);  // as StartDoor leaves it
+  }
+
+  // Makes the session remote on `port` (the rig's COM port by default) and opens it.
+  void OpenRemote(int port = 0) {
+    door->caller.Remote = true;
+    door->caller.PortNumber = port == 0 ? com_ : port;
+    door::SerialOpen(*door);
+  }
+
+  // The caller types `bytes`; they reach the ring as the machine delivers their interrupts.
+  void CallerTypes(std::string_view bytes) {
+    for (char ch : bytes) line->incoming.push_back(static_cast<uint8_t>(ch));
+  }
+
+  // Lets the machine deliver every byte that waits at the line (one interrupt per call).
+  void DeliverAll() {
+    for (int i = 0; i < 4 * door::kRingSize && !line->incoming.empty(); ++i) machine->PortIn(0x80);
+    for (int i = 0; i < 4; ++i) machine->PortIn(0x80);
+  }
+
+  void Keys(std::string_view keys) {
+    for (char ch : keys) console.keys.push_back(static_cast<uint8_t>(ch));
+  }
+
+  // Runs `body`; the exit code when the program ended inside it.
+  std::optional<int> Run(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const pc::ProgramExit& exit) {
+      return exit.code;
+    }
+    return std::nullopt;
+  }
+
+  std::string TakeSent() { return std::exchange(line->sent, std::string()); }
+  std::string TakeScreen() { return std::exchange(console.screen, std::string()); }
+
+  pc::MemoryConsole console;
+  pc::ScriptedClock clock;
+  std::vector<pc::BusEvent> trace;
+  testing_support::ScriptedLine* line = nullptr;  // the machine owns it once the port is used
+  std::unique_ptr<pc::Machine> machine;
+  std::unique_ptr<door::Door> door;
+  bool LineWasOpened() const { return line != nullptr && pendingLine_ == nullptr; }
+
+ private:
+  int com_;
+  std::unique_ptr<testing_support::ScriptedLine> pendingLine_;
+};
+
+// A fresh directory, made the current directory while the object lives.
+class TempDirectory {
+ public:
+  TempDirectory() {
+    previous_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "bulv-door-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    std::filesystem::current_path(path_);
+  }
+  ~TempDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void Write(const std::filesystem::path& relative, std::string_view bytes) const {
+    const auto full = path_ / relative;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream out(full, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+}  // namespace door_test

@@ -1,0 +1,292 @@
+// Terminal input: keys, prompts, number and line entry, the inactivity limit and the carrier watch.
+
+#include "door/input.h"
+
+#include <gtest/gtest.h>
+
+#include "door/output.h"
+#include "door_rig.h"
+
+namespace door_test {
+namespace {
+
+std::string Remaining(const pc::MemoryConsole& console) {
+  return std::string(console.keys.begin(), console.keys.end());
+}
+
+TEST(Input, ReadNumberKeySequences) {
+  struct Case {
+    int maxDigits;
+    std::string keys;
+    double value;
+    std::string screen;
+    std::string remaining;
+  };
+  const std::vector<Case> cases = {
+      {2, "12\r", 12, "12", "\r"},  // the digit limit ends the entry without CR
+      {2, "5\r", 5, "5", ""},
+      {2, "\r", 0, "\r\n", ""},
+      {2, "1Q", 0, "1Q\r\n", ""},
+      {2, "1q", 0, "1Q\r\n", ""},
+      {2, "?", -2, "?", ""},
+      {2, "1?", -2, "1?", ""},
+      {2, "7\b3\r", 3, "7\b \b3", ""},
+      {2, "\b\b5\r", 5, "5", ""},
+      {2, "x-5 \r", 5, "5", ""},  // keys outside the set are ignored
+      {8, "12345678\r", 12345678, "12345678", "\r"},
+      {8, "00000042\r", 42, "00000042", "\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.keys));
+    DoorRig rig;
+    rig.Keys(c.keys);
+    EXPECT_EQ(ReadNumber(*rig.door, c.maxDigits), Real48(c.value));
+    EXPECT_EQ(rig.console.screen, c.screen);
+    EXPECT_EQ(Remaining(rig.console), c.remaining);
+  }
+}
+
+TEST(Input, ReadNumberEchoesInColourThree) {
+  DoorRig rig({.com = 1});
+  rig.OpenRemote();
+  rig.door->AnsiEnabled = true;
+  rig.Keys("4\r");
+  EXPECT_EQ(ReadNumber(*rig.door, 2), Real48(4));
+  EXPECT_EQ(rig.TakeSent(), std::string(1, kEsc) + "[1;35;40m4");
+}
+
+TEST(Input, ReadTextKeySequences) {
+  const std::string seventy(70, 'm');
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string text;
+    std::string screen;
+    std::string remaining;
+  };
+  const std::vector<Case> cases = {
+      {"a line", "Hello there\r", "Hello there", "Hello there\r\r\n", ""},
+      {"backspace at the start", "\bab\r", "ab", "ab\r\r\n", ""},
+      {"backspaces", "ab\b\bc\r", "c", "ab\b \b\b \bc\r\r\n", ""},
+      {"ends after 70", seventy + "xy\r", seventy, seventy + "\r\n", "xy\r"},
+      {"empty line", "\r", "", "\r\r\n", ""},
+      {"backquote dropped", "`a`\r", "a", "a\r\r\n", ""},
+      {"ESC sequence kept out", "a\x1b[2Jb\r", "a[2Jb", "a[2Jb\r\r\n", ""},
+      {"TAB, DEL and LF kept out", "a\tb\x7f\nc\r", "abc", "abc\r\r\n", ""},
+      {"colour code and CP437 kept", "\x96" "02hi\xE1\r", "\x96" "02hi\xE1", "02hi\xE1\r\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorRig rig;
+    rig.door->AnsiEnabled = false;
+    rig.Keys(c.keys);
+    EXPECT_EQ(ReadText(*rig.door, 70, 0), c.text);
+    EXPECT_EQ(rig.console.screen, c.screen);
+    EXPECT_EQ(Remaining(rig.console), c.remaining);
+  }
+}
+
+TEST(Input, ReadTextControlBytesFromTheCallerAreNotEchoed) {
+  DoorRig rig({.com = 1});
+  rig.OpenRemote();
+  rig.door->AnsiEnabled = false;
+  rig.CallerTypes("o\x1b[31mk\x07\r");
+  EXPECT_EQ(ReadText(*rig.door, 70, 0), "o[31mk");
+  EXPECT_EQ(rig.TakeSent(), "o[31mk\r\r\n");
+}
+
+TEST(Input, WaitKeyInUpperCasesAndIgnoresOtherKeys) {
+  DoorRig rig;
+  rig.Keys("xq1yNn");
+  EXPECT_EQ(WaitKeyIn(*rig.door, "YNyn"), 'Y');
+  EXPECT_EQ(WaitKeyIn(*rig.door, "YNyn"), 'N');
+  EXPECT_EQ(WaitKeyIn(*rig.door, "YNyn"), 'N');
+  EXPECT_TRUE(rig.console.keys.empty());
+}
+
+TEST(Input, PressSpace) {
+  const std::string erase13 = [] {
+    std::string s;
+    for (int i = 0; i < 13; ++i) s += "\b \b";
+    return s;
+  }();
+  const std::string esc(1, kEsc);
+  for (bool ansi : {true, false}) {
+    SCOPED_TRACE(ansi);
+    DoorRig rig({.com = 1});
+    rig.OpenRemote();
+    rig.door->AnsiEnabled = ansi;
+    rig.Keys("ab ");
+    PressSpace(*rig.door);
+    EXPECT_TRUE(rig.console.keys.empty());
+    if (ansi) {
+      EXPECT_EQ(rig.TakeScreen(), "[PRESS SPACE]" + erase13);
+      EXPECT_EQ(rig.TakeSent(), esc + "[1;33;40m[" + esc + "[0;1;40m" + esc + "[44mPRESS SPACE" +
+                                    esc + "[33;40m]" + esc + "[0;1;40m" + erase13);
+    } else {
+      EXPECT_EQ(rig.TakeScreen(), "[PRESS SPACE]");
+      EXPECT_EQ(rig.TakeSent(), "[PRESS SPACE]");
+    }
+  }
+}
+
+TEST(Input, GetKeyTakesTheLocalKeyFirstAndBothSides) {
+  DoorRig rig({.com = 1});
+  rig.OpenRemote();
+  rig.CallerTypes("r");
+  rig.DeliverAll();
+  rig.Keys("l");
+  rig.console.keys.push_back(0);   // an extended key: 0, then its scan code
+  rig.console.keys.push_back(72);
+  EXPECT_EQ(GetKey(*rig.door), 'l');
+  EXPECT_EQ(GetKey(*rig.door), 72);
+  EXPECT_EQ(GetKey(*rig.door), 'r');
+}
+
+TEST(Input, GetKeySetsLastKeyTime) {
+  DoorRig rig;
+  rig.clock.SetTime(10, 0, 0);
+  rig.door->LastKeyTime = TimeOfDaySeconds(*rig.door);
+  rig.clock.SetTime(10, 1, 30, 50);
+  rig.Keys("k");
+  GetKey(*rig.door);
+  EXPECT_EQ(rig.door->LastKeyTime, TimeOfDaySeconds(*rig.door));
+}
+
+TEST(Input, ClockReadings) {
+  DoorRig rig;
+  rig.clock.SetTime(13, 45, 30, 25);
+  rig.clock.SetDate(2027, 3, 17);
+  EXPECT_EQ(TimeOfDaySeconds(*rig.door), Real48(49530.25));
+  EXPECT_EQ(DayOfMonth(*rig.door), 17);
+  rig.clock.SetTime(0, 0, 0, 0);
+  EXPECT_EQ(TimeOfDaySeconds(*rig.door), Real48(0));
+}
+
+// A keyboard on which time passes: every look at it moves the scripted clock on by `tickMs`, and
+// each key comes once its wait (since the previous key) has passed. A door that never gives up
+// fails the test instead of hanging it.
+class TimedKeyboard final : public pc::Console {
+ public:
+  explicit TimedKeyboard(int64_t tickMs) : tickMs_(tickMs) {}
+  void KeyAfter(int64_t waitMs, uint8_t key) { keys_.push_back({waitMs, key}); }
+  pc::ScriptedClock* clock = nullptr;
+
+  void Write(uint8_t ch) override { screen += static_cast<char>(ch); }
+  void SetForeground(int) override {}
+  void SetBackground(int) override {}
+  void Clear() override { screen += "<CLS>"; }
+  void NewLine() override { screen += "\r\n"; }
+  bool KeyWaiting() override {
+    if (++looks_ > kMaxLooks) throw std::runtime_error("the door waits for ever");
+    clock->AdvanceMs(tickMs_);
+    sinceLastKeyMs_ += tickMs_;
+    return !keys_.empty() && sinceLastKeyMs_ >= keys_.front().first;
+  }
+  uint8_t ReadKey() override {
+    const uint8_t key = keys_.front().second;
+    keys_.pop_front();
+    sinceLastKeyMs_ = 0;
+    return key;
+  }
+  bool InputEnded() override { return false; }
+  void SetSilent(bool) override {}
+
+  std::string screen;
+  size_t KeysLeft() const { return keys_.size(); }
+
+ private:
+  static constexpr int kMaxLooks = 200000;
+  int64_t tickMs_;
+  int64_t sinceLastKeyMs_ = 0;
+  int looks_ = 0;
+  std::deque<std::pair<int64_t, uint8_t>> keys_;
+};
+
+TEST(Input, InactivityLimit) {
+  struct Case {
+    const char* name;
+    bool remote;
+    pc::DosTime start;
+    int64_t tickMs;
+    std::vector<int64_t> keyWaitsMs;  // a key after each wait; then the door is left waiting
+    pc::DosTime timedOutAt;           // when the limit ends the wait
+  };
+  const std::vector<Case> cases = {
+      {"no key", false, {12, 0, 0, 0}, 1000, {}, {12, 2, 1, 0}},
+      {"no key from a caller", true, {12, 0, 0, 0}, 1000, {}, {12, 2, 1, 0}},
+      {"strictly over 120.0", false, {12, 0, 0, 0}, 10, {}, {12, 2, 0, 1}},
+      {"a key at 120.0 is in time", false, {12, 0, 0, 0}, 10, {120000}, {12, 4, 0, 1}},
+      {"a key every 119 s", true, {12, 0, 0, 0}, 1000, {119000, 119000, 119000}, {12, 7, 58, 0}},
+      {"keys across midnight", false, {23, 58, 30, 0}, 1000, {60000, 60000}, {0, 2, 31, 0}},
+      {"waiting across midnight", true, {23, 59, 30, 0}, 500, {}, {0, 1, 30, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimedKeyboard keyboard(c.tickMs);
+    for (int64_t wait : c.keyWaitsMs) keyboard.KeyAfter(wait, 'k');
+    DoorRig rig({.com = 1, .console = &keyboard});
+    keyboard.clock = &rig.clock;
+    if (c.remote) rig.OpenRemote();
+    Door& door = *rig.door;
+    rig.clock.SetTime(c.start.hours, c.start.minutes, c.start.seconds, c.start.hundredths);
+    door.LastKeyTime = TimeOfDaySeconds(door);
+
+    int keysTaken = 0;
+    const auto code = rig.Run([&] {
+      while (true) {
+        EXPECT_EQ(GetKey(door), 'k');
+        ++keysTaken;
+      }
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(keysTaken, static_cast<int>(c.keyWaitsMs.size()));
+    const pc::DosTime t = rig.clock.TimeOfDay();
+    EXPECT_EQ(std::vector<int>({t.hours, t.minutes, t.seconds, t.hundredths}),
+              std::vector<int>({c.timedOutAt.hours, c.timedOutAt.minutes, c.timedOutAt.seconds,
+                                c.timedOutAt.hundredths}));
+    EXPECT_EQ(keyboard.screen, "<CLS>" + std::string(door::kInactivityMessage));
+    if (c.remote) {
+      EXPECT_EQ(rig.line->sent, "\x0c" + std::string(door::kInactivityMessage));
+      EXPECT_FALSE(rig.line->dtr);
+    }
+  }
+}
+
+TEST(Input, LostCarrierWhileWaitingForAKey) {
+  for (bool keyWaiting : {false, true}) {
+    SCOPED_TRACE(keyWaiting);
+    DoorRig rig({.com = 2});
+    rig.OpenRemote();
+    if (keyWaiting) rig.Keys("k");  // the carrier is checked also in the pass that got a key
+    rig.line->lines.dcd = false;
+    const auto code = rig.Run([&] { GetKey(*rig.door); });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(rig.console.screen, "<CLS>" + std::string(door::kKeyWaitHangupMessage));
+    EXPECT_FALSE(rig.line->dtr);
+  }
+}
+
+TEST(Input, EndedLocalKeyboardEndsTheVisitAfterItsLastKey) {
+  DoorRig rig;
+  rig.Keys("ab");
+  rig.console.keyboardEnds = true;
+  std::string keys;
+  const auto code = rig.Run([&] {
+    while (true) keys += static_cast<char>(GetKey(*rig.door));
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(keys, "ab");
+  EXPECT_EQ(rig.console.screen, "<CLS>" + std::string(door::kKeyWaitHangupMessage));
+}
+
+TEST(Input, EndedLocalKeyboardDoesNotEndARemoteVisit) {
+  DoorRig rig({.com = 1});
+  rig.OpenRemote();
+  rig.console.keyboardEnds = true;
+  rig.CallerTypes("z");
+  EXPECT_EQ(GetKey(*rig.door), 'z');
+}
+
+}  // namespace
+}  // namespace door_test

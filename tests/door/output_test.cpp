@@ -1,0 +1,247 @@
+// Terminal output: what the caller receives and what the local screen shows.
+
+#include "door/output.h"
+
+#include <gtest/gtest.h>
+
+#include "door_rig.h"
+
+namespace door_test {
+namespace {
+
+std::string Esc(std::string_view rest) { return std::string(1, kEsc) + std::string(rest); }
+
+const std::string kWhite = Esc("[0;1;40m");
+
+// A remote caller on COM1 with ANSI on.
+struct RemoteRig : DoorRig {
+  RemoteRig() : DoorRig({.com = 1}) {
+    OpenRemote();
+    door->AnsiEnabled = true;
+  }
+};
+
+TEST(Output, ColourNumbersSendTheirSequenceForEitherBrightState) {
+  struct Case {
+    int colour;
+    std::string brightOff, brightOn;
+    bool brightAfter;
+    int localForeground, localBackground;
+  };
+  const std::vector<Case> cases = {
+      {0, kWhite, kWhite, true, 15, 0},
+      {1, Esc("[1;36;40m"), Esc("[36;40m"), true, 11, 0},
+      {2, Esc("[1;33;40m"), Esc("[33;40m"), true, 14, 0},
+      {3, Esc("[1;35;40m"), Esc("[35;40m"), true, 13, 0},
+      {4, kWhite + Esc("[44m"), kWhite + Esc("[44m"), true, 15, 1},
+      {5, Esc("[32;40m"), Esc("[0;32;40m"), false, 2, 0},
+      {6, Esc("[1;31;40m"), Esc("[31;40m"), true, 12, 0},
+      {7, Esc("[1;31;40m"), Esc("[31;40m"), true, 12, 0},
+      {8, kWhite, kWhite, true, 15, 0},
+      {11, kWhite, kWhite, true, 15, 0},
+      {12, kWhite, kWhite, true, 15, 0},
+      {-1, kWhite, kWhite, true, 15, 0},
+  };
+  for (const Case& c : cases) {
+    for (bool brightBefore : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "colour " << c.colour << " bright " << brightBefore);
+      RemoteRig rig;
+      rig.console.background = 6;
+      rig.door->brightState = brightBefore;
+      SetColour(*rig.door, c.colour);
+      EXPECT_EQ(rig.TakeSent(), brightBefore ? c.brightOn : c.brightOff);
+      EXPECT_EQ(rig.door->brightState, c.brightAfter);
+      EXPECT_EQ(rig.console.foreground, c.localForeground);
+      EXPECT_EQ(rig.console.background, c.localBackground);
+    }
+  }
+}
+
+TEST(Output, ColourSequencesInARow) {
+  struct Case {
+    std::vector<int> colours;
+    std::string sent;
+  };
+  const std::vector<Case> cases = {
+      {{4, 1}, kWhite + Esc("[44m") + Esc("[36;40m")},
+      {{0, 5, 5}, kWhite + Esc("[0;32;40m") + Esc("[32;40m")},
+      {{5, 2}, Esc("[32;40m") + Esc("[1;33;40m")},
+  };
+  for (const Case& c : cases) {
+    RemoteRig rig;
+    for (int colour : c.colours) SetColour(*rig.door, colour);
+    EXPECT_EQ(rig.TakeSent(), c.sent);
+  }
+}
+
+TEST(Output, AnsiOffChangesNoColour) {
+  RemoteRig rig;
+  rig.door->AnsiEnabled = false;
+  rig.console.foreground = 3;
+  SetColour(*rig.door, 2);
+  NewLine(*rig.door);
+  EXPECT_EQ(rig.TakeSent(), "\r\n");
+  EXPECT_EQ(rig.console.foreground, 3);
+}
+
+TEST(Output, PrintTable) {
+  const std::string kYellowOff = Esc("[1;33;40m");
+  struct Case {
+    const char* name;
+    bool ansi;
+    std::string text;
+    bool line;  // PrintLine rather than Print
+    std::string sent, screen;
+  };
+  const std::vector<Case> cases = {
+      {"empty text", true, "", false, "", ""},
+      {"empty line", true, "", true, "\r\n" + kWhite, "\r\n"},
+      {"plain line", false, "Hi", true, "Hi\r\n", "Hi\r\n"},
+      {"underscores with ANSI", true, "____", false, "\xC4\xC4\xC4\xC4", "\xC4\xC4\xC4\xC4"},
+      {"underscores without ANSI", false, "____", false, "____\r\n", "____\r\n"},
+      {"underscore then line", false, "a_b", true, "a_b\r\n\r\n", "a_b\r\n\r\n"},
+      {"colour code", true, "\x96" "02AB", false, kYellowOff + "AB", "AB"},
+      {"colour code mid-text", true, "x\x96" "05y", false, "x" + Esc("[32;40m") + "y", "xy"},
+      {"colour code then code", true, "\x96" "02\x96" "01", false, kYellowOff + "\x96" "01",
+       "\x96" "01"},
+      {"colour code at the end", true, "ab\x96" "03", false, "ab" + Esc("[1;35;40m"), "ab"},
+      {"colour code cut short", true, "ab\x96" "0", false, "ab", "ab"},
+      {"colour code without ANSI", false, "\x96" "02AB", false, "AB", "AB"},
+      {"CP437 bytes unchanged", true, "\xCD\xBA\x0A", false, "\xCD\xBA\x0A", "\xCD\xBA\x0A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoteRig rig;
+    rig.door->AnsiEnabled = c.ansi;
+    if (c.line) {
+      PrintLine(*rig.door, c.text);
+    } else {
+      Print(*rig.door, c.text);
+    }
+    EXPECT_EQ(rig.TakeSent(), c.sent);
+    EXPECT_EQ(rig.TakeScreen(), c.screen);
+  }
+}
+
+TEST(Output, ColourCodeColoursTheLocalScreen) {
+  DoorRig rig;
+  rig.door->AnsiEnabled = true;
+  Print(*rig.door, "\x96" "02AB");
+  EXPECT_EQ(rig.console.foreground, 14);
+  EXPECT_EQ(rig.console.screen, "AB");
+}
+
+TEST(Output, ClearScreenAndExtraLineFeed) {
+  struct Case {
+    bool ansi, lineFeeds, stopped;
+    std::string clearSent, extraSent;
+    std::string extraScreen;
+  };
+  const std::vector<Case> cases = {
+      {true, false, false, "\x0c", "", ""},
+      {false, false, false, "", "", ""},
+      {true, true, false, "\x0c", kWhite + "\r\n", "\r\n"},
+      {false, true, false, "", "\r\n", "\r\n"},
+      {true, true, true, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ansi << c.lineFeeds << c.stopped);
+    RemoteRig rig;
+    rig.door->AnsiEnabled = c.ansi;
+    rig.door->LineFeedsEnabled = c.lineFeeds;
+    rig.door->OutputStopped = c.stopped;
+    rig.console.foreground = 2;
+    ClearScreen(*rig.door);
+    EXPECT_EQ(rig.TakeSent(), c.clearSent);
+    EXPECT_EQ(rig.TakeScreen(), "<CLS>");  // the local screen is cleared in every case
+    EXPECT_EQ(rig.console.foreground, 15);
+    ExtraLineFeed(*rig.door);
+    EXPECT_EQ(rig.TakeSent(), c.extraSent);
+    EXPECT_EQ(rig.TakeScreen(), c.extraScreen);
+  }
+}
+
+TEST(Output, StoppedOutputSilencesColourFormFeedAndListings) {
+  RemoteRig rig;
+  Door& door = *rig.door;
+  door.OutputStopped = true;
+  rig.console.foreground = 3;
+  SetColour(door, 2);
+  PrintStoppable(door, "listing");
+  PrintLineStoppable(door, "more");
+  NewLineStoppable(door);
+  EXPECT_EQ(rig.TakeSent(), "");
+  EXPECT_EQ(rig.TakeScreen(), "");
+  EXPECT_EQ(rig.console.foreground, 3);
+  Print(door, "x");  // ordinary output still goes out
+  EXPECT_EQ(rig.TakeSent(), "x");
+}
+
+TEST(Output, StoppableListingWhenNotStopped) {
+  RemoteRig rig;
+  PrintLineStoppable(*rig.door, "ab");
+  EXPECT_EQ(rig.TakeSent(), "ab\r\n" + kWhite);
+  EXPECT_EQ(rig.TakeScreen(), "ab\r\n");
+}
+
+TEST(Output, CallersSpaceStopsAListing) {
+  RemoteRig rig;
+  Door& door = *rig.door;
+  rig.CallerTypes("ab cd");
+  rig.DeliverAll();
+  PrintLineStoppable(door, "0123456789");
+  EXPECT_TRUE(door.OutputStopped);
+  // "a" and "b" are taken and dropped while 0 and 1 go out; the space stops the listing: CR LF to
+  // the caller, then the byte that was waiting; a line end on the local screen.
+  EXPECT_EQ(rig.TakeSent(), "01\r\n2");
+  EXPECT_EQ(rig.TakeScreen(), "012\r\n");
+  EXPECT_EQ(SerialReadByte(door), 'c');  // bytes not yet taken stay in the ring
+}
+
+TEST(Output, SysopsSpaceStopsAListing) {
+  for (bool remote : {false, true}) {
+    SCOPED_TRACE(remote);
+    DoorRig rig({.com = 1});
+    if (remote) rig.OpenRemote();
+    rig.door->AnsiEnabled = false;
+    rig.Keys("x y");
+    PrintLineStoppable(*rig.door, "0123456789");
+    EXPECT_TRUE(rig.door->OutputStopped);
+    // The "x" is taken and lost with the 0; the space comes with the 1, which the caller no longer
+    // gets; the "y" stays for the next prompt.
+    EXPECT_EQ(rig.TakeScreen(), "01\r\n");
+    EXPECT_EQ(rig.console.keys, std::deque<uint8_t>{'y'});
+    if (remote) {
+      EXPECT_EQ(rig.TakeSent(), "0\r\n");
+    }
+  }
+}
+
+TEST(Output, LostCarrierWhileSendingEndsTheDoorQuietly) {
+  RemoteRig rig;
+  rig.line->lines.dcd = false;
+  rig.line->lines.cts = false;
+  const auto code = rig.Run([&] { Print(*rig.door, "hello"); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(rig.console.screen, "h<CLS>" + std::string(door::kSendHangupMessage));
+  EXPECT_EQ(rig.line->sent, "");
+  EXPECT_FALSE(rig.line->dtr);
+}
+
+TEST(Output, LostCarrierDuringAListingEndsTheDoor) {
+  RemoteRig rig;
+  rig.line->lines.dcd = false;
+  const auto code = rig.Run([&] { PrintStoppable(*rig.door, "hello"); });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(rig.console.screen.ends_with(door::kSendHangupMessage));
+  EXPECT_FALSE(rig.line->dtr);
+}
+
+TEST(Output, NumberText) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {7, " 7"}, {0, " 0"}, {1234.4, "1234"}, {-3, "-3"}, {99999999, "99999999"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(NumberText(Real48(value)), text) << value;
+}
+
+}  // namespace
+}  // namespace door_test
