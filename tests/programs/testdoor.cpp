@@ -2,7 +2,7 @@
 // its caller, then runs one-key commands until the caller leaves:
 //   K  read one key and show its code          N  read a number (up to 8 digits)
 //   T  read a line of text                     S  show TEST.DOC
-//   L  a stoppable listing of 200 lines        Q  return to the BBS
+//   L  a stoppable listing of 5000 lines       Q  return to the BBS
 
 #include <string>
 #include <vector>
@@ -44,7 +44,7 @@ void RunDoor(door::Door& door, const std::vector<std::string>& args) {
         break;
       case 'L':
         door.OutputStopped = false;
-        for (int i = 1; i <= 200; ++i) door::PrintLineStoppable(door, "Listing line " + std::to_string(i));
+        for (int i = 1; i <= 5000; ++i) door::PrintLineStoppable(door, "Listing line " + std::to_string(i));
         door.OutputStopped = false;
         door::PrintLine(door, "Listing done");
         break;
