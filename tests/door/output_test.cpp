@@ -198,6 +198,59 @@ TEST(Output, CallersSpaceStopsAListing) {
   EXPECT_EQ(SerialReadByte(door), 'c');  // bytes not yet taken stay in the ring
 }
 
+// A line that takes a byte only on every 16th offer, so the UART's holding register stays full
+// for a while after each byte.
+class SlowLine final : public pc::Line {
+ public:
+  size_t Read(uint8_t* buffer, size_t capacity) override {
+    if (incoming.empty() || capacity == 0) return 0;
+    buffer[0] = static_cast<uint8_t>(incoming.front());
+    incoming.erase(0, 1);
+    return 1;
+  }
+  size_t Write(const uint8_t* bytes, size_t count) override {
+    if (count == 0 || ++offers_ % 16 != 0) return 0;
+    sent += static_cast<char>(bytes[0]);
+    return 1;
+  }
+  pc::ModemLines Status() override { return {.cts = true, .dsr = true, .ri = false, .dcd = true}; }
+  void SetModemControl(bool, bool) override {}
+  void SetLineSettings(const pc::LineSettings&) override {}
+
+  std::string incoming;
+  std::string sent;
+
+ private:
+  int offers_ = 0;
+};
+
+TEST(Output, ByteAfterTheStopWaitsForTheLineEndToGoOut) {
+  auto slowLine = std::make_unique<SlowLine>();
+  SlowLine* line = slowLine.get();
+  pc::MemoryConsole console;
+  pc::ScriptedClock clock;
+  pc::MachineSetup setup;
+  setup.console = &console;
+  setup.clock = &clock;
+  setup.serviceIntervalUs = 0;
+  setup.openLine = [&slowLine](int com) -> std::unique_ptr<pc::Line> {
+    return com == 1 ? std::move(slowLine) : nullptr;
+  };
+  pc::Machine machine(setup);
+  Door door(machine);
+  door.caller.Remote = true;
+  door.caller.PortNumber = 1;
+  SerialOpen(door);
+  line->incoming = " ";
+  for (int i = 0; i < 8; ++i) machine.PortIn(0x80);
+  ASSERT_EQ(door.ring.count, 1);
+
+  PrintStoppable(door, "0123");
+  for (int i = 0; i < 64; ++i) machine.PortIn(0x80);
+  // The space stops the listing before "0" goes out: CR LF, then the "0", none of them lost.
+  EXPECT_EQ(line->sent, "\r\n0");
+}
+
 TEST(Output, SysopsSpaceStopsAListing) {
   for (bool remote : {false, true}) {
     SCOPED_TRACE(remote);

@@ -109,7 +109,10 @@ TEST_P(SerialOpenSequence, ProgramsTheUartAndPicInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Ports, SerialOpenSequence,
                          testing::Values(PortCase{1, 0x3F8, 4, 0x0C}, PortCase{2, 0x2F8, 3, 0x0B},
-                                         PortCase{3, 0x3E8, 4, 0x0C}, PortCase{4, 0x2E8, 3, 0x0B}));
+                                         PortCase{3, 0x3E8, 4, 0x0C}, PortCase{4, 0x2E8, 3, 0x0B}),
+                         [](const testing::TestParamInfo<PortCase>& info) {
+                           return "COM" + std::to_string(info.param.port);
+                         });
 
 TEST(SerialDriver, HandlerTakesOneByteAndEndsTheInterrupt) {
   DoorRig rig({.com = 2, .trace = true});
