@@ -68,31 +68,36 @@ std::string LastScreen(const std::string& output) {
   return at == std::string::npos ? "" : output.substr(at + clear.size());
 }
 
-TEST(TestDoor, UsageScreens) {
+TEST(TestDoor, ScreensThatEndTheStart) {
   TempDirectory dir;
+  std::filesystem::create_directory(dir.path() / "NODE1");
+  const std::string referral = "Please Refer To SWITCH.DOC For Futher Information...";
   struct Case {
     std::vector<std::string> args;
-    std::string firstLine;
+    std::vector<std::string> lines;  // in this order on the local screen
   };
   const std::vector<Case> cases = {
-      {{}, "No Switch Has Been Defined..."},
-      {{"/X", "1"}, "Invalid Switch..."},
-      {{"/OPUS", "1"}, "Invalid Switch..."},
-      {{"/W", "/0"}, "Invalid Switch..."},
-      {{"/W", "/A"}, "Invalid Switch..."},
-      {{"/W"}, "Invalid Switch..."},
+      {{}, {"No Switch Has Been Defined...", "/W /2 /C:\\COOLDIR", referral}},
+      {{"/X", "1"}, {"Invalid Switch...", "/W /2 = WWIV", referral}},
+      {{"/OPUS", "1"}, {"Invalid Switch...", referral}},
+      {{"/W", "/0"}, {"Invalid Switch...", referral}},
+      {{"/W", "/A"}, {"Invalid Switch...", referral}},
+      {{"/W"}, {"Invalid Switch...", referral}},
+      {{"/O", "1"}, {"LASTUSER.BBS Not Found\r\n\r\nGame Aborted..."}},
+      {{"/W", "2", "/NODE1\\"}, {"CHAIN.TXT Not Found.\r\n\r\nGame Aborted..."}},
+      {{"/C", "3"}, {"CALLINFO.BBS Not Found.\r\n\r\nGame Aborted..."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     Process door(DoorSetup(dir, c.args));
     EXPECT_EQ(door.Wait(kTimeoutMs), 0);
     const std::string& screen = door.Output();
-    const size_t first = screen.find(c.firstLine);
-    const size_t last = screen.find("Please Refer To SWITCH.DOC For Futher Information...");
-    EXPECT_NE(first, std::string::npos) << Quoted(screen);
-    EXPECT_NE(last, std::string::npos) << Quoted(screen);
-    EXPECT_LT(first, last);
-    EXPECT_NE(screen.find("/W /2"), std::string::npos);
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = screen.find(line, at);
+      ASSERT_NE(at, std::string::npos) << line << " in " << Quoted(screen);
+    }
+    EXPECT_EQ(screen.find("Hello"), std::string::npos);
   }
 }
 
@@ -206,6 +211,7 @@ TEST(TestDoor, DirectoryParameter) {
     EXPECT_EQ(door.Wait(kTimeoutMs), 0);
     EXPECT_NE(door.Output().find("Hello " + c.caller + "\r\n"), std::string::npos)
         << Quoted(door.Output());
+    EXPECT_NE(door.Output().find("Remote no port 2"), std::string::npos);  // line 15 is 0
     EXPECT_NE(door.Output().find("Directory " + workingDirectory + "\r\n"), std::string::npos)
         << Quoted(door.Output());
   }
