@@ -426,3 +426,18 @@ TEST(StdioEndpoint, CookedTerminalIsRawWhileTheDoorRunsAndRestoredAfter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StdioEndpoint, HangupSignalIsALostCarrier) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  pc_test::Child child(StreamsOn(pair[1]), StdioEchoChild);
+  close(pair[1]);
+  EXPECT_EQ(ReceiveFrom(pair[0], 1), "+");
+  kill(child.pid(), SIGHUP);
+  EXPECT_EQ(child.Wait(kTimeoutMs), 3) << "the door ends as on a lost carrier, not by the signal";
+  close(pair[0]);
+}
+
+}  // namespace
