@@ -255,6 +255,10 @@ TEST(TestDoor, BbsClosesTheStandardStreamsOfAStdioDoor) {
   close(slave);
   Expect(caller, "Hello JOHN DOE");
   Expect(caller, "Command? ");
+  caller.Write("Kx");  // the BBS left the pty cooked: the door reads it raw, without echo
+  const auto reply = caller.ReadUntil("Key 120\r\n", kTimeoutMs);
+  ASSERT_TRUE(reply.has_value()) << Quoted(caller.Pending());
+  EXPECT_EQ(reply->find("Kx"), std::string::npos);
   caller.CloseMaster();
   EXPECT_EQ(door.Wait(kTimeoutMs), 0);
 }
