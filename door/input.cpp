@@ -18,6 +18,11 @@ constexpr int kPressSpaceWidth = 13;  // "[PRESS SPACE]"
 
 uint8_t UpperCase(uint8_t key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
+// The time of day in seconds, as DOS gives it: hours, minutes, seconds and hundredths.
+Real48 SecondsOfDay(const pc::DosTime& t) {
+  return Real48(t.hours * 3600 + t.minutes * 60 + t.seconds) + Real48(t.hundredths) / Real48(100);
+}
+
 // Whether more than the inactivity limit has passed since the last key, counted across midnight.
 // The clock is read on every pass of a key wait; the sum is worked out only when the time shown
 // has moved on since the last pass.
@@ -28,15 +33,11 @@ class InactivityWatch {
     if (known_ && SameTime(now, last_)) return passed_;
     known_ = true;
     last_ = now;
-    const Real48 seconds = SecondsOf(now);
+    const Real48 seconds = SecondsOfDay(now);
     Real48 elapsed = seconds - door.LastKeyTime;
     if (seconds < door.LastKeyTime) elapsed = elapsed + Real48(kSecondsPerDay);
     passed_ = elapsed > Real48(kInactivityLimitSeconds);
     return passed_;
-  }
-
-  static Real48 SecondsOf(const pc::DosTime& t) {
-    return Real48(t.hours * 3600 + t.minutes * 60 + t.seconds) + Real48(t.hundredths) / Real48(100);
   }
 
  private:
@@ -61,7 +62,7 @@ bool StorableInText(uint8_t key) { return key >= 0x20 && key != kDelete; }
 
 }  // namespace
 
-Real48 TimeOfDaySeconds(Door& door) { return InactivityWatch::SecondsOf(door.machine.GetTime()); }
+Real48 TimeOfDaySeconds(Door& door) { return SecondsOfDay(door.machine.GetTime()); }
 
 int DayOfMonth(Door& door) { return door.machine.GetDate().day; }
 
