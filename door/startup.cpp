@@ -183,10 +183,10 @@ constexpr size_t kChainRemoteLine = 15;
 void ReadChainTxt(Door& door, const std::string& name) {
   pc::TextFile file = pc::TextFile::Open(door.machine, name);
   for (size_t lineNumber = 1; lineNumber <= kChainLines.size(); ++lineNumber) {
-    const ChainLine& spec = kChainLines[lineNumber - 1];
+    const ChainLine& format = kChainLines[lineNumber - 1];
     const std::string line = file.ReadLine(255);
-    if (spec.field == Field::kWhole || spec.field == Field::kReal) {
-      const auto value = ReadNumberField(line, spec.field == Field::kReal);
+    if (format.field == Field::kWhole || format.field == Field::kReal) {
+      const auto value = ReadNumberField(line, format.field == Field::kReal);
       if (!value) door.machine.RunTimeError(pc::kInvalidNumericFormat, name);
       if (lineNumber == kChainRemoteLine) door.caller.Remote = IsOne(*value);
     } else if (lineNumber == kChainNameLine) {
