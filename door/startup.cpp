@@ -166,16 +166,16 @@ enum class Field { kWhole, kReal, kChar, kText };
 
 struct ChainLine {
   Field field;
-  size_t maxChars;  // for text lines
+  size_t maxChars;  // characters of the line that are read; the rest is skipped
 };
 
 // CHAIN.TXT, lines 1..19: the types the door reads them as; line 2 is the name, line 15 the line.
 constexpr std::array<ChainLine, 19> kChainLines = {{
-    {Field::kWhole, 0},  {Field::kText, 25},  {Field::kText, 14},  {Field::kText, 8},
-    {Field::kWhole, 0},  {Field::kChar, 1},   {Field::kReal, 0},   {Field::kText, 10},
-    {Field::kWhole, 0},  {Field::kWhole, 0},  {Field::kWhole, 0},  {Field::kWhole, 0},
-    {Field::kWhole, 0},  {Field::kWhole, 0},  {Field::kWhole, 0},  {Field::kReal, 0},
-    {Field::kText, 80},  {Field::kText, 80},  {Field::kText, 255},
+    {Field::kWhole, 255}, {Field::kText, 25},   {Field::kText, 14},   {Field::kText, 8},
+    {Field::kWhole, 255}, {Field::kChar, 1},    {Field::kReal, 255},  {Field::kText, 10},
+    {Field::kWhole, 255}, {Field::kWhole, 255}, {Field::kWhole, 255}, {Field::kWhole, 255},
+    {Field::kWhole, 255}, {Field::kWhole, 255}, {Field::kWhole, 255}, {Field::kReal, 255},
+    {Field::kText, 80},   {Field::kText, 80},   {Field::kText, 255},
 }};
 constexpr size_t kChainNameLine = 2;
 constexpr size_t kChainRemoteLine = 15;
@@ -184,13 +184,13 @@ void ReadChainTxt(Door& door, const std::string& name) {
   pc::TextFile file = pc::TextFile::Open(door.machine, name);
   for (size_t lineNumber = 1; lineNumber <= kChainLines.size(); ++lineNumber) {
     const ChainLine& format = kChainLines[lineNumber - 1];
-    const std::string line = file.ReadLine(255);
+    const std::string line = file.ReadLine(format.maxChars);
     if (format.field == Field::kWhole || format.field == Field::kReal) {
       const auto value = ReadNumberField(line, format.field == Field::kReal);
       if (!value) door.machine.RunTimeError(pc::kInvalidNumericFormat, name);
       if (lineNumber == kChainRemoteLine) door.caller.Remote = IsOne(*value);
     } else if (lineNumber == kChainNameLine) {
-      door.caller.CallerName = line.substr(0, kCallerNameLength);
+      door.caller.CallerName = line;
     }
   }
 }
