@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -28,11 +29,16 @@ struct ComPortWiring {
 constexpr std::array<ComPortWiring, 4> kComPorts = {{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
 
 constexpr int64_t kDefaultServiceIntervalNs = 150'000;
-// The idle rule: after this many calls in a row that moved no byte, and this long without one, the
-// host blocks until something arrives or the wait bound passes.
+// The idle rule: after this many calls in a row that moved no byte, the host blocks until something
+// arrives or the wait bound passes. The bound grows with the time since the last byte moved (1 ms
+// after a burst of traffic, tens of ms once the program has been quiet that long, at most
+// kIdleWaitMs), so a program in the middle of an exchange is never held up, and one that waits
+// for a key wakes only a few times a second.
 constexpr int kIdleCalls = 1000;
-constexpr int64_t kIdleQuietNs = 20'000'000;
 constexpr int kIdleWaitMs = 200;
+// After a wait in which nothing arrived, the program needs only a pass or two of its wait loop (its
+// clock and carrier checks) before the next one.
+constexpr int kCallsBetweenIdleWaits = 100;
 constexpr int kExitDrainMs = 2000;
 constexpr int kMaxWatched = 16;
 
@@ -241,9 +247,9 @@ struct Machine::Impl {
     for (ComPort& com : ports) {
       if (com.opened) MoveBytes(com);
     }
-    if (++idleCalls >= kIdleCalls && now - lastActivityNs >= kIdleQuietNs) {
-      idleCalls = 0;
-      IdleWait();
+    if (++idleCalls >= kIdleCalls) {
+      idleCalls = kIdleCalls - kCallsBetweenIdleWaits;
+      IdleWait(now);  // anything that arrives during it resets the count
     }
   }
 
@@ -252,7 +258,7 @@ struct Machine::Impl {
     Deliver();
   }
 
-  void IdleWait() {
+  void IdleWait(int64_t now) {
     console->Flush();
     std::array<pollfd, kMaxWatched> watched{};
     int count = 0;
@@ -263,8 +269,13 @@ struct Machine::Impl {
       count += com.line->WatchDescriptors(watched.data() + count, kMaxWatched - count);
     }
     // Nothing that could wake the wait (a scripted machine): waiting would only stall.
-    if (count == 0) return;
-    int timeoutMs = setup.idleWaitMs >= 0 ? setup.idleWaitMs : kIdleWaitMs;
+    if (count == 0) {
+      idleCalls = 0;
+      return;
+    }
+    const int64_t quietMs = (now - lastActivityNs) / 1'000'000;
+    const int boundMs = setup.idleWaitMs >= 0 ? setup.idleWaitMs : kIdleWaitMs;
+    int timeoutMs = static_cast<int>(std::clamp<int64_t>(quietMs, 1, boundMs > 0 ? boundMs : 1));
     if (const int wake = console->WakeAfterMs(); wake >= 0 && wake < timeoutMs) timeoutMs = wake;
 
     // SIGHUP and SIGTERM are blocked up to the wait and let through during it, so one that

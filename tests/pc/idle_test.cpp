@@ -1,6 +1,8 @@
 // The idle rule: a program that only polls is put to sleep in poll() after a while, and whatever it
-// waits for wakes it at once. The waits here are made long (seconds), so that a wait that happens
-// and a wake that does not are both plain to see whatever the machine's load.
+// waits for wakes it at once. A wait's bound grows with the quiet time (1, 2, 4 ... ms) up to the
+// setup's bound; the tests make that long and let the event come after 2.5 s of quiet, while a
+// wait that began at 2.048 s would run to 4.096 s: a wake that does not happen is plain to see
+// whatever the machine's load.
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -27,15 +29,23 @@ using testing_support::Pty;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint16_t kLsr = 0x3FD;
+constexpr int kEventAfterMs = 2500;
+constexpr int64_t kWokenWithinMs = 3500;
 
 int64_t MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// Calls `poll` until it says done or `limitMs` passes; returns the elapsed milliseconds.
-int64_t PollUntil(const std::function<bool()>& poll, int64_t limitMs) {
+// Calls `poll` until it says done or `limitMs` passes; returns the elapsed milliseconds, and in
+// `longestMs` the longest single call (a wait).
+int64_t PollUntil(const std::function<bool()>& poll, int64_t limitMs, int64_t* longestMs) {
   const Clock::time_point start = Clock::now();
-  while (!poll() && MsSince(start) < limitMs) {
+  *longestMs = 0;
+  for (;;) {
+    const Clock::time_point before = Clock::now();
+    const bool done = poll();
+    *longestMs = std::max(*longestMs, MsSince(before));
+    if (done || MsSince(start) >= limitMs) break;
   }
   return MsSince(start);
 }
@@ -87,24 +97,29 @@ TEST(Idle, OnlyPollingProgramWaitsInPoll) {
 TEST(Idle, ByteFromTheCallerWakesTheWaitAtOnce) {
   PtyMachine rig(/*idleWaitMs=*/10000);
   std::thread caller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kEventAfterMs));
     rig.line.Write("k");
   });
-  const int64_t elapsed = PollUntil([&] { return rig.machine->PortIn(kLsr) & pc::kLsrDataReady; }, 8000);
+  int64_t longest = 0;
+  const int64_t elapsed =
+      PollUntil([&] { return rig.machine->PortIn(kLsr) & pc::kLsrDataReady; }, 8000, &longest);
   caller.join();
-  EXPECT_LT(elapsed, 5000);
+  EXPECT_LT(elapsed, kWokenWithinMs);
+  EXPECT_GE(longest, 400) << "the program did wait in poll meanwhile";
   EXPECT_EQ(rig.machine->PortIn(0x3F8), 'k');
 }
 
 TEST(Idle, KeyWakesTheWaitAtOnce) {
   PtyMachine rig(/*idleWaitMs=*/10000);
   std::thread sysop([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kEventAfterMs));
     rig.pty.Write("s");
   });
-  const int64_t elapsed = PollUntil([&] { return rig.machine->KeyPressed(); }, 8000);
+  int64_t longest = 0;
+  const int64_t elapsed = PollUntil([&] { return rig.machine->KeyPressed(); }, 8000, &longest);
   sysop.join();
-  EXPECT_LT(elapsed, 5000);
+  EXPECT_LT(elapsed, kWokenWithinMs);
+  EXPECT_GE(longest, 400) << "the program did wait in poll meanwhile";
   EXPECT_EQ(rig.machine->ReadKey(), 's');
 }
 
@@ -112,12 +127,14 @@ TEST(Idle, HangupSignalWakesTheWaitAtOnce) {
   PtyMachine rig(/*idleWaitMs=*/10000, /*handleSignals=*/true);
   const pthread_t program = pthread_self();
   std::thread bbs([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kEventAfterMs));
     pthread_kill(program, SIGHUP);
   });
-  const int64_t elapsed = PollUntil([&] { return rig.machine->HangupSignalled(); }, 8000);
+  int64_t longest = 0;
+  const int64_t elapsed = PollUntil([&] { return rig.machine->HangupSignalled(); }, 8000, &longest);
   bbs.join();
-  EXPECT_LT(elapsed, 5000);
+  EXPECT_LT(elapsed, kWokenWithinMs);
+  EXPECT_GE(longest, 400) << "the program did wait in poll meanwhile";
   EXPECT_TRUE(rig.machine->HangupSignalled());
   pc::ClearSignals();
 }
@@ -139,13 +156,15 @@ TEST(Idle, QueuedOutputWakesTheWaitWhenTheCallerReadsAgain) {
   }
   ASSERT_GT(sent, static_cast<int>(pc::kTransmitQueueBytes));
   std::thread caller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kEventAfterMs));
     rig.line.ReadSome(100);
   });
+  int64_t longest = 0;
   const int64_t elapsed =
-      PollUntil([&] { return rig.machine->PortIn(kLsr) & pc::kLsrTransmitEmpty; }, 8000);
+      PollUntil([&] { return rig.machine->PortIn(kLsr) & pc::kLsrTransmitEmpty; }, 8000, &longest);
   caller.join();
-  EXPECT_LT(elapsed, 5000) << "the wait watches the line for room as well";
+  EXPECT_LT(elapsed, kWokenWithinMs) << "the wait watches the line for room as well";
+  EXPECT_GE(longest, 400) << "the program did wait in poll meanwhile";
 }
 
 TEST(Idle, MovingBytesNeverWaits) {
