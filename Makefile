@@ -35,3 +35,42 @@ clean:
 play: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bulv bulvrr
 	@REROLL=$(REROLL) sh scripts/play.sh $(BUILD)
+
+# Installation: the programs, the door wrapper, the sample board, the documents and the manual
+# pages, under PREFIX (default /usr/local) and below DESTDIR when a package is being staged.
+PREFIX ?= /usr/local
+BINDIR ?= $(PREFIX)/bin
+SHAREDIR ?= $(PREFIX)/share/bullvane
+DOCDIR ?= $(PREFIX)/share/doc/bullvane
+MANDIR ?= $(PREFIX)/share/man
+SAMPLE_FILES := BULVTXT.CFG BULV.DOC BULVCOMP.HST SWITCH.DOC BULVCFG.DOC RATEPIN.DOC
+PROGRAMS := bulv bulvrr ratepin
+# The manual pages name the installed places as they are under /usr/local; install writes in
+# the real ones.
+MAN_PAGES := bulv.6 bulvrr.8 ratepin.8 bulv-door.8
+
+.PHONY: install install-files uninstall
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+	@$(MAKE) --no-print-directory install-files
+
+# What install copies, from a build that is already there (the programs are not rebuilt).
+install-files:
+	install -d "$(DESTDIR)$(BINDIR)" "$(DESTDIR)$(SHAREDIR)/samples" "$(DESTDIR)$(DOCDIR)" \
+		"$(DESTDIR)$(MANDIR)/man6" "$(DESTDIR)$(MANDIR)/man8"
+	install -m 755 $(addprefix $(BUILD)/,$(PROGRAMS)) "$(DESTDIR)$(BINDIR)"
+	install -m 755 scripts/bulv-door.sh "$(DESTDIR)$(BINDIR)/bulv-door"
+	install -m 644 $(addprefix samples/,$(SAMPLE_FILES)) "$(DESTDIR)$(SHAREDIR)/samples"
+	install -m 644 README.md docs/SYSOP.md docs/RATEPIN.md "$(DESTDIR)$(DOCDIR)"
+	for page in $(MAN_PAGES); do \
+		sed -e 's|/usr/local/share/doc/bullvane|$(DOCDIR)|g' -e 's|/usr/local/share/bullvane|$(SHAREDIR)|g' \
+			-e 's|/usr/local/bin|$(BINDIR)|g' docs/man/$$page > "$(DESTDIR)$(MANDIR)/man$${page##*.}/$$page" && \
+		chmod 644 "$(DESTDIR)$(MANDIR)/man$${page##*.}/$$page" || exit 1; \
+	done
+
+uninstall:
+	rm -f $(addprefix "$(DESTDIR)$(BINDIR)"/,$(PROGRAMS) bulv-door)
+	rm -f $(addprefix "$(DESTDIR)$(SHAREDIR)/samples"/,$(SAMPLE_FILES))
+	rm -f $(addprefix "$(DESTDIR)$(DOCDIR)"/,README.md SYSOP.md RATEPIN.md)
+	for page in $(MAN_PAGES); do rm -f "$(DESTDIR)$(MANDIR)/man$${page##*.}/$$page"; done
+	-rmdir "$(DESTDIR)$(SHAREDIR)/samples" "$(DESTDIR)$(SHAREDIR)" "$(DESTDIR)$(DOCDIR)" 2>/dev/null

@@ -1,0 +1,54 @@
+#!/bin/sh
+# bulv-door: starts the Bullvane door for a caller whom a Linux BBS hands over on standard input and
+# output (Synchronet "native, standard I/O", Mystic, WWIV 5 and the like).
+#
+#   bulv-door GAMEDIR SWITCH [DROP]
+#
+#   GAMEDIR  the game directory: BULV.CFG, BULV.CMP, BULV.PLY, BULV.MSG, BULVCOMP.HST, BULV.DOC
+#   SWITCH   the drop file the BBS writes: /W for CHAIN.TXT, /C for CALLINFO.BBS
+#   DROP     where the BBS wrote it: the node directory, or the drop file itself (any letter case)
+#
+# The caller is on COM1, which is standard input and output (BULV_COM1=stdio) unless BULV_COM1 is
+# set already (for instance BULV_COM1=fd:5 for a socket the BBS hands over as descriptor 5). The
+# game program is the bulv beside this script, else the one on the PATH; BULV names another.
+# The exit code is bulv's own: 0 on every orderly end, a hang-up included.
+
+if [ $# -lt 2 ]; then
+  echo "usage: bulv-door GAMEDIR SWITCH [NODE-DIRECTORY | DROP-FILE]" >&2
+  exit 2
+fi
+game=$1
+switch=$2
+drop=${3:-}
+
+# The drop file's directory, made absolute before leaving the directory the BBS started us in.
+if [ -n "$drop" ]; then
+  if [ -f "$drop" ]; then
+    drop=$(dirname -- "$drop")
+  fi
+  case $drop in
+    /*) ;;
+    *) drop="$(pwd)/$drop" ;;
+  esac
+fi
+
+if [ -z "${BULV:-}" ]; then
+  here=$(dirname -- "$0")
+  if [ -x "$here/bulv" ]; then
+    BULV="$here/bulv"
+  else
+    BULV=bulv
+  fi
+fi
+
+cd -- "$game" || {
+  echo "bulv-door: cannot enter the game directory $game" >&2
+  exit 1
+}
+
+BULV_COM1=${BULV_COM1:-stdio}
+export BULV_COM1
+if [ -n "$drop" ]; then
+  exec "$BULV" "$switch" 1 "$drop"
+fi
+exec "$BULV" "$switch" 1

@@ -1,0 +1,98 @@
+#pragma once
+// The door as a Linux BBS starts it, for end-to-end tests: drop files written the way Synchronet,
+// Mystic and WWIV 5 write them, the door started through the sysop's wrapper script
+// (scripts/bulv-door.sh) from the BBS's own directory, the caller either on a pseudo-terminal that
+// the BBS leaves in cooked mode (standard I/O) or on a TCP connection whose far end the BBS hands
+// down as a descriptor (fd:N). The pieces are tests/support's Pty and Process.
+
+#include <termios.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/process.h"
+
+namespace sysop_tests {
+
+inline constexpr int kTimeoutMs = 15000;
+// How long a door may take to leave after its caller hung up. Generous: it catches a door that
+// stays behind, it does not time one that leaves.
+inline constexpr int kHangUpBoundMs = 1000;
+// The clock the door sees (faketime), so that the once-a-day rule cannot cut between two runs.
+inline constexpr char kFakeNow[] = "2026-12-22 12:00:00";
+inline constexpr int kToday = 22;
+
+// Drop files with LF line ends only, as native Linux doors get them.
+// CHAIN.TXT of 30 lines as Synchronet writes it: the alias (line 2) as given (the BBS upper-cases
+// it), line 7 a large whole number of credits, line 15 1 for a remote caller.
+std::string ChainTxt(std::string_view alias, bool remote);
+// CALLINFO.BBS of 31 lines: the name on line 1, REMOTE or LOCAL on line 28.
+std::string CallInfoBbs(std::string_view name, bool remote);
+
+// The door started by the wrapper script: bulv-door GAMEDIR SWITCH DROP, in the root directory, with
+// no BULV_COMn of the test's environment (the wrapper picks COM1's endpoint) and faketime preloaded.
+testing_support::ProcessSetup DoorThroughWrapper(const std::string& gameDirectory,
+                                                 const std::string& switchText,
+                                                 const std::string& drop);
+
+// A pseudo-terminal slave as a BBS leaves it for the door: canonical input with echo, CR to LF on
+// input, LF to CR LF on output, Ctrl-C, Ctrl-\ and Ctrl-Z live as signals, Ctrl-S / Ctrl-Q as flow
+// control.
+void MakeCooked(int fd);
+// The settings a program can change: the flags and the control characters.
+bool SameTerminalSettings(const termios& a, const termios& b);
+
+// The caller's end of a TCP connection on the loopback interface; doorSide() is the BBS's accepted
+// socket, which the door inherits. Reads and writes like testing_support::Pty.
+class SocketCaller {
+ public:
+  SocketCaller();
+  ~SocketCaller();
+  SocketCaller(const SocketCaller&) = delete;
+  SocketCaller& operator=(const SocketCaller&) = delete;
+
+  int doorSide() const { return doorSide_; }
+  void CloseDoorSide();  // once the door has its copy: the BBS keeps none
+  void Write(std::string_view bytes);
+  std::optional<std::string> ReadUntil(std::string_view text, int timeoutMs);
+  const std::string& Pending() const { return pending_; }
+  void Close();  // the caller hangs up
+
+ private:
+  int callerSide_ = -1;
+  int doorSide_ = -1;
+  std::string pending_;
+};
+
+// What a caller sees and types on a line (a Pty or a SocketCaller), kept as a transcript.
+template <class Line>
+class Caller {
+ public:
+  explicit Caller(Line& line) : line_(line) {}
+  // Everything since the last Expect up to and including `text`; fails the test on timeout. After
+  // one text did not come, the caller waits for nothing more (the failure is reported once).
+  std::string Expect(std::string_view text) {
+    if (lost_) return "";
+    const std::optional<std::string> got = line_.ReadUntil(text, kTimeoutMs);
+    if (!got) {
+      ADD_FAILURE() << "waited in vain for \"" << text << "\"; after\n"
+                    << transcript << "\ncame\n" << line_.Pending();
+      lost_ = true;
+      return "";
+    }
+    transcript += *got;
+    return *got;
+  }
+  void Type(std::string_view keys) { line_.Write(keys); }
+
+  std::string transcript;
+
+ private:
+  Line& line_;
+  bool lost_ = false;
+};
+
+}  // namespace sysop_tests

@@ -1,0 +1,319 @@
+// The door started the way Synchronet, Mystic and WWIV 5 start a native door, through the sysop's
+// wrapper script: on a pseudo-terminal left in cooked mode (standard I/O) or on a TCP socket handed
+// down as a descriptor, with the drop file written with LF line ends under a lower-case name in a
+// node directory given as an absolute path. A short visit reaches the game's files; a hang-up in
+// the middle of a dialog ends the door by itself, with the files as the last checkpoint wrote them;
+// the terminal is given back as it was found.
+
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "data/player_file.h"
+#include "tests/support/e2e/bulv_session.h"
+#include "tests/support/process.h"
+#include "tests/support/pty.h"
+#include "tests/sysop/bbs_door.h"
+
+namespace {
+
+using sysop_tests::Caller;
+using sysop_tests::SocketCaller;
+using testing_support::GameDirectory;
+using testing_support::GameFiles;
+using testing_support::Process;
+using testing_support::ProcessSetup;
+using testing_support::Pty;
+
+constexpr char kAlias[] = "ALICE SMITH";  // as the BBS writes it: upper case
+constexpr int kBoughtCompany = 1;
+constexpr int kBoughtShares = 5;
+constexpr int kFreshShares = 100;  // GameFiles::Fresh
+
+// A game directory with a node directory of the BBS inside it, named by its absolute path.
+struct Board {
+  Board() {
+    game.WriteFiles(GameFiles::Fresh());
+    std::filesystem::create_directories(node);
+  }
+  void WriteDropFile(const std::string& name, const std::string& text) const {
+    game.dir.WriteFile("sbbs/node1/" + name, text);
+  }
+  void RemoveDropFile(const std::string& name) const { std::filesystem::remove(node + "/" + name); }
+  std::set<std::string> NodeFiles() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(node)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+  // The three files that a checkpoint writes, byte for byte.
+  std::string Checkpoint() const {
+    return game.Bytes("BULV.CMP") + game.Bytes("BULV.PLY") + game.Bytes("BULV.MSG");
+  }
+
+  GameDirectory game;
+  const std::string node = game.dir.path() + "/sbbs/node1";
+};
+
+// The door with its standard input and output on a pseudo-terminal in cooked mode, as the BBS
+// leaves it. With `controllingTerminal`, the pty is the door's controlling terminal (closing the
+// master sends it SIGHUP); without, the door only sees its input end and its writes fail.
+class StdioDoor {
+ public:
+  StdioDoor(const Board& board, const std::string& switchText, bool controllingTerminal = true) {
+    slave_ = terminal.OpenSlave();
+    EXPECT_GE(slave_, 0);
+    sysop_tests::MakeCooked(slave_);
+    EXPECT_EQ(tcgetattr(slave_, &before), 0);
+    ProcessSetup setup = sysop_tests::DoorThroughWrapper(board.game.dir.path(), switchText, board.node + "/");
+    setup.stdinFd = slave_;
+    setup.stdoutFd = slave_;
+    setup.controllingTerminal = controllingTerminal;
+    process.emplace(setup);
+  }
+  ~StdioDoor() {
+    if (process) process->Kill();
+    if (slave_ >= 0) close(slave_);
+  }
+  termios SettingsNow() const {
+    termios now{};
+    EXPECT_EQ(tcgetattr(slave_, &now), 0);
+    return now;
+  }
+
+  Pty terminal;
+  termios before{};
+  std::optional<Process> process;
+
+ private:
+  int slave_ = -1;
+};
+
+// The door on a TCP connection that the BBS accepted and hands down as descriptor 3.
+class SocketDoor {
+ public:
+  explicit SocketDoor(const Board& board) {
+    ProcessSetup setup = sysop_tests::DoorThroughWrapper(board.game.dir.path(), "/W", board.node);
+    setup.env.push_back("BULV_COM1=fd:3");
+    setup.extraFds = {{3, line.doorSide()}};
+    process.emplace(setup);
+    line.CloseDoorSide();
+  }
+  ~SocketDoor() {
+    if (process) process->Kill();
+  }
+
+  SocketCaller line;
+  std::optional<Process> process;
+};
+
+std::string Prompt(int turnsLeft) {
+  return "[ " + std::string(turnsLeft < 10 ? " " : "") + std::to_string(turnsLeft) +
+         " Turns Remain] --==> ";
+}
+
+// The credits' and the news' pauses.
+template <class Line>
+void PastThePauses(Caller<Line>& caller) {
+  caller.Expect("[PRESS SPACE]");
+  caller.Type(" ");
+  caller.Expect("[PRESS SPACE]");
+  caller.Type(" ");
+}
+
+// A first visit: no colours, no line feeds (the transcript is plain text).
+template <class Line>
+void LogInAsNewCaller(Caller<Line>& caller) {
+  caller.Expect("Welcome, " + std::string(kAlias) + " To Bullvane");
+  caller.Expect("Do You Want Ansi Colors [Y/N]");
+  caller.Type("n");
+  caller.Expect("Do You Need Line Feeds [Y/N]");
+  caller.Type("n");
+  PastThePauses(caller);
+}
+
+// Buys or sells: the command's echo is checked by the caller; this walks the dialog.
+template <class Line>
+void Trade(Caller<Line>& caller, std::string_view quantity) {
+  caller.Expect("[ Company Number ] [ ? = List ] --==> ");
+  caller.Type(std::to_string(kBoughtCompany) + "\r");
+  caller.Expect(" Max ] --==> ");
+  caller.Type(quantity);
+}
+
+template <class Line>
+void QuitAndLeave(Caller<Line>& caller) {
+  caller.Type("q");
+  caller.Expect("[ Exit Bullvane ] --==> [Y/N] <==--");
+  caller.Type("y");
+  caller.Expect("[ View Company Board ] --==> [Y/N] <==--");
+  caller.Type("n");
+  caller.Expect("[ View Player Rankings ] --==> [Y/N] <==--");
+  caller.Type("n");
+  caller.Expect("Now returning you to Test Board...");
+}
+
+// Buy, wait, quit. Before the purchase the caller types the keys a cooked terminal would take as
+// signals or flow control; in raw mode they are plain keys, which the command prompt ignores.
+template <class Line>
+void BuyWaitAndQuit(Caller<Line>& caller) {
+  LogInAsNewCaller(caller);
+  caller.Expect(Prompt(10));
+  caller.Type("\x03\x1c\x1a\x13\x11p");  // Ctrl-C, Ctrl-\, Ctrl-Z, Ctrl-S, Ctrl-Q, then P
+  EXPECT_EQ(caller.Expect("<==--"), "Purchase <==--");  // one echo, the door's
+  Trade(caller, std::to_string(kBoughtShares) + "\r");
+  caller.Expect(Prompt(9));
+  caller.Type("w");
+  EXPECT_EQ(caller.Expect("<==--"), "Wait <==--");
+  caller.Expect(Prompt(8));
+  QuitAndLeave(caller);
+}
+
+// Where the visit leaves the files: the caller's record with the shares and two turns used.
+void ExpectTheVisitInTheFiles(int turnsLeft, int shares) {
+  const GameFiles after = GameFiles::Read();
+  ASSERT_EQ(after.players.size(), 2u) << "the caller has one record, found by the name as written";
+  const data::PlayerRecord& alice = after.players[1];
+  EXPECT_TRUE(alice.name.Equals(kAlias)) << alice.name.Text();
+  EXPECT_EQ(alice.holdings[kBoughtCompany], Real48(shares));
+  EXPECT_EQ(alice.turnsLeft, turnsLeft);
+  EXPECT_EQ(alice.lastPlayedDay, sysop_tests::kToday);
+  EXPECT_EQ(alice.ansiColour, 0);
+  EXPECT_EQ(after.table.sharesOutstanding[kBoughtCompany], Real48(kFreshShares + shares));
+}
+
+// Line ends reach the caller as the door sends them: CR LF, never a CR added by the terminal.
+void ExpectLineEndsAsSent(const std::string& transcript) {
+  EXPECT_EQ(transcript.find("\r\r"), std::string::npos) << transcript;
+  size_t lineFeeds = 0, lineEnds = 0;
+  for (size_t i = 0; i < transcript.size(); ++i) {
+    if (transcript[i] != '\n') continue;
+    ++lineFeeds;
+    if (i > 0 && transcript[i - 1] == '\r') ++lineEnds;
+  }
+  EXPECT_GT(lineFeeds, 10u);
+  EXPECT_EQ(lineEnds, lineFeeds);
+}
+
+// Up to the command prompt of the second turn: the checkpoint before it holds one turn's changes.
+// Then into the purchase dialog, half a quantity typed. Returns the files as that checkpoint wrote
+// them.
+template <class Line>
+std::string IntoADialogAfterACheckpoint(Caller<Line>& caller, const Board& board) {
+  LogInAsNewCaller(caller);
+  caller.Expect(Prompt(10));
+  caller.Type("w");
+  caller.Expect(Prompt(9));
+  const std::string checkpoint = board.Checkpoint();
+  caller.Type("p");
+  Trade(caller, "5");
+  return checkpoint;
+}
+
+TEST(StdioDoor, AVisitOnACookedTerminalAndASecondWithCallInfo) {
+  Board board;
+  board.WriteDropFile("chain.txt", sysop_tests::ChainTxt(kAlias, /*remote=*/true));
+  {
+    StdioDoor door(board, "/W");
+    ASSERT_TRUE(door.before.c_lflag & ECHO);
+    ASSERT_TRUE(door.before.c_oflag & ONLCR);
+    Caller<Pty> caller(door.terminal);
+    BuyWaitAndQuit(caller);
+    EXPECT_EQ(door.process->Wait(sysop_tests::kTimeoutMs), 0) << door.process->Errors();
+    EXPECT_TRUE(sysop_tests::SameTerminalSettings(door.SettingsNow(), door.before));
+    ExpectLineEndsAsSent(caller.transcript);
+    EXPECT_EQ(door.process->Errors(), "");
+  }
+  ExpectTheVisitInTheFiles(/*turnsLeft=*/8, kBoughtShares);
+  EXPECT_EQ(board.NodeFiles(), std::set<std::string>{"chain.txt"});
+  EXPECT_EQ(board.game.Bytes("CHAIN.TXT"), "");
+
+  // The next call of the same day, from a BBS that writes CALLINFO.BBS: the same player, 8 turns.
+  board.RemoveDropFile("chain.txt");
+  board.WriteDropFile("callinfo.bbs", sysop_tests::CallInfoBbs(kAlias, /*remote=*/true));
+  {
+    StdioDoor door(board, "/C");
+    Caller<Pty> caller(door.terminal);
+    PastThePauses(caller);
+    caller.Expect(Prompt(8));
+    caller.Type("s");
+    EXPECT_EQ(caller.Expect("<==--"), "Sell <==--");
+    Trade(caller, std::to_string(kBoughtShares) + "\r");
+    caller.Expect(Prompt(7));
+    QuitAndLeave(caller);
+    EXPECT_EQ(door.process->Wait(sysop_tests::kTimeoutMs), 0) << door.process->Errors();
+    EXPECT_TRUE(sysop_tests::SameTerminalSettings(door.SettingsNow(), door.before));
+    ExpectLineEndsAsSent(caller.transcript);
+  }
+  ExpectTheVisitInTheFiles(/*turnsLeft=*/7, /*shares=*/0);
+}
+
+// However the caller goes, the door leaves by itself, at once, with exit code 0 and the files as the
+// last checkpoint wrote them; where the terminal is still there, it gets its settings back.
+TEST(StdioDoor, AHangUpInADialogEndsTheDoorAtOnce) {
+  enum class Way { kCloseTerminal, kSignal };
+  const struct {
+    const char* what;
+    Way way;
+    bool controllingTerminal;
+    int signalNumber;
+  } cases[] = {
+      {"the BBS closes the pty: SIGHUP, then end of input", Way::kCloseTerminal, true, 0},
+      {"the pty closes, no signal: end of input, failed writes", Way::kCloseTerminal, false, 0},
+      {"SIGHUP alone, the pty still open", Way::kSignal, true, SIGHUP},
+      {"SIGTERM, as packages send after a hang-up", Way::kSignal, true, SIGTERM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    board.WriteDropFile("chain.txt", sysop_tests::ChainTxt(kAlias, /*remote=*/true));
+    StdioDoor door(board, "/W", c.controllingTerminal);
+    Caller<Pty> caller(door.terminal);
+    const std::string checkpoint = IntoADialogAfterACheckpoint(caller, board);
+    if (c.way == Way::kCloseTerminal) {
+      door.terminal.CloseMaster();
+    } else {
+      door.process->Signal(c.signalNumber);
+    }
+    EXPECT_EQ(door.process->Wait(sysop_tests::kHangUpBoundMs), 0) << door.process->Errors();
+    EXPECT_EQ(board.Checkpoint(), checkpoint);
+    if (c.way == Way::kSignal) {
+      EXPECT_TRUE(sysop_tests::SameTerminalSettings(door.SettingsNow(), door.before));
+    }
+  }
+}
+
+TEST(SocketDoor, AVisitOnAHandedDownSocket) {
+  Board board;
+  board.WriteDropFile("chain.txt", sysop_tests::ChainTxt(kAlias, /*remote=*/true));
+  {
+    SocketDoor door(board);
+    Caller<SocketCaller> caller(door.line);
+    BuyWaitAndQuit(caller);
+    EXPECT_EQ(door.process->Wait(sysop_tests::kTimeoutMs), 0) << door.process->Errors();
+    ExpectLineEndsAsSent(caller.transcript);
+    EXPECT_EQ(door.process->Errors(), "");
+  }
+  ExpectTheVisitInTheFiles(/*turnsLeft=*/8, kBoughtShares);
+}
+
+TEST(SocketDoor, ThePeerClosingTheSocketEndsTheDoor) {
+  Board board;
+  board.WriteDropFile("chain.txt", sysop_tests::ChainTxt(kAlias, /*remote=*/true));
+  SocketDoor door(board);
+  Caller<SocketCaller> caller(door.line);
+  const std::string checkpoint = IntoADialogAfterACheckpoint(caller, board);
+  door.line.Close();
+  EXPECT_EQ(door.process->Wait(sysop_tests::kHangUpBoundMs), 0) << door.process->Errors();
+  EXPECT_EQ(board.Checkpoint(), checkpoint);
+}
+
+}  // namespace
