@@ -68,12 +68,14 @@ struct Board {
 // master sends it SIGHUP); without, the door only sees its input end and its writes fail.
 class StdioDoor {
  public:
-  StdioDoor(const Board& board, const std::string& switchText, bool controllingTerminal = true) {
+  // `drop` is what the BBS passes for the drop file: the node directory, or the file itself.
+  StdioDoor(const Board& board, const std::string& switchText, const std::string& drop,
+            bool controllingTerminal = true) {
     slave_ = terminal.OpenSlave();
     EXPECT_GE(slave_, 0);
     sysop_tests::MakeCooked(slave_);
     EXPECT_EQ(tcgetattr(slave_, &before), 0);
-    ProcessSetup setup = sysop_tests::DoorThroughWrapper(board.game.dir.path(), switchText, board.node + "/");
+    ProcessSetup setup = sysop_tests::DoorThroughWrapper(board.game.dir.path(), switchText, drop);
     setup.stdinFd = slave_;
     setup.stdoutFd = slave_;
     setup.controllingTerminal = controllingTerminal;
@@ -97,13 +99,20 @@ class StdioDoor {
   int slave_ = -1;
 };
 
-// The door on a TCP connection that the BBS accepted and hands down as descriptor 3.
+// The door on a TCP connection that the BBS accepted and hands down as descriptor 3 (fd:3), or
+// as the door's standard input and output (stdio, the wrapper's default).
 class SocketDoor {
  public:
-  explicit SocketDoor(const Board& board) {
+  enum class HandedAs { kDescriptor, kStandardStreams };
+  explicit SocketDoor(const Board& board, HandedAs handedAs = HandedAs::kDescriptor) {
     ProcessSetup setup = sysop_tests::DoorThroughWrapper(board.game.dir.path(), "/W", board.node);
-    setup.env.push_back("BULV_COM1=fd:3");
-    setup.extraFds = {{3, line.doorSide()}};
+    if (handedAs == HandedAs::kDescriptor) {
+      setup.env.push_back("BULV_COM1=fd:3");
+      setup.extraFds = {{3, line.doorSide()}};
+    } else {
+      setup.stdinFd = line.doorSide();
+      setup.stdoutFd = line.doorSide();
+    }
     process.emplace(setup);
     line.CloseDoorSide();
   }
@@ -222,7 +231,7 @@ TEST(StdioDoor, AVisitOnACookedTerminalAndASecondWithCallInfo) {
   Board board;
   board.WriteDropFile("chain.txt", sysop_tests::ChainTxt(kAlias, /*remote=*/true));
   {
-    StdioDoor door(board, "/W");
+    StdioDoor door(board, "/W", board.node + "/");  // as Synchronet's %n has it
     ASSERT_TRUE(door.before.c_lflag & ECHO);
     ASSERT_TRUE(door.before.c_oflag & ONLCR);
     Caller<Pty> caller(door.terminal);
@@ -236,11 +245,12 @@ TEST(StdioDoor, AVisitOnACookedTerminalAndASecondWithCallInfo) {
   EXPECT_EQ(board.NodeFiles(), std::set<std::string>{"chain.txt"});
   EXPECT_EQ(board.game.Bytes("CHAIN.TXT"), "");
 
-  // The next call of the same day, from a BBS that writes CALLINFO.BBS: the same player, 8 turns.
+  // The next call of the same day, from a BBS that writes CALLINFO.BBS and names the file itself
+  // (as WWIV's command-line codes do): the same player, with 8 turns left.
   board.RemoveDropFile("chain.txt");
   board.WriteDropFile("callinfo.bbs", sysop_tests::CallInfoBbs(kAlias, /*remote=*/true));
   {
-    StdioDoor door(board, "/C");
+    StdioDoor door(board, "/C", board.node + "/callinfo.bbs");
     Caller<Pty> caller(door.terminal);
     PastThePauses(caller);
     caller.Expect(Prompt(8));
@@ -275,7 +285,7 @@ TEST(StdioDoor, AHangUpInADialogEndsTheDoorAtOnce) {
     SCOPED_TRACE(c.what);
     Board board;
     board.WriteDropFile("chain.txt", sysop_tests::ChainTxt(kAlias, /*remote=*/true));
-    StdioDoor door(board, "/W", c.controllingTerminal);
+    StdioDoor door(board, "/W", board.node, c.controllingTerminal);
     Caller<Pty> caller(door.terminal);
     const std::string checkpoint = IntoADialogAfterACheckpoint(caller, board);
     if (c.way == Way::kCloseTerminal) {
@@ -305,15 +315,26 @@ TEST(SocketDoor, AVisitOnAHandedDownSocket) {
   ExpectTheVisitInTheFiles(/*turnsLeft=*/8, kBoughtShares);
 }
 
+// The connection's end reaches the door as the end of its input: it leaves by itself.
 TEST(SocketDoor, ThePeerClosingTheSocketEndsTheDoor) {
-  Board board;
-  board.WriteDropFile("chain.txt", sysop_tests::ChainTxt(kAlias, /*remote=*/true));
-  SocketDoor door(board);
-  Caller<SocketCaller> caller(door.line);
-  const std::string checkpoint = IntoADialogAfterACheckpoint(caller, board);
-  door.line.Close();
-  EXPECT_EQ(door.process->Wait(sysop_tests::kHangUpBoundMs), 0) << door.process->Errors();
-  EXPECT_EQ(board.Checkpoint(), checkpoint);
+  const struct {
+    const char* what;
+    SocketDoor::HandedAs handedAs;
+  } cases[] = {
+      {"handed down as fd:3", SocketDoor::HandedAs::kDescriptor},
+      {"as standard input and output", SocketDoor::HandedAs::kStandardStreams},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    board.WriteDropFile("chain.txt", sysop_tests::ChainTxt(kAlias, /*remote=*/true));
+    SocketDoor door(board, c.handedAs);
+    Caller<SocketCaller> caller(door.line);
+    const std::string checkpoint = IntoADialogAfterACheckpoint(caller, board);
+    door.line.Close();
+    EXPECT_EQ(door.process->Wait(sysop_tests::kHangUpBoundMs), 0) << door.process->Errors();
+    EXPECT_EQ(board.Checkpoint(), checkpoint);
+  }
 }
 
 }  // namespace

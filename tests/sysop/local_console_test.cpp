@@ -218,7 +218,7 @@ TEST(LocalConsole, TheCreditBoxAndTheTitleInAUtf8Terminal) {
 
   // The title: arrows in light magenta around the name in yellow and the credit line in cyan.
   window.Type(" ");
-  ASSERT_TRUE(window.WaitFor("<===---"));
+  ASSERT_TRUE(window.WaitFor("Messages and News"));  // the news, drawn after the title
   const std::vector<Row> title = ParseScreen(window.Capture(true));
   ASSERT_GE(title.size(), 5u);
   EXPECT_EQ(Text(title[0]), std::string(42, '-'));
@@ -239,14 +239,14 @@ TEST(LocalConsole, TheBoardFillsTheScreenInItsColours) {
   TmuxWindow window(game.dir.path(), LocalSessionCommand());
   ASSERT_TRUE(window.WaitFor("PRESS SPACE"));
   window.Type(" ");
-  ASSERT_TRUE(window.WaitFor("<===---"));
+  ASSERT_TRUE(window.WaitFor("Messages and News"));
   window.Type(" ");
   ASSERT_TRUE(window.WaitFor("Turns Remain]"));
   window.Type("v");
   ASSERT_TRUE(window.WaitFor("Full List"));
   window.Type("?");
-  ASSERT_TRUE(window.WaitFor("Gold (10%)"));
-  ASSERT_TRUE(window.WaitFor("[ 10 Turns Remain]"));
+  ASSERT_TRUE(window.WaitFor("Gold (10%)"));  // the board clears the screen first
+  ASSERT_TRUE(window.WaitFor("Turns Remain] --==>"));
 
   // Frame, header, 17 companies, frame, three instruments, frame, prompt: 25 rows of 80 columns.
   const std::vector<Row> board = ParseScreen(window.Capture(true));
