@@ -19,8 +19,11 @@ all: configure
 configure:
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G "$(CMAKE_GENERATOR)" $(CMAKE_FLAGS)
 
-test: all
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
+# A build configured before GoogleTest was installed is configured again, so its tests appear.
+test: configure
+	@test -f $(BUILD)/tests/CTestTestfile.cmake || cmake $(BUILD) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) $(CTEST_FLAGS)
 
 bench:
 	@test -f build/bench/CMakeCache.txt || cmake -S . -B build/bench -G "$(CMAKE_GENERATOR)" -DBULV_BENCH=ON -DBULV_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
