@@ -8,7 +8,8 @@ BUILD := build
 CMAKE_FLAGS :=
 endif
 
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Parallel jobs: the machine's processors, at most 4 (the end-to-end tests drive real terminals).
+JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$n)
 CMAKE_GENERATOR := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 
 .PHONY: all configure test bench clean
