@@ -50,10 +50,9 @@ void EncodeCompanyTable(const CompanyTable& table, uint8_t* bytes) {
 }
 
 void CreateCompanyTableFile(door::Door& door, const CompanyTable& table) {
-  RecordFile file(door, kCompanyTableFile, kCompanyTableSize, pc::FileMode::kCreate);
   std::array<uint8_t, kCompanyTableSize> bytes{};
   EncodeCompanyTable(table, bytes.data());
-  file.Write(0, bytes);
+  ReplaceRecordFile(door, kCompanyTableFile, kCompanyTableSize, bytes);
 }
 
 CompanyTable StoredColumns(const Market& market) {

@@ -178,10 +178,9 @@ void ConvertTextConfig(door::Door& door, GameConfig& config) {
     config.holdingLimit[i] = numbers->holdingLimit;
   }
 
-  RecordFile file(door, kGameConfigFile, kGameConfigSize, pc::FileMode::kCreate);
   std::array<uint8_t, kGameConfigSize> bytes{};
   EncodeGameConfig(config, bytes.data());
-  file.Write(0, bytes);
+  ReplaceRecordFile(door, kGameConfigFile, kGameConfigSize, bytes);
 }
 
 }  // namespace data

@@ -144,8 +144,9 @@ void RewriteMessages(door::Door& door,
 }
 
 void CreateMessageFile(door::Door& door, const MessageRecord& first) {
-  RecordFile file = OpenMessages(door, pc::FileMode::kCreate);
-  WriteRecord(file, 0, first);
+  RecordBytes bytes{};
+  EncodeMessageRecord(first, bytes.data());
+  ReplaceRecordFile(door, kMessageFile, kMessageRecordSize, bytes);
 }
 
 }  // namespace data

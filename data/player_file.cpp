@@ -185,8 +185,9 @@ void RewritePlayerRecords(door::Door& door,
 }
 
 void CreatePlayerFile(door::Door& door, const PlayerRecord& sentinel) {
-  RecordFile file = OpenPlayers(door, pc::FileMode::kCreate);
-  WriteRecord(file, 0, sentinel);
+  RecordBytes bytes{};
+  EncodePlayerRecord(sentinel, bytes.data());
+  ReplaceRecordFile(door, kPlayerFile, kPlayerRecordSize, bytes);
 }
 
 }  // namespace data

@@ -1,5 +1,8 @@
 #include "data/record_file.h"
 
+#include "door/output.h"
+#include "door/serial.h"
+
 namespace data {
 
 RecordFile::RecordFile(door::Door& door, std::string_view dosName, int recordSize,
@@ -7,7 +10,7 @@ RecordFile::RecordFile(door::Door& door, std::string_view dosName, int recordSiz
     : door_(door),
       file_(pc::DosFile::Open(door.machine, dosName, mode)),
       recordSize_(recordSize),
-      count_(mode == pc::FileMode::kCreate ? 0 : -1) {}
+      count_(mode == pc::FileMode::kCreate || mode == pc::FileMode::kReplace ? 0 : -1) {}
 
 void RecordFile::Damaged() { door_.machine.RunTimeError(pc::kDiskReadError, file_.name()); }
 
@@ -36,6 +39,30 @@ void RecordFile::Write(int record, std::span<const uint8_t> bytes) {
   if (record < 0 || record > Count()) Damaged();
   file_.Write(int64_t{record} * recordSize_, bytes);
   if (record + records > count_) count_ = record + records;
+}
+
+void ReplaceRecordFile(door::Door& door, std::string_view dosName, int recordSize,
+                       std::span<const uint8_t> bytes) {
+  RecordFile file(door, dosName, recordSize, pc::FileMode::kReplace);
+  file.Write(0, bytes);
+  file.Commit();
+}
+
+GameLock LockGame(door::Door& door) {
+  std::optional<pc::FileLock> lock = pc::FileLock::TryLock(door.machine, kGameLockFile);
+  if (lock) return GameLock(std::move(*lock));
+  door::NewLine(door);
+  door::SetColour(door, 6);
+  door::Print(door, "---===> ");
+  door::SetColour(door, 2);
+  door::PrintLine(door, "Bullvane Is In Use On Another Node Right Now.");
+  door::SetColour(door, 6);
+  door::Print(door, "---===> ");
+  door::SetColour(door, 2);
+  door::PrintLine(door, "Please Try Again Later...");
+  door::NewLine(door);
+  if (door.portOpen) door::SerialRestoreVector(door);
+  door.machine.Exit(0);
 }
 
 }  // namespace data

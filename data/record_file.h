@@ -4,12 +4,14 @@
 // number of records, ends the run with the run-time error report instead of being read as garbage.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "door/door.h"
 #include "pc/dos_file.h"
+#include "pc/file_lock.h"
 
 namespace data {
 
@@ -24,8 +26,11 @@ class RecordFile {
   // Record `record` (0-based), which must exist.
   void Read(int record, std::span<uint8_t> bytes);
   // One or more whole records starting at `record`, with one write: in place, or appended right
-  // after the last record (a write past the end would leave a hole of garbage records).
+  // after the last record (a write past the end would leave a hole of garbage records). A write
+  // that fails is taken back before the run ends, so the file keeps its whole records.
   void Write(int record, std::span<const uint8_t> bytes);
+  // A file opened with pc::FileMode::kReplace takes the place of the old one.
+  void Commit() { file_.Commit(); }
 
   [[noreturn]] void Damaged();
 
@@ -35,5 +40,29 @@ class RecordFile {
   int recordSize_;
   int count_ = -1;  // not yet known
 };
+
+// Creates the data file `dosName` anew holding `bytes` (whole records): the new file is built beside
+// the old one and takes its place only once it is complete, so a run that ends on the way (a full
+// disk, a crash) leaves the old file whole.
+void ReplaceRecordFile(door::Door& door, std::string_view dosName, int recordSize,
+                       std::span<const uint8_t> bytes);
+
+// One program at a time works on a game's data files: the game and the reroll utility hold the
+// game directory's lock for their whole run. The lock belongs to the running program, not to the
+// file, so a program that crashes or is killed leaves no lock behind.
+inline constexpr char kGameLockFile[] = "BULV.LCK";
+
+class GameLock {
+ public:
+  explicit GameLock(pc::FileLock lock) : lock_(std::move(lock)) {}
+
+ private:
+  pc::FileLock lock_;
+};
+
+// Takes the game directory's lock. When another node's game or reroll holds it, tells the caller
+// that the game is in use and to try again later, and ends the run with exit code 0, having written
+// nothing.
+GameLock LockGame(door::Door& door);
 
 }  // namespace data

@@ -9,6 +9,7 @@
 #include "data/game_config.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
+#include "data/record_file.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/random.h"
@@ -385,6 +386,8 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
   session.risksTaken = 0;
   door::Randomize(door);
   door::StartDoor(door, args);
+  // Another node playing, or the sysop's reroll running, would overwrite this visit's checkpoints.
+  const data::GameLock lock = data::LockGame(door);
   CheckDataFiles(session);
   session.today = door::DayOfMonth(door);
   session.sessionOver = false;

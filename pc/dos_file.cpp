@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 namespace pc {
 namespace {
 
@@ -29,71 +33,138 @@ int OpenFlags(FileMode mode) {
   switch (mode) {
     case FileMode::kRead: return O_RDONLY;
     case FileMode::kReadWrite: return O_RDWR;
-    case FileMode::kCreate: return O_RDWR | O_CREAT | O_TRUNC;
+    case FileMode::kCreate:
+    case FileMode::kReplace: return O_RDWR | O_CREAT | O_TRUNC;
   }
   return O_RDONLY;
 }
+
+constexpr char kBuildSuffix[] = ".new";
 
 struct OpenResult {
   int fd = -1;
   int code = 0;
   int error = 0;
+  std::string hostPath;
+  std::string buildPath;
 };
+
+int OpenRetrying(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A file that replaces another is built beside the file it replaces, the one a link points to
+// when the name is a symbolic link, and takes on its permissions and (where allowed) its owner, so
+// the door can still write what the sysop's reroll has made.
+OpenResult OpenReplacement(std::string path) {
+  struct stat old {};
+  const bool exists = stat(path.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) return OpenResult{-1, kAccessDenied, EISDIR, path, {}};
+  if (struct stat link {}; lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = realpath(path.c_str(), nullptr)) {
+      path = real;
+      free(real);
+    }
+  }
+  const std::string build = path + kBuildSuffix;
+  const int fd = OpenRetrying(build, OpenFlags(FileMode::kReplace));
+  if (fd < 0) {
+    const int error = errno;
+    return OpenResult{-1, OpenErrorCode(error, build), error, path, {}};
+  }
+  if (exists) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Not allowed for this user: the new file stays his.
+    }
+    fchmod(fd, old.st_mode & 07777);
+  }
+  return OpenResult{fd, 0, 0, path, build};
+}
 
 OpenResult OpenHostFile(Machine& machine, std::string_view dosName, FileMode mode) {
   const std::string path = machine.HostPath(dosName);
-  int fd;
-  do {
-    fd = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  if (mode == FileMode::kReplace) return OpenReplacement(path);
+  const int fd = OpenRetrying(path, OpenFlags(mode));
   if (fd >= 0) {
     struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
       close(fd);
-      return OpenResult{-1, kAccessDenied, EISDIR};
+      return OpenResult{-1, kAccessDenied, EISDIR, path, {}};
     }
-    return OpenResult{fd, 0, 0};
+    return OpenResult{fd, 0, 0, path, {}};
   }
   const int error = errno;
-  return OpenResult{-1, OpenErrorCode(error, path), error};
+  return OpenResult{-1, OpenErrorCode(error, path), error, path, {}};
+}
+
+ssize_t WriteAt(int fd, const uint8_t* bytes, size_t count, int64_t offset) {
+  ssize_t n;
+  do {
+    n = pwrite(fd, bytes, count, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  return n;
 }
 
 }  // namespace
 
-DosFile::DosFile(Machine& machine, int fd, std::string dosName)
-    : machine_(&machine), fd_(fd), dosName_(std::move(dosName)) {}
+DosFile::DosFile(Machine& machine, int fd, std::string dosName, std::string hostPath,
+                 std::string buildPath)
+    : machine_(&machine),
+      fd_(fd),
+      dosName_(std::move(dosName)),
+      hostPath_(std::move(hostPath)),
+      buildPath_(std::move(buildPath)) {}
 
 DosFile DosFile::Open(Machine& machine, std::string_view dosName, FileMode mode) {
-  const OpenResult opened = OpenHostFile(machine, dosName, mode);
+  OpenResult opened = OpenHostFile(machine, dosName, mode);
   if (opened.fd < 0) machine.RunTimeError(opened.code, dosName, opened.error);
-  return DosFile(machine, opened.fd, std::string(dosName));
+  return DosFile(machine, opened.fd, std::string(dosName), std::move(opened.hostPath),
+                 std::move(opened.buildPath));
 }
 
 std::optional<DosFile> DosFile::TryOpen(Machine& machine, std::string_view dosName, FileMode mode) {
-  const OpenResult opened = OpenHostFile(machine, dosName, mode);
+  OpenResult opened = OpenHostFile(machine, dosName, mode);
   if (opened.fd < 0) return std::nullopt;
-  return DosFile(machine, opened.fd, std::string(dosName));
+  return DosFile(machine, opened.fd, std::string(dosName), std::move(opened.hostPath),
+                 std::move(opened.buildPath));
 }
 
 DosFile::DosFile(DosFile&& other) noexcept
-    : machine_(other.machine_), fd_(other.fd_), dosName_(other.dosName_) {
+    : machine_(other.machine_),
+      fd_(other.fd_),
+      dosName_(other.dosName_),
+      hostPath_(std::move(other.hostPath_)),
+      buildPath_(std::move(other.buildPath_)) {
   // The name stays with the moved-from file too, so that using it reports which file is not open.
   other.fd_ = -1;
+  other.buildPath_.clear();
 }
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) close(fd_);
+    Close();
     machine_ = other.machine_;
     fd_ = other.fd_;
     dosName_ = other.dosName_;
+    hostPath_ = std::move(other.hostPath_);
+    buildPath_ = std::move(other.buildPath_);
     other.fd_ = -1;
+    other.buildPath_.clear();
   }
   return *this;
 }
 
-DosFile::~DosFile() {
+DosFile::~DosFile() { Close(); }
+
+void DosFile::Close() noexcept {
   if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!buildPath_.empty()) unlink(buildPath_.c_str());
+  buildPath_.clear();
 }
 
 int64_t DosFile::Size() {
@@ -122,13 +193,55 @@ void DosFile::Read(int64_t offset, std::span<uint8_t> bytes) {
 
 void DosFile::Write(int64_t offset, std::span<const uint8_t> bytes) {
   if (fd_ < 0) machine_->RunTimeError(kFileNotOpen, dosName_);
-  ssize_t n;
-  do {
-    n = pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) machine_->RunTimeError(kDiskWriteError, dosName_, errno);
-  // A short write means the disk is full (or the file may grow no further).
-  if (static_cast<size_t>(n) != bytes.size()) machine_->RunTimeError(kDiskWriteError, dosName_, ENOSPC);
+  if (const auto& observe = machine_->setup().beforeFileWrite) observe(dosName_, offset, bytes);
+  const int64_t sizeBefore = Size();
+  // What the write overwrites, kept so that a write that fails part way can be taken back.
+  const size_t overwritten =
+      offset < sizeBefore ? std::min(bytes.size(), static_cast<size_t>(sizeBefore - offset)) : 0;
+  std::vector<uint8_t> previous(overwritten);
+  if (overwritten > 0) Read(offset, previous);
+
+  // One write; a short one (the disk filled up, or the file reached its size limit) goes on with
+  // the rest, which either completes it or tells why it cannot be.
+  size_t done = 0;
+  int error = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = WriteAt(fd_, bytes.data() + done, bytes.size() - done,
+                              offset + static_cast<int64_t>(done));
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (done == bytes.size()) return;
+
+  // Take back what did reach the file before the report: the appended part is cut off and the
+  // overwritten part is put back.
+  if (offset + static_cast<int64_t>(done) > sizeBefore && ftruncate(fd_, sizeBefore) != 0) {
+    // Nothing more can be done about it; the report follows.
+  }
+  const size_t restore = std::min(done, overwritten);
+  if (restore > 0) WriteAt(fd_, previous.data(), restore, offset);
+  machine_->RunTimeError(kDiskWriteError, dosName_, error);
+}
+
+void DosFile::Commit() {
+  if (fd_ < 0) machine_->RunTimeError(kFileNotOpen, dosName_);
+  if (buildPath_.empty()) return;
+  if (fsync(fd_) != 0) machine_->RunTimeError(kDiskWriteError, dosName_, errno);
+  if (rename(buildPath_.c_str(), hostPath_.c_str()) != 0) {
+    machine_->RunTimeError(kDiskWriteError, dosName_, errno);
+  }
+  buildPath_.clear();
+  // The rename itself reaches the disk with the directory.
+  const size_t slash = hostPath_.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : hostPath_.substr(0, slash + 1);
+  const int dir = OpenRetrying(directory, O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
 }
 
 }  // namespace pc

@@ -16,6 +16,11 @@ enum class FileMode {
   kRead,       // an existing file, read only
   kReadWrite,  // an existing file, read and written in place
   kCreate,     // a new empty file (an existing one is truncated), read and written
+  // A new file built beside the one it replaces (its name with ".new" added), which stays whole
+  // until Commit renames the new one into its place. The new file takes the old one's permissions
+  // and, where allowed, its owner. Closed without Commit (the run ended on the way), the new file
+  // is removed and the old one is left as it was.
+  kReplace,
 };
 
 class DosFile {
@@ -29,20 +34,30 @@ class DosFile {
   DosFile& operator=(DosFile&& other) noexcept;
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
-  ~DosFile();  // closes
+  ~DosFile();  // closes (and removes a replacement that was never committed)
 
   int64_t Size();
   // Reads exactly bytes.size() bytes at `offset`; a short read is a disk read error.
   void Read(int64_t offset, std::span<uint8_t> bytes);
-  // Writes all the bytes at `offset` with one write; a failed or short write is a disk write error.
+  // Writes all the bytes at `offset` with one write. A write that fails (the disk is full, the file
+  // may grow no further, the disk fails) is a disk write error, and is taken back before the report:
+  // what it appended is cut off again and what it overwrote is put back, so the file holds what it
+  // held before, never part of a record.
   void Write(int64_t offset, std::span<const uint8_t> bytes);
+  // A kReplace file: its bytes reach the disk, then it takes the place of the old file in one
+  // rename. A failure is a disk write error (the old file stays).
+  void Commit();
   const std::string& name() const { return dosName_; }
 
  private:
-  DosFile(Machine& machine, int fd, std::string dosName);
+  DosFile(Machine& machine, int fd, std::string dosName, std::string hostPath,
+          std::string buildPath);
+  void Close() noexcept;
   Machine* machine_;
   int fd_ = -1;
   std::string dosName_;
+  std::string hostPath_;   // the file's Linux path
+  std::string buildPath_;  // a kReplace file not yet committed: where it is being built
 };
 
 }  // namespace pc

@@ -495,6 +495,8 @@ void Machine::Randomize() { impl_->random->Seed(static_cast<uint64_t>(impl_->clo
 
 uint32_t Machine::Random(uint32_t n) { return n == 0 ? 0 : impl_->random->Next(n); }
 
+const MachineSetup& Machine::setup() const { return impl_->setup; }
+
 bool Machine::HangupSignalled() {
   impl_->Step();
   return SignalsReceived() != 0;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,10 @@ struct MachineSetup {
   // The longest idle wait, in milliseconds, once the program has only been polling for a while.
   // -1: the host default (200 ms, so the program's own clock checks still run on time).
   int idleWaitMs = -1;
+  // Called just before every write of a file through DosFile, with the file's DOS name, the offset
+  // and the bytes about to be written: a test journals what reaches the disk. nullptr: nothing.
+  std::function<void(std::string_view dosName, int64_t offset, std::span<const uint8_t> bytes)>
+      beforeFileWrite;
 };
 
 class Machine {
@@ -121,6 +126,9 @@ class Machine {
 
   // SIGHUP or SIGTERM arrived (the BBS closed the caller's terminal, or wants the door gone).
   bool HangupSignalled();
+
+  // The setup the machine was built with.
+  const MachineSetup& setup() const;
 
  private:
   struct Impl;

@@ -9,6 +9,7 @@
 #include "data/message_file.h"
 #include "data/one_based.h"
 #include "data/player_file.h"
+#include "data/record_file.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/random.h"
@@ -77,6 +78,8 @@ uint8_t AskRiskLimit(door::Door& door) {
 
 void RerollMain(door::Door& door, const std::vector<std::string>& args) {
   door::StartDoor(door, args);
+  // A game being played on a node would be overwritten under the caller's feet.
+  const data::GameLock lock = data::LockGame(door);
   door.LastKeyTime = door::TimeOfDaySeconds(door);
 
   if (!door::FileExists(door, data::kTextConfigFile)) {

@@ -1,0 +1,199 @@
+// Writes that fail: a full disk or a file size limit ends the run with the run-time error report and
+// a non-zero exit code, and never leaves part of a record behind. A short append is cut back, an
+// in-place write that fails part way puts the old bytes back, and a file that the reroll replaces
+// stays whole until its replacement is complete.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/company_table.h"
+#include "data/game_config.h"
+#include "data/message_file.h"
+#include "data/player_file.h"
+#include "tests/reliability/limited_child.h"
+#include "tests/support/e2e/bulv_session.h"
+#include "tests/support/game/game_fixture.h"
+
+namespace {
+
+using reliability_test::RunLimited;
+using testing_support::BulvSession;
+using testing_support::GameDirectory;
+using testing_support::GameFiles;
+using testing_support::InMemoryGame;
+
+constexpr const char* kDataFiles[] = {"BULV.CFG", "BULV.CMP", "BULV.PLY", "BULV.MSG"};
+constexpr long kRecord = data::kPlayerRecordSize;
+
+// A game whose player file is larger than the company table, so that a limit can fall inside a
+// player record while the table is still written whole.
+GameFiles GameOfPlayers(int players) {
+  GameFiles files = GameFiles::Fresh();
+  for (int p = 1; p <= players; ++p) {
+    files.players.push_back(GameFiles::NewPlayer("Player " + std::to_string(p), Real48(5000 + p)));
+  }
+  data::MessageRecord news;
+  news.addressee.Assign(data::kNewsAddressee);
+  news.text.Assign("Company 3 Has Gone Bankrupt");
+  news.postedDay = 21;
+  files.messages.push_back(news);
+  return files;
+}
+
+std::string SampleText(const char* name) {
+  std::FILE* in = std::fopen((std::string(BULV_SOURCE_DIR) + "/samples/" + name).c_str(), "rb");
+  std::string bytes;
+  if (in == nullptr) return bytes;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
+  std::fclose(in);
+  return bytes;
+}
+
+std::vector<std::string> LeftoverFiles(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".new") names.push_back(name);
+  }
+  return names;
+}
+
+TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
+  constexpr int kPlayers = 14;  // BULV.PLY: 15 records, 2790 bytes
+  constexpr long kPlySize = (kPlayers + 1) * kRecord;
+  constexpr long kMsgSize = 2 * data::kMessageRecordSize;
+  struct Case {
+    const char* what;
+    const char* file;         // the file whose write fails
+    long limit;               // bytes a file may grow to
+    std::vector<std::string> changed;  // files that are written whole before the failing write
+    std::function<void(InMemoryGame&)> operation;
+  };
+  auto caller = [](InMemoryGame& g, int record) {
+    g.door.caller.CallerName = "Player " + std::to_string(record);
+    g.session.currentRecord = record + 1;
+    g.session.today = 22;
+    data::LoadMarket(g.session);
+    data::LoadPlayer(g.session);
+    g.session.player.cash = Real48(123456);
+    g.session.market.price[1] = Real48(80);
+  };
+  const std::vector<Case> cases = {
+      {"a new player appended", "BULV.PLY", kPlySize + 100, {},
+       [](InMemoryGame& g) {
+         data::WritePlayerRecord(g.door, kPlayers + 1, GameFiles::NewPlayer("Newcomer", 4000));
+       }},
+      {"a notice appended", "BULV.MSG", kMsgSize + 50, {},
+       [](InMemoryGame& g) {
+         data::PostMessage(g.door, "Player 1+", "Player 2 Examined Your Records", data::kPostAlways);
+       }},
+      {"a news item in a new record", "BULV.MSG", kMsgSize, {},
+       [](InMemoryGame& g) {
+         data::PostMessage(g.door, "NEWS", "Company 9 Has Split", data::kPostReuse);
+       }},
+      {"another player's record rewritten in place", "BULV.PLY", kRecord + 60, {},
+       [](InMemoryGame& g) {
+         data::WritePlayerRecord(g.door, 1, GameFiles::NewPlayer("Player 1", 99));
+       }},
+      {"the company table of a checkpoint", "BULV.CMP", 1000, {},
+       [&](InMemoryGame& g) {
+         caller(g, 2);
+         data::SaveGame(g.session, data::SaveMode::kNormal);
+       }},
+      {"the caller's record of a checkpoint", "BULV.PLY", 13 * kRecord + 60, {"BULV.CMP"},
+       [&](InMemoryGame& g) {
+         caller(g, 13);
+         data::SaveGame(g.session, data::SaveMode::kClosing);
+       }},
+      {"the reroll's player file", "BULV.PLY", 100, {},
+       [](InMemoryGame& g) { data::CreatePlayerFile(g.door, GameFiles::Fresh().players[0]); }},
+      {"the reroll's configuration", "BULV.CFG", 500, {},
+       [](InMemoryGame& g) {
+         data::GameConfig config;
+         data::ConvertTextConfig(g.door, config);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InMemoryGame game;
+    GameOfPlayers(kPlayers).Write();
+    game.dir.WriteFile("BULVTXT.CFG", SampleText("BULVTXT.CFG"));
+    std::vector<std::string> before;
+    for (const char* name : kDataFiles) before.push_back(game.dir.ReadFile(name));
+
+    const reliability_test::ChildResult result =
+        RunLimited(c.limit, [&] { c.operation(game); });
+
+    EXPECT_EQ(result.code, pc::kDiskWriteError);
+    EXPECT_EQ(result.errors,
+              "Runtime error 101: Disk write error (" + std::string(c.file) + ": File too large)\n");
+    for (size_t k = 0; k < before.size(); ++k) {
+      const std::string now = game.dir.ReadFile(kDataFiles[k]);
+      const bool written = std::find(c.changed.begin(), c.changed.end(), kDataFiles[k]) !=
+                           c.changed.end();
+      if (written) {
+        EXPECT_EQ(now.size(), before[k].size()) << kDataFiles[k];
+        EXPECT_NE(now, before[k]) << kDataFiles[k] << " was to be written before the failure";
+      } else {
+        EXPECT_TRUE(now == before[k]) << kDataFiles[k] << " is not as it was";
+      }
+    }
+    EXPECT_EQ(LeftoverFiles(game.dir.path()), std::vector<std::string>{});
+  }
+}
+
+TEST(FileFaults, WritesWithinTheLimitAreMade) {
+  InMemoryGame game;
+  GameOfPlayers(2).Write();
+  const reliability_test::ChildResult result = RunLimited(4 * kRecord, [&] {
+    data::WritePlayerRecord(game.door, 3, GameFiles::NewPlayer("Newcomer", 4000));
+    data::PostMessage(game.door, "ALL", "Hello", data::kPostReuse);
+  });
+  EXPECT_EQ(result.code, 0) << result.errors;
+  const GameFiles after = GameFiles::Read();
+  ASSERT_EQ(after.players.size(), 4u);
+  EXPECT_TRUE(after.players[3].name.Equals("Newcomer"));
+  ASSERT_EQ(after.messages.size(), 3u);
+  EXPECT_TRUE(after.messages[2].text.Equals("Hello"));
+}
+
+// The real program, a first-time caller whose record cannot be appended: the report on standard
+// error, a non-zero exit code, and the player file as it was.
+TEST(FileFaults, TheGameStopsWithTheReportWhenANewCallerCannotBeStored) {
+  GameDirectory game;
+  game.WriteFiles(GameOfPlayers(14));
+  game.WriteDropFile("Newcomer", /*remote=*/true);
+  const std::string playersBefore = game.Bytes("BULV.PLY");
+  const std::string tableBefore = game.Bytes("BULV.CMP");
+
+  // The limit and the ignored SIGXFSZ are handed down to bulv; the test takes its own back at once.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = static_cast<rlim_t>(playersBefore.size() + 100);
+  const sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  BulvSession s(game, BulvSession::Side::kRemote);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+
+  s.Expect("Do You Want Ansi Colors [Y/N]");
+  s.Type("n");
+  s.Expect("Do You Need Line Feeds [Y/N]");
+  s.Type("n");
+  EXPECT_EQ(s.Finish(), pc::kDiskWriteError);
+  EXPECT_NE(s.Errors().find("Runtime error 101: Disk write error (BULV.PLY: File too large)"),
+            std::string::npos)
+      << s.Errors();
+  EXPECT_TRUE(game.Bytes("BULV.PLY") == playersBefore);
+  EXPECT_TRUE(game.Bytes("BULV.CMP") == tableBefore);
+}
+
+}  // namespace
