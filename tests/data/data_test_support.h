@@ -9,6 +9,7 @@
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "data/real48.h"
+#include "tests/support/game/game_fixture.h"  // FileOf, Message
 
 namespace data_test {
 
@@ -40,14 +41,8 @@ inline std::string Filled(std::string_view tag, size_t n) {
 
 inline std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
-template <class Record, class Encode>
-std::string FileOf(const std::vector<Record>& records, size_t size, Encode encode) {
-  std::string file(records.size() * size, '\0');
-  for (size_t k = 0; k < records.size(); ++k) {
-    encode(records[k], reinterpret_cast<uint8_t*>(file.data()) + k * size);
-  }
-  return file;
-}
+using testing_support::FileOf;
+using testing_support::Message;
 
 inline std::string PlayerFileOf(const std::vector<data::PlayerRecord>& records) {
   return FileOf(records, data::kPlayerRecordSize, data::EncodePlayerRecord);
@@ -55,14 +50,6 @@ inline std::string PlayerFileOf(const std::vector<data::PlayerRecord>& records) 
 
 inline std::string MessageFileOf(const std::vector<data::MessageRecord>& records) {
   return FileOf(records, data::kMessageRecordSize, data::EncodeMessageRecord);
-}
-
-inline data::MessageRecord Message(std::string_view addressee, std::string_view text, int day) {
-  data::MessageRecord m;
-  m.addressee.Assign(addressee);
-  m.text.Assign(text);
-  m.postedDay = static_cast<uint8_t>(day);
-  return m;
 }
 
 inline data::PlayerRecord Player(std::string_view name) {

@@ -4,15 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +20,8 @@
 #include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/machine.h"
+#include "tests/support/game/program_run.h"
+#include "tests/support/game/scratch_directory.h"
 #include "tests/support/scripted_line.h"
 
 namespace door_test {
@@ -85,12 +85,7 @@ class DoorRig {
 
   // Runs `body`; the exit code when the program ended inside it.
   std::optional<int> Run(const std::function<void()>& body) {
-    try {
-      body();
-    } catch (const pc::ProgramExit& exit) {
-      return exit.code;
-    }
-    return std::nullopt;
+    return testing_support::RunUntilExit(body);
   }
 
   std::string TakeSent() { return std::exchange(line->sent, std::string()); }
@@ -109,35 +104,20 @@ class DoorRig {
   std::unique_ptr<testing_support::ScriptedLine> pendingLine_;
 };
 
-// A fresh directory, made the current directory while the object lives.
+// A fresh directory, made the current directory while the object lives: the tests' scratch
+// directory, with its path as a std::filesystem::path and files written below it at relative paths
+// (their folders made as needed).
 class TempDirectory {
  public:
-  TempDirectory() {
-    previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "bulv-door-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    std::filesystem::current_path(path_);
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-
   const std::filesystem::path& path() const { return path_; }
   void Write(const std::filesystem::path& relative, std::string_view bytes) const {
-    const auto full = path_ / relative;
-    std::filesystem::create_directories(full.parent_path());
-    std::ofstream out(full, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::filesystem::create_directories((path_ / relative).parent_path());
+    scratch_.WriteFile(relative.string(), bytes);
   }
 
  private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
+  testing_support::ScratchDirectory scratch_;
+  std::filesystem::path path_{scratch_.path()};
 };
 
 }  // namespace door_test

@@ -30,7 +30,7 @@ MarketGame::MarketGame(const std::function<void(GameFiles&)>& arrange, bool remo
     data::LoadPlayer(session);
   });
   EXPECT_EQ(session.currentRecord, kCallerRecord + 1);
-  session.today = 22;
+  session.today = kToday;
   session.door.AnsiEnabled = remote;
   session.door.LastKeyTime = door::TimeOfDaySeconds(session.door);  // as the start-up leaves it
   Screen();

@@ -22,6 +22,7 @@ inline constexpr char kOther[] = "Bob";
 constexpr int kSentinelRecord = 0;
 constexpr int kCallerRecord = 1;
 constexpr int kOtherRecord = 2;
+constexpr int kToday = 22;  // the day of the month the session is on
 
 class MarketGame {
  public:

@@ -52,12 +52,9 @@ void TakeEvent(MarketGame& g, int event, const std::vector<uint32_t>& draws,
 
 std::vector<uint32_t> Draws(std::initializer_list<uint32_t> ranges) { return ranges; }
 
+// A message posted today.
 data::MessageRecord Message(const char* addressee, const char* text) {
-  data::MessageRecord record;
-  record.addressee.Assign(addressee);
-  record.text.Assign(text);
-  record.postedDay = 22;
-  return record;
+  return testing_support::Message(addressee, text, market_test::kToday);
 }
 
 // ---------------------------------------------------------------------------------------------

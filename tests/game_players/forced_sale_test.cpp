@@ -20,12 +20,12 @@ class ForcedSaleTest : public ::testing::Test {
   }
 
   void Force(std::string_view keys) {
-    RunCommand(game, keys, [&] { game::ForceSale(game.session); });
+    RunDialog(game, keys, [&] { game::ForceSale(game.session); });
   }
   data::PlayerRecord OnFile(int player) { return GameFiles::Read().players.at(player - 1); }
 
   GameFiles files = GameWith({"Alice", "Bob", "Carol"});
-  LocalGame game;
+  PacedGame game;
 };
 
 TEST_F(ForcedSaleTest, TenSharesAtFortyMoveFourHundredTwentyToTheSeller) {

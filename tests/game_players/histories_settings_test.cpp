@@ -21,11 +21,11 @@ class HistoriesTest : public ::testing::Test {
 
   std::string Show(std::string_view file, std::string_view keys) {
     game.dir.WriteFile(data::kHistoryFile, file);
-    RunCommand(game, keys, [&] { game::ShowCompanyHistories(game.session); });
+    RunDialog(game, keys, [&] { game::ShowCompanyHistories(game.session); });
     return game.TakeScreen();
   }
 
-  LocalGame game;
+  PacedGame game;
 };
 
 constexpr std::string_view kThreeSections =
@@ -56,7 +56,7 @@ TEST_F(HistoriesTest, EveryLineOfALongFileIsShown) {
 }
 
 TEST_F(HistoriesTest, AMissingFileIsReported) {
-  RunCommand(game, "", [&] { game::ShowCompanyHistories(game.session); });
+  RunDialog(game, "", [&] { game::ShowCompanyHistories(game.session); });
   EXPECT_EQ(game.TakeScreen(), "<CLS>BULVCOMP.HST Not Found...\r\n\r\n");
 }
 
@@ -65,19 +65,19 @@ TEST(HistoriesColours, HeadingsInGreenAndTheRestInYellow) {
   LogIn(game, GameWith({"Alice"}), "Alice", /*ansi=*/true);
   game.dir.WriteFile(data::kHistoryFile, "-\r\nHead\r\nBody\r\n");
   SentBytes expected(game.door.brightState);
-  RunCommand(game, "", [&] { game::ShowCompanyHistories(game.session); });
+  RunDialog(game, "", [&] { game::ShowCompanyHistories(game.session); });
 
   expected.Text("\f").Colour(2).Colour(1).Text(std::string(76, '-')).LineEnd();
   expected.Colour(5).Text("Head").LineEnd();
   expected.Colour(2).Text("Body").LineEnd();
   expected.Colour(2).LineEnd();
-  EXPECT_EQ(game.TakeSent(), expected.str());
+  EXPECT_EQ(game.TakeSent(), expected.bytes());
 }
 
 class SettingsTest : public ::testing::Test {
  protected:
   GameFiles files = GameWith({"Alice"});
-  LocalGame game;
+  PacedGame game;
 };
 
 TEST_F(SettingsTest, YesInEitherCaseTurnsAnOptionOnAndOtherKeysAreIgnored) {
@@ -93,7 +93,7 @@ TEST_F(SettingsTest, YesInEitherCaseTurnsAnOptionOnAndOtherKeysAreIgnored) {
     LogIn(game, files, "Alice");
     game.door.AnsiEnabled = c.ansiBefore;
     game.door.LineFeedsEnabled = c.lineFeedsBefore;
-    RunCommand(game, c.keys, [&] { game::PersonalSettings(game.session); });
+    RunDialog(game, c.keys, [&] { game::PersonalSettings(game.session); });
     EXPECT_EQ(game.door.AnsiEnabled, c.ansiAfter) << c.keys;
     EXPECT_EQ(game.door.LineFeedsEnabled, c.lineFeedsAfter) << c.keys;
 
@@ -117,7 +117,7 @@ TEST_F(SettingsTest, ColoursTurnedOnWorkAtOnce) {
   InMemoryGame remote(true);
   LogIn(remote, files, "Alice", /*ansi=*/false);
   SentBytes expected(remote.door.brightState);
-  RunCommand(remote, "YN", [&] { game::PersonalSettings(remote.session); });
+  RunDialog(remote, "YN", [&] { game::PersonalSettings(remote.session); });
 
   expected.Text(
       "Alice's Current Settings\r\n\r\n"
@@ -126,14 +126,14 @@ TEST_F(SettingsTest, ColoursTurnedOnWorkAtOnce) {
       "---===> Do You Want Ansi Colors [Y/N]");
   expected.LineEnd();
   expected.Colour(3).Text("---===> ").Colour(0).Text("Do You Need Line Feeds [Y/N]").LineEnd();
-  EXPECT_EQ(remote.TakeSent(), expected.str());
+  EXPECT_EQ(remote.TakeSent(), expected.bytes());
   EXPECT_TRUE(remote.door.AnsiEnabled);
 }
 
 TEST_F(SettingsTest, ColoursTurnedOffStopAtOnce) {
   InMemoryGame remote(true);
   LogIn(remote, files, "Alice", /*ansi=*/true);
-  RunCommand(remote, "NN", [&] { game::PersonalSettings(remote.session); });
+  RunDialog(remote, "NN", [&] { game::PersonalSettings(remote.session); });
   const std::string sent = remote.TakeSent();
   const std::string question = "Do You Want Ansi Colors [Y/N]";
   const size_t at = sent.find(question);

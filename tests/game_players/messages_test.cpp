@@ -2,8 +2,6 @@
 
 #include "game/messages.h"
 
-#include <array>
-
 #include "players_support.h"
 
 namespace players_test {
@@ -17,25 +15,15 @@ class MessagesTest : public ::testing::Test {
 
   void Start(const std::string& caller = "Alice") { LogIn(game, files, caller); }
   void Show() {
-    RunCommand(game, " ", [&] { game::ShowMessages(game.session); });
+    RunDialog(game, " ", [&] { game::ShowMessages(game.session); });
   }
   void Send(std::string_view keys) {
-    RunCommand(game, keys, [&] { game::SendMessage(game.session); });
+    RunDialog(game, keys, [&] { game::SendMessage(game.session); });
   }
 
   GameFiles files = GameWith({"Alice", "Bob"});
-  LocalGame game;
+  PacedGame game;
 };
-
-std::string FileBytes(const std::vector<data::MessageRecord>& records) {
-  std::string bytes;
-  for (const data::MessageRecord& record : records) {
-    std::array<uint8_t, data::kMessageRecordSize> one{};
-    data::EncodeMessageRecord(record, one.data());
-    bytes.append(one.begin(), one.end());
-  }
-  return bytes;
-}
 
 TEST_F(MessagesTest, ShowsWhatIsDueAndFreesWhatIsReadOrExpired) {
   data::MessageRecord spare = Message("Old Name", "old text", 3);
@@ -78,7 +66,8 @@ TEST_F(MessagesTest, ShowsWhatIsDueAndFreesWhatIsReadOrExpired) {
     expected[freed].addressee.length = 0;
     expected[freed].text.length = 0;
   }
-  EXPECT_EQ(game.dir.ReadFile(data::kMessageFile), FileBytes(expected));
+  EXPECT_EQ(game.dir.ReadFile(data::kMessageFile),
+            FileOf(expected, data::kMessageRecordSize, data::EncodeMessageRecord));
   EXPECT_EQ(game.session.today, kToday);
 }
 
@@ -110,7 +99,7 @@ TEST_F(MessagesTest, ColoursOfNewsNoticesAndPlayersMessages) {
                     Message("Alice", "P", kToday), Message("Alice+", "Q", kToday)};
   LogIn(remote, files, "Alice", /*ansi=*/true);
   SentBytes expected(remote.door.brightState);
-  RunCommand(remote, " ", [&] { game::ShowMessages(remote.session); });
+  RunDialog(remote, " ", [&] { game::ShowMessages(remote.session); });
 
   expected.LineEnd().Colour(0).Text("Messages and News").LineEnd();
   expected.Colour(3).Text("-----------------").LineEnd();
@@ -121,7 +110,7 @@ TEST_F(MessagesTest, ColoursOfNewsNoticesAndPlayersMessages) {
   expected.LineEnd();
   expected.Colour(2).Text("[").Colour(4).Text("PRESS SPACE").Colour(2).Text("]").Colour(0);
   for (int i = 0; i < 13; ++i) expected.Text("\b \b");
-  EXPECT_EQ(remote.TakeSent(), expected.str());
+  EXPECT_EQ(remote.TakeSent(), expected.bytes());
 }
 
 TEST_F(MessagesTest, TheWelcomeRecordStaysFreeForGood) {

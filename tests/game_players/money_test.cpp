@@ -12,13 +12,13 @@ class MoneyTest : public ::testing::Test {
   void SetUp() override { LogIn(game, files, "Alice"); }  // player 2, 1000 in cash
 
   void Send(std::string_view keys) {
-    RunCommand(game, keys, [&] { game::SendMoney(game.session); });
+    RunDialog(game, keys, [&] { game::SendMoney(game.session); });
     EXPECT_FALSE(game.session.turnEnded) << keys;
   }
   Real48 CashOnFile(int player) { return GameFiles::Read().players.at(player - 1).cash; }
 
   GameFiles files = GameWith({"Alice", "Bob", "Carol"});
-  LocalGame game;
+  PacedGame game;
 };
 
 TEST_F(MoneyTest, TheReceiverIsPaidAtOnceAndToldWithANotice) {

@@ -21,7 +21,7 @@ class RankingsTest : public ::testing::Test {
       files.players.push_back(record);
     }
     LogIn(game, files, files.players[1].name.Text());
-    RunCommand(game, keys, [&] { game::ShowRankings(game.session); });
+    RunDialog(game, keys, [&] { game::ShowRankings(game.session); });
     const std::string screen = game.TakeScreen();
     const size_t clear = screen.find("<CLS>");
     ASSERT_NE(clear, std::string::npos) << screen;
@@ -30,7 +30,7 @@ class RankingsTest : public ::testing::Test {
   }
 
   GameFiles files;
-  LocalGame game;
+  PacedGame game;
   std::string dots;
   std::vector<std::string> table;
 };

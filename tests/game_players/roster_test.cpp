@@ -13,13 +13,13 @@ class RosterTest : public ::testing::Test {
   void SetUp() override { LogIn(game, files, "Bob"); }  // player 3
 
   GameFiles files = GameWith({"Alice", "Bob", "Carol"});
-  LocalGame game;
+  PacedGame game;
 };
 
 TEST_F(RosterTest, ListsEveryoneButTheCallerWithTheSentinelAsPlayerOne) {
   game.session.playerNames.clear();
   game.session.playerCount = 0;
-  RunCommand(game, "", [&] { game::ShowPlayerList(game.session); });
+  RunDialog(game, "", [&] { game::ShowPlayerList(game.session); });
 
   EXPECT_EQ(ScreenLines(game.TakeScreen()), (std::vector<std::string>{
                                                 "",
@@ -38,7 +38,7 @@ TEST_F(RosterTest, ListsEveryoneButTheCallerWithTheSentinelAsPlayerOne) {
 TEST_F(RosterTest, ASpaceStopsTheListingButEveryNameIsStillRead) {
   game.console.spacesAtOnce = true;
   game.session.playerNames.clear();
-  RunCommand(game, " ", [&] {
+  RunDialog(game, " ", [&] {
     game::ShowPlayerList(game.session);
     door::PrintLine(game.door, "next prompt");
   });
@@ -57,7 +57,7 @@ class ExamineTest : public RosterTest {
     before = GameFiles::Read().messages;
   }
   void Examine(std::string_view keys) {
-    RunCommand(game, keys, [&] { game::ExamineBroker(game.session); });
+    RunDialog(game, keys, [&] { game::ExamineBroker(game.session); });
   }
   std::vector<data::MessageRecord> before;
 };
@@ -83,7 +83,7 @@ TEST_F(ExamineTest, ChargesAnUnroundedEighteenthAndShowsTheExaminedRecord) {
   EXPECT_EQ(notices[0].text.Text(), "Bob Examined Your Stats.");
 
   // What the session driver shows next is Carol's summary, not the examiner's.
-  RunCommand(game, "", [&] { game::ShowStatistics(game.session); });
+  RunDialog(game, "", [&] { game::ShowStatistics(game.session); });
   EXPECT_TRUE(ScreenHasLine(game.TakeScreen(), "           Name  --==> Carol"));
 }
 
@@ -126,7 +126,7 @@ TEST_F(ExamineTest, DecliningOrChoosingNobodyCostsNothing) {
 }
 
 TEST(ExamineAlone, OnlyTheSentinelOnFileIsReported) {
-  LocalGame game;
+  PacedGame game;
   GameFiles files = GameFiles::Fresh();
   files.Write();
   game.console.keyboardEnds = true;
@@ -134,7 +134,7 @@ TEST(ExamineAlone, OnlyTheSentinelOnFileIsReported) {
   data::LoadMarket(game.session);
   game.session.currentRecord = 2;
   game.session.turnEnded = true;
-  RunCommand(game, "", [&] { game::ExamineBroker(game.session); });
+  RunDialog(game, "", [&] { game::ExamineBroker(game.session); });
   EXPECT_EQ(ScreenLines(game.TakeScreen()),
             (std::vector<std::string>{"---===> Option Unavailable. You Are The Only Player <===--- "}));
   EXPECT_FALSE(game.session.turnEnded);

@@ -21,12 +21,12 @@ class StatisticsTest : public ::testing::Test {
 
   std::vector<std::string> Show(const data::PlayerRecord& record) {
     game.session.recordBuffer = record;
-    RunCommand(game, "", [&] { game::ShowStatistics(game.session); });
+    RunDialog(game, "", [&] { game::ShowStatistics(game.session); });
     return ScreenLines(game.TakeScreen());
   }
 
   GameFiles files = GameWith({"Alice", "Bob"});
-  LocalGame game;
+  PacedGame game;
 };
 
 TEST_F(StatisticsTest, ShowsTheStoredNetWorthBesideTheStocksAtTodaysPrices) {
@@ -78,13 +78,13 @@ TEST_F(StatisticsTest, ColoursOfLabelMarkerAndValue) {
   LogIn(remote, files, "Alice", /*ansi=*/true);
   remote.session.recordBuffer = GameFiles::NewPlayer("Bob", 5);
   SentBytes expected(remote.door.brightState);
-  RunCommand(remote, "", [&] { game::ShowStatistics(remote.session); });
+  RunDialog(remote, "", [&] { game::ShowStatistics(remote.session); });
 
   expected.Colour(5).Text("           Name  ").Colour(3).Text("--==> ").Colour(2).Text("Bob");
   expected.LineEnd();
   expected.Colour(5).Text("   Cash on Hand  ").Colour(3).Text("--==> ").Colour(5).Text("$ ");
   expected.Text(std::string(10, ' ') + "\b").Colour(2).Text(" 5").LineEnd();
-  EXPECT_EQ(remote.TakeSent().substr(0, expected.str().size()), expected.str());
+  EXPECT_EQ(remote.TakeSent().substr(0, expected.bytes().size()), expected.bytes());
 }
 
 }  // namespace

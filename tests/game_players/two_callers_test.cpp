@@ -9,14 +9,6 @@
 namespace players_test {
 namespace {
 
-// A WWIV drop file of a local session (line 15 = 0) of `caller`.
-std::string LocalChainTxt(std::string_view caller) {
-  std::string text = "1\r\n" + std::string(caller) + "\r\nReal Name\r\nALIAS\r\n30\r\nM\r\n0\r\n";
-  text += "12/22/26\r\n80\r\n24\r\n255\r\n0\r\n0\r\n0\r\n0\r\n";  // lines 8..15
-  text += "3540.00\r\nC:\\BBS\\\r\nC:\\BBS\\DATA\\\r\nNODE1.LOG\r\n";
-  return text;
-}
-
 constexpr const char* kDataFiles[] = {data::kGameConfigFile, data::kCompanyTableFile,
                                       data::kPlayerFile, data::kMessageFile};
 
@@ -24,12 +16,9 @@ constexpr const char* kDataFiles[] = {data::kGameConfigFile, data::kCompanyTable
 // Returns the screen; the files as the visit left them replace `files`.
 std::string Visit(std::vector<std::pair<std::string, std::string>>& files, const std::string& caller,
                   std::string_view keys) {
-  LocalGame game;
+  PacedGame game;
   for (const auto& [name, bytes] : files) game.dir.WriteFile(name, bytes);
-  game.dir.WriteFile("CHAIN.TXT", LocalChainTxt(caller));
-  game.TypeKeys(keys);
-  const std::optional<int> code = game.Run([&] { game::RunGame(game.session, {"/W", "1"}); });
-  EXPECT_EQ(code, std::optional<int>(0)) << caller;
+  EXPECT_EQ(PlayVisit(game, caller, keys), 0) << caller;
   EXPECT_TRUE(game.console.keys.empty()) << caller << ": keys left over";
   for (auto& [name, bytes] : files) bytes = game.dir.ReadFile(name);
   return game.TakeScreen();
@@ -38,7 +27,7 @@ std::string Visit(std::vector<std::pair<std::string, std::string>>& files, const
 TEST(TwoCallers, TheyExaminePayForceASaleWriteAndReadEachOther) {
   std::vector<std::pair<std::string, std::string>> files;
   {
-    LocalGame setup;
+    PacedGame setup;
     GameFiles game = GameWith({"Alice", "Bob"});
     game.table.price[1] = 40;
     game.players[2].holdings[1] = 30;  // Bob
@@ -74,7 +63,7 @@ TEST(TwoCallers, TheyExaminePayForceASaleWriteAndReadEachOther) {
     EXPECT_TRUE(ScreenHasLine(bob, line)) << line << "\n" << bob;
   }
 
-  LocalGame after;
+  PacedGame after;
   for (const auto& [name, bytes] : files) after.dir.WriteFile(name, bytes);
   const GameFiles result = GameFiles::Read();
   const data::PlayerRecord& bobRecord = result.players.at(2);

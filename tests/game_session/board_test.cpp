@@ -159,7 +159,7 @@ TEST_F(BoardTest, ColoursOfACompanyRow) {
   InMemoryGame remote(true);
   LogIn(remote, GameWith({kCaller}), kCaller, /*ansi=*/true);
   RunDialog(remote, "", [&] { game::ShowCompanyBoard(remote.session, 5); });
-  Sent expected;
+  SentBytes expected;
   expected.Text("\r\n").Colour(0).Colour(1).Text(kFrame).Colour(1).Text(kHeader);
   expected.Colour(1).Text("*  ").Colour(3).Text("5 Company 5" + std::string(16, ' '));
   expected.Colour(1).Text(" * ").Colour(5).Text("Mr. BIG BUCKS  ").Colour(1).Text(" * ");

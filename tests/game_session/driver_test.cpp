@@ -79,10 +79,10 @@ TEST_F(DriverTest, BoxedCredits) {
   remote.Run([&] { game::ShowCredits(remote.session, "Bullvane", "Version 3.30"); });
   const std::string sent = remote.TakeSent();
   const std::string rule(32, '\xCD');
-  auto boxLine = [](Sent& s, int colour, const std::string& inside) {
+  auto boxLine = [](SentBytes& s, int colour, const std::string& inside) {
     s.Colour(3).Text("\xBA").Colour(colour).Text(inside).Colour(3).Text("\xBA").LineEnd();
   };
-  Sent expected;
+  SentBytes expected;
   expected.Text("\x0c").Colour(3).Text("\xC9" + rule + "\xBB").LineEnd();
   boxLine(expected, 4, std::string(13, ' ') + "Bullvane" + std::string(11, ' '));
   boxLine(expected, 4, std::string(11, ' ') + "Version 3.30" + std::string(9, ' '));

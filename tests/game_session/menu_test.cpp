@@ -53,7 +53,7 @@ TEST_F(MenuTest, ThePromptLineByteForByte) {
   LogIn(remote, GameWith({kCaller}, 5234.5), kCaller, /*ansi=*/true);
   remote.session.turnsLeft = 9;
   RunDialog(remote, "w", [&] { game::ReadCommand(remote.session); });
-  Sent expected;
+  SentBytes expected;
   expected.Text("\r\n").Colour(0).Colour(5).Text("[ $ 5235 ] ").Colour(2).Text("[  9 Turns Remain] ");
   expected.Colour(3).Text("--==> ").Colour(0).Text("Wait ").Colour(3).Text("<==--").LineEnd().LineEnd();
   EXPECT_EQ(remote.TakeSent(), expected.bytes());

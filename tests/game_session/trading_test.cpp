@@ -130,9 +130,9 @@ TEST_F(TradingTest, BuyingScreens) {
 // The board after the list prompt is a stoppable listing: the keys that follow it are typed only
 // once the entry prompt waits again.
 TEST(TradingListTest, TheListPromptShowsARowAndAsksForTheEntryAgain) {
-  PacedVisit game;
-  game.LogIn(GameWith({kCaller}), kCaller);
-  game.RunDialog("?5\r\r", [&] { game::BuyShares(game.session); });
+  PacedGame game;
+  LogIn(game, GameWith({kCaller}), kCaller);
+  RunDialog(game, "?5\r\r", [&] { game::BuyShares(game.session); });
   std::string screen = game.TakeScreen();
   EXPECT_TRUE(ScreenHasLine(screen, "[ $ 1000 ] [ Company Number ] [ ? = List ] --==> List <==--"))
       << screen;
@@ -142,7 +142,7 @@ TEST(TradingListTest, TheListPromptShowsARowAndAsksForTheEntryAgain) {
   EXPECT_EQ(Occurrences(screen, "[ Company Number ]"), 2);
   EXPECT_FALSE(game.session.turnEnded);
 
-  game.RunDialog("??\r", [&] { game::SellShares(game.session); });
+  RunDialog(game, "??\r", [&] { game::SellShares(game.session); });
   screen = game.TakeScreen();
   EXPECT_TRUE(ScreenHasLine(screen, "[ List Company (1-20) ] [ ? Full List ] --==> Full List <==--"))
       << screen;

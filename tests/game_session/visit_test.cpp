@@ -30,7 +30,7 @@ class VisitTest : public ::testing::Test {
  protected:
   int Play(const GameFiles& files, std::string_view caller, std::string_view keys) {
     files.Write();
-    const int code = game.Play(caller, keys);
+    const int code = PlayVisit(game, caller, keys);
     screen = game.TakeScreen();
     EXPECT_TRUE(game.console.keys.empty()) << "keys left over; screen:\n" << screen;
     return code;
@@ -38,7 +38,7 @@ class VisitTest : public ::testing::Test {
   bool SawLine(std::string_view line) const { return ScreenHasLine(screen, line); }
   bool Saw(std::string_view text) const { return screen.find(text) != std::string::npos; }
 
-  PacedVisit game;
+  PacedGame game;
   std::string screen;
 };
 
@@ -94,7 +94,7 @@ TEST_F(VisitTest, StartingCashOfALaterCaller) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cash);
-    PacedVisit visit;
+    PacedGame visit;
     GameFiles files = GameFiles::Fresh();
     for (size_t i = 0; i < c.netWorths.size(); ++i) {
       data::PlayerRecord record = GameFiles::NewPlayer("Player " + std::to_string(i + 2), 1000);
@@ -105,7 +105,7 @@ TEST_F(VisitTest, StartingCashOfALaterCaller) {
     visit.random.Queue({c.draw});
     // With more than two records the visit ends with the Send Message question.
     const std::string ending = files.players.size() + 1 > 2 ? "QYNNN" : "QYNN";
-    EXPECT_EQ(visit.Play("Zed", std::string(kNewCallerToFirstPrompt) + ending), 0);
+    EXPECT_EQ(PlayVisit(visit, "Zed", std::string(kNewCallerToFirstPrompt) + ending), 0);
     const GameFiles after = GameFiles::Read();
     ASSERT_EQ(after.players.size(), files.players.size() + 1);
     EXPECT_TRUE(after.players.back().name.Equals("Zed"));
@@ -185,11 +185,11 @@ TEST_F(VisitTest, ACallerWhoLeftWithTurnsUnusedTakesNoRisk) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.storedTurns);
-    PacedVisit visit;
+    PacedGame visit;
     GameFiles files = GameFiles::Fresh();
     files.players.push_back(Returning(kCaller, 1000, c.storedTurns, c.lastDay));
     files.Write();
-    EXPECT_EQ(visit.Play(kCaller, std::string(kToFirstPrompt) + c.keys), 0);
+    EXPECT_EQ(PlayVisit(visit, kCaller, std::string(kToFirstPrompt) + c.keys), 0);
     const std::string seen = visit.TakeScreen();
     EXPECT_EQ(ScreenHasLine(seen, "---===> You Can Only Take 3 Risks Per Day..."), !c.riskOffered) << seen;
     EXPECT_EQ(seen.find("[ Do You Want To Take A Risk ]") != std::string::npos, c.riskOffered) << seen;
@@ -228,9 +228,9 @@ TEST_F(VisitTest, SendMessageIsOfferedOnlyWithTwoPlayersOrMore) {
       {{kCaller, "Bob"}, "QYNNN", true},
   };
   for (const auto& c : cases) {
-    PacedVisit visit;
+    PacedGame visit;
     GameWith(c.players).Write();
-    visit.Play(kCaller, std::string(kToFirstPrompt) + c.ending);
+    PlayVisit(visit, kCaller, std::string(kToFirstPrompt) + c.ending);
     const std::string seen = visit.TakeScreen();
     EXPECT_EQ(Occurrences(seen, "[ Send Message ] --==> [Y/N] <==--"), c.offered ? 1 : 0) << seen;
     EXPECT_TRUE(visit.console.keys.empty());
@@ -346,7 +346,7 @@ TEST_F(VisitTest, MissingDataFilesAbortTheGame) {
   GameWith({kCaller}).Write();
   std::remove((game.dir.path() + "/BULV.CFG").c_str());
   std::remove((game.dir.path() + "/BULV.PLY").c_str());
-  EXPECT_EQ(game.Play(kCaller, ""), 0);
+  EXPECT_EQ(PlayVisit(game, kCaller, ""), 0);
   EXPECT_EQ(ScreenLines(game.TakeScreen()),
             (std::vector<std::string>{"<CLS>BULV.CFG Not Found", "BULV.PLY Not Found", "",
                                       "Please Tell Sysop To Reroll This Game via BULVRR.EXE...", "",

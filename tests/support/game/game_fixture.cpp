@@ -1,55 +1,18 @@
 #include "tests/support/game/game_fixture.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
 
 #include "door/input.h"
 #include "door/serial.h"
+#include "tests/support/game/program_run.h"
 #include "tests/support/scripted_line.h"
 
 namespace testing_support {
-
-namespace fs = std::filesystem;
-
-// ---- ScratchDirectory ----
-
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (fs::temp_directory_path() / "bulv-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::system_error(errno, std::generic_category(), "mkdtemp");
-  }
-  path_ = pattern;
-  owner_ = getpid();
-  previous_ = fs::current_path().string();
-  fs::current_path(path_);
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  if (getpid() != owner_) return;  // a forked child leaves the directory to the test that made it
-  std::error_code ignored;
-  fs::current_path(previous_, ignored);
-  fs::remove_all(path_, ignored);
-}
-
-std::string ScratchDirectory::ReadFile(const std::string& name) const {
-  std::ifstream in(fs::path(path_) / name, std::ios::binary);
-  if (!in) return "";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void ScratchDirectory::WriteFile(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(fs::path(path_) / name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + name);
-}
 
 // ---- GameFiles ----
 
@@ -61,16 +24,6 @@ constexpr int kFreshSentinelCash = 8000000;
 constexpr int kFreshRiskLimit = 3;
 constexpr int kNewPlayerTurns = 10;
 constexpr uint8_t kNewPlayerSpareByte = 50;
-
-template <class Record>
-std::string Encoded(const std::vector<Record>& records, int size,
-                    void (*encode)(const Record&, uint8_t*)) {
-  std::string bytes(records.size() * static_cast<size_t>(size), '\0');
-  for (size_t k = 0; k < records.size(); ++k) {
-    encode(records[k], reinterpret_cast<uint8_t*>(bytes.data()) + k * static_cast<size_t>(size));
-  }
-  return bytes;
-}
 
 template <class Record>
 std::vector<Record> Decoded(const std::string& name, int size, Record (*decode)(const uint8_t*)) {
@@ -152,14 +105,14 @@ data::PlayerRecord GameFiles::NewPlayer(std::string_view name, Real48 cash) {
 }
 
 void GameFiles::Write() const {
-  WriteBytes(data::kGameConfigFile, Encoded(std::vector<data::GameConfig>{config},
-                                            data::kGameConfigSize, &data::EncodeGameConfig));
-  WriteBytes(data::kCompanyTableFile, Encoded(std::vector<data::CompanyTable>{table},
-                                              data::kCompanyTableSize, &data::EncodeCompanyTable));
+  WriteBytes(data::kGameConfigFile, FileOf(std::vector<data::GameConfig>{config},
+                                           data::kGameConfigSize, &data::EncodeGameConfig));
+  WriteBytes(data::kCompanyTableFile, FileOf(std::vector<data::CompanyTable>{table},
+                                             data::kCompanyTableSize, &data::EncodeCompanyTable));
   WriteBytes(data::kPlayerFile,
-             Encoded(players, data::kPlayerRecordSize, &data::EncodePlayerRecord));
+             FileOf(players, data::kPlayerRecordSize, &data::EncodePlayerRecord));
   WriteBytes(data::kMessageFile,
-             Encoded(messages, data::kMessageRecordSize, &data::EncodeMessageRecord));
+             FileOf(messages, data::kMessageRecordSize, &data::EncodeMessageRecord));
 }
 
 GameFiles GameFiles::Read() {
@@ -174,6 +127,14 @@ GameFiles GameFiles::Read() {
   files.messages =
       Decoded(data::kMessageFile, data::kMessageRecordSize, &data::DecodeMessageRecord);
   return files;
+}
+
+data::MessageRecord Message(std::string_view addressee, std::string_view text, int day) {
+  data::MessageRecord m;
+  m.addressee.Assign(addressee);
+  m.text.Assign(text);
+  m.postedDay = static_cast<uint8_t>(day);
+  return m;
 }
 
 // ---- InMemoryGame ----
@@ -242,13 +203,6 @@ std::string InMemoryGame::TakeSent() {
   return taken;
 }
 
-std::optional<int> InMemoryGame::Run(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const pc::ProgramExit& exit) {
-    return exit.code;
-  }
-  return std::nullopt;
-}
+std::optional<int> InMemoryGame::Run(const std::function<void()>& body) { return RunUntilExit(body); }
 
 }  // namespace testing_support

@@ -2,6 +2,7 @@
 // Fixtures for tests of the data files and the game: a scratch directory, the four data files of a
 // small game written straight through the codecs, and a whole game in memory.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,25 +20,9 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/random.h"
+#include "tests/support/game/scratch_directory.h"  // ScratchDirectory
 
 namespace testing_support {
-
-// A fresh directory of its own, made the current directory while the object lives; removed after.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::string& path() const { return path_; }
-  std::string ReadFile(const std::string& name) const;  // whole file as bytes ("" when missing)
-  void WriteFile(const std::string& name, std::string_view bytes) const;
-
- private:
-  std::string path_;
-  std::string previous_;
-  int owner_ = 0;  // the process that made the directory, the only one that removes it
-};
 
 // The four data files of a game, as records in memory.
 struct GameFiles {
@@ -55,6 +40,19 @@ struct GameFiles {
   void Write() const;       // writes BULV.CFG, BULV.CMP, BULV.PLY and BULV.MSG in the current directory
   static GameFiles Read();  // reads them back (fails the test when one is missing or torn)
 };
+
+// A message record as the game posts one.
+data::MessageRecord Message(std::string_view addressee, std::string_view text, int day);
+
+// The bytes of a data file holding `records`, each encoded by `encode` into `size` bytes.
+template <class Record, class Encode>
+std::string FileOf(const std::vector<Record>& records, size_t size, Encode encode) {
+  std::string file(records.size() * size, '\0');
+  for (size_t k = 0; k < records.size(); ++k) {
+    encode(records[k], reinterpret_cast<uint8_t*>(file.data()) + k * size);
+  }
+  return file;
+}
 
 // A whole game in memory: a machine with a memory console, a scripted clock and random source, the
 // door kit state and a session, in a scratch directory. With `remote`, COM1 holds a scripted line
