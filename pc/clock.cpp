@@ -7,20 +7,6 @@ namespace {
 
 constexpr int64_t kMsPerDay = 24LL * 3600 * 1000;
 
-struct LocalNow {
-  std::tm tm{};
-  long nanoseconds = 0;
-};
-
-LocalNow ReadLocalNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  LocalNow local;
-  localtime_r(&now.tv_sec, &local.tm);
-  local.nanoseconds = now.tv_nsec;
-  return local;
-}
-
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(int year, int month) {
@@ -61,20 +47,35 @@ DosDate PreviousDay(DosDate date) {
 
 }  // namespace
 
+SystemClock::LocalNow SystemClock::ReadLocalNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec != knownSecond_) {
+    std::tm tm{};
+    localtime_r(&now.tv_sec, &tm);
+    known_ = LocalNow{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
+                      tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+    knownSecond_ = now.tv_sec;
+  }
+  LocalNow local = known_;
+  local.nanoseconds = now.tv_nsec;
+  return local;
+}
+
 DosTime SystemClock::TimeOfDay() {
   const LocalNow now = ReadLocalNow();
-  return DosTime{now.tm.tm_hour, now.tm.tm_min, now.tm.tm_sec > 59 ? 59 : now.tm.tm_sec,
+  return DosTime{now.hours, now.minutes, now.seconds > 59 ? 59 : now.seconds,
                  static_cast<int>(now.nanoseconds / 10'000'000)};
 }
 
 DosDate SystemClock::Date() {
   const LocalNow now = ReadLocalNow();
-  return DosDate{now.tm.tm_year + 1900, now.tm.tm_mon + 1, now.tm.tm_mday, now.tm.tm_wday};
+  return DosDate{now.year, now.month, now.day, now.dayOfWeek};
 }
 
 int64_t SystemClock::MicrosecondsOfDay() {
   const LocalNow now = ReadLocalNow();
-  const int64_t seconds = now.tm.tm_hour * 3600 + now.tm.tm_min * 60 + now.tm.tm_sec;
+  const int64_t seconds = now.hours * 3600 + now.minutes * 60 + now.seconds;
   return seconds * 1'000'000 + now.nanoseconds / 1000;
 }
 

@@ -28,12 +28,25 @@ class Clock {
   virtual int64_t MicrosecondsOfDay() = 0;
 };
 
-// The machine's local clock (CLOCK_REALTIME through localtime, so faketime can set it).
+// The machine's local clock (CLOCK_REALTIME through localtime, so faketime can set it). The local
+// time of a second is worked out once: a program that reads the clock on every pass of a wait
+// pays for the system clock only.
 class SystemClock final : public Clock {
  public:
   DosTime TimeOfDay() override;
   DosDate Date() override;
   int64_t MicrosecondsOfDay() override;
+
+ private:
+  struct LocalNow {
+    int year = 0, month = 0, day = 0, dayOfWeek = 0;  // month 1..12, dayOfWeek 0 = Sunday
+    int hours = 0, minutes = 0, seconds = 0;
+    long nanoseconds = 0;
+  };
+  LocalNow ReadLocalNow();
+
+  int64_t knownSecond_ = INT64_MIN;  // the second whose local time `known_` holds
+  LocalNow known_;
 };
 
 // A clock a test sets by hand. Every TimeOfDay read first advances it by `advancePerReadMs`, so a

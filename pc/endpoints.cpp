@@ -120,6 +120,7 @@ class DescriptorLine : public Line {
   }
 
   ModemLines Status() override { return lines_; }
+  bool ChangesOnlyWhenServiced() const override { return true; }
 
   void Service() override {
     TakeIn();

@@ -57,6 +57,9 @@ class Line {
     fds[0] = pollfd{fd, POLLIN, 0};
     return 1;
   }
+  // What Read, Write and Status answer changes only in Service and in the calls that change the
+  // line (SetModemControl, SetLineSettings, Drain): the host need not ask again in between.
+  virtual bool ChangesOnlyWhenServiced() const { return false; }
   // Waits up to `timeoutMs` for queued output to reach the far side (none when it is gone).
   virtual void Drain(int timeoutMs) { (void)timeoutMs; }
   // The endpoint is the program's own standard input and output: the local console stays silent.

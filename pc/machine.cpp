@@ -41,6 +41,10 @@ constexpr int kIdleWaitMs = 200;
 constexpr int kCallsBetweenIdleWaits = 100;
 constexpr int kExitDrainMs = 2000;
 constexpr int kMaxWatched = 16;
+// Reading the monotonic clock costs more than the rest of a call (a byte sent takes some ten
+// calls), so it is read on every kCallsPerClockRead-th call only, and afresh after a wait: the
+// service time is then looked at a few microseconds late at most.
+constexpr int kCallsPerClockRead = 16;
 
 int64_t MonotonicNs() {
   timespec now{};
@@ -96,7 +100,16 @@ struct ComPort {
   std::unique_ptr<Line> line;
   bool opened = false;
   uint8_t forwardedMcr = 0;  // DTR and RTS as the line was last told
+  ModemLines givenLines;     // the modem inputs as the UART was last given them
+  // The line's answers change only when it is serviced; then bytes need moving only after a
+  // service or a register access that changed the UART (stale).
+  bool changesOnlyWhenServiced = false;
+  bool stale = true;
 };
+
+bool SameLines(const ModemLines& a, const ModemLines& b) {
+  return a.cts == b.cts && a.dsr == b.dsr && a.ri == b.ri && a.dcd == b.dcd;
+}
 
 struct Machine::Impl {
   explicit Impl(MachineSetup s) : setup(std::move(s)) {}
@@ -122,6 +135,9 @@ struct Machine::Impl {
   int idleCalls = 0;
   bool activity = false;
   int64_t lastActivityNs = 0;
+  uint8_t requestLines = 0;  // the IRQ lines the UARTs hold up, as the 8259 was last told
+  int64_t nowNs = 0;  // the monotonic clock as last read
+  int callsSinceClockRead = kCallsPerClockRead;
 
   void Trace(BusEvent::Kind kind, uint16_t address, uint8_t value = 0) {
     if (setup.trace) setup.trace->push_back(BusEvent{kind, address, value});
@@ -148,7 +164,9 @@ struct Machine::Impl {
     com.opened = true;
     com.line = setup.openLine ? setup.openLine(com.com) : OpenComEndpoint(com.com);
     if (!com.line) return;
-    com.uart.SetModemInputs(com.line->Status(), /*initial=*/true);
+    com.changesOnlyWhenServiced = com.line->ChangesOnlyWhenServiced();
+    com.givenLines = com.line->Status();
+    com.uart.SetModemInputs(com.givenLines, /*initial=*/true);
     if (com.line->UsesStandardStreams()) console->SetSilent(true);
   }
 
@@ -158,6 +176,7 @@ struct Machine::Impl {
     ComPort* com = PortAt(port, &offset);
     if (!com) return 0xFF;
     EnsureOpen(*com);
+    if (offset == uart_reg::kData) com->stale = true;  // the receiver may take the next byte
     return com->uart.Read(offset);
   }
 
@@ -170,6 +189,7 @@ struct Machine::Impl {
     ComPort* com = PortAt(port, &offset);
     if (!com) return;
     EnsureOpen(*com);
+    com->stale = true;
     com->uart.Write(offset, value);
     if (offset == uart_reg::kModemControl) ForwardModemControl(*com);
     if (offset == uart_reg::kLineControl) ForwardLineSettings(*com);
@@ -190,6 +210,7 @@ struct Machine::Impl {
 
   // Bytes between a UART and its endpoint's queues: no system call.
   void MoveBytes(ComPort& com) {
+    com.stale = false;
     Uart& uart = com.uart;
     if (uart.modemControl() & kMcrLoop) return;  // loopback: the UART talks to itself
     if (!com.line) {
@@ -210,51 +231,75 @@ struct Machine::Impl {
         NoteActivity();
       }
     }
-    uart.SetModemInputs(com.line->Status());
+    GiveModemInputs(com);
+  }
+
+  void GiveModemInputs(ComPort& com) {
+    const ModemLines lines = com.line->Status();
+    if (SameLines(lines, com.givenLines)) return;
+    com.givenLines = lines;
+    com.uart.SetModemInputs(lines);
   }
 
   void UpdateRequests() {
-    bool irq3 = false;
-    bool irq4 = false;
+    uint8_t lines = 0;
     for (const ComPort& com : ports) {
-      if (!com.opened || !com.uart.InterruptRequest()) continue;
-      (com.irq == 3 ? irq3 : irq4) = true;
+      if (com.opened && com.uart.InterruptRequest()) lines |= static_cast<uint8_t>(1u << com.irq);
     }
-    pic.SetRequest(3, irq3);
-    pic.SetRequest(4, irq4);
+    if (lines == requestLines) return;
+    requestLines = lines;
+    pic.SetRequest(3, (lines & (1u << 3)) != 0);
+    pic.SetRequest(4, (lines & (1u << 4)) != 0);
   }
 
   void ServiceEndpoints(int64_t now) {
     for (ComPort& com : ports) {
-      if (com.line) com.line->Service();
+      if (!com.line) continue;
+      com.line->Service();
+      com.stale = true;
     }
     console->Service();
     console->Flush();
     nextServiceNs = now + serviceIntervalNs;
   }
 
+  int64_t Now() {
+    if (++callsSinceClockRead >= kCallsPerClockRead) {
+      callsSinceClockRead = 0;
+      nowNs = MonotonicNs();
+    }
+    return nowNs;
+  }
+  void ReadClockNextCall() { callsSinceClockRead = kCallsPerClockRead; }
+
+  // A call that asks whether something has come or can go (a port, the keyboard, a signal) is how
+  // a program waits, and counts towards the idle rule; a clock read is not: a program that reads
+  // the clock between pieces of work (a date per record of a long file) is working, and a wait
+  // would only hold it up. The door's waits ask the keyboard or the port on every pass.
+  enum class Call { kPoll, kClock };
+
   // What every call into the machine does before its own work: service the endpoints when their
   // time has come, move bytes between UARTs and endpoints, and wait when the program has only been
   // polling for a while. Deliver follows the call's own work, before it returns.
-  void Prepare() {
+  void Prepare(Call call = Call::kPoll) {
     if (handlerDepth > 0) return;
-    const int64_t now = MonotonicNs();
+    const int64_t now = Now();
     if (activity) {
       activity = false;
       lastActivityNs = now;
     }
     if (now >= nextServiceNs) ServiceEndpoints(now);
     for (ComPort& com : ports) {
-      if (com.opened) MoveBytes(com);
+      if (com.opened && (com.stale || !com.changesOnlyWhenServiced)) MoveBytes(com);
     }
-    if (++idleCalls >= kIdleCalls) {
+    if (call == Call::kPoll && ++idleCalls >= kIdleCalls) {
       idleCalls = kIdleCalls - kCallsBetweenIdleWaits;
       IdleWait(now);  // anything that arrives during it resets the count
     }
   }
 
-  void Step() {
-    Prepare();
+  void Step(Call call = Call::kPoll) {
+    Prepare(call);
     Deliver();
   }
 
@@ -291,6 +336,7 @@ struct Machine::Impl {
       ppoll(watched.data(), static_cast<nfds_t>(count), &timeout, &previous);
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
+    ReadClockNextCall();
     ServiceEndpoints(MonotonicNs());
     for (ComPort& com : ports) {
       if (com.opened) MoveBytes(com);
@@ -304,6 +350,7 @@ struct Machine::Impl {
     uint8_t delivered = 0;
     for (;;) {
       UpdateRequests();
+      if ((pic.requests() & ~pic.mask() & ~delivered) == 0) return;  // nothing to take
       const int irq = pic.PendingIrq(delivered);
       if (irq < 0) return;
       delivered |= static_cast<uint8_t>(1u << irq);
@@ -430,7 +477,8 @@ bool Machine::KeyPressed() {
 uint8_t Machine::ReadKey() {
   impl_->Step();
   impl_->console->Flush();
-  const uint8_t key = impl_->console->ReadKey();
+  const uint8_t key = impl_->console->ReadKey();  // may have waited for the key
+  impl_->ReadClockNextCall();
   impl_->NoteActivity();
   return key;
 }
@@ -441,12 +489,12 @@ bool Machine::KeyboardEnded() {
 }
 
 DosTime Machine::GetTime() {
-  impl_->Step();
+  impl_->Step(Impl::Call::kClock);
   return impl_->clock->TimeOfDay();
 }
 
 DosDate Machine::GetDate() {
-  impl_->Step();
+  impl_->Step(Impl::Call::kClock);
   return impl_->clock->Date();
 }
 
