@@ -3,39 +3,31 @@
 
 #include "game/buying.h"
 
+#include <optional>
+#include <string>
+
 #include "door/output.h"
 #include "game/trading.h"
 
 namespace game {
 namespace {
 
-bool IsEntry(int k) { return k >= 1 && k <= kEntries; }
-
 bool AtHoldingLimit(const data::Session& session, int k) {
   const Real48 limit = session.market.holdingLimit[k];
   return limit != Real48(0) && session.player.holdings[k] >= limit;
 }
 
-// The entry prompt, asked until the caller names an entry he may buy, or 0 to leave.
-int ChooseEntry(data::Session& session) {
-  while (true) {
-    const int k = AskEntryNumber(session);
-    bool rejected = false;
-    if (IsEntry(k)) {
-      EchoChosenEntry(session, k);
-      if (AtHoldingLimit(session, k)) {
-        RefuseEntry(session, "Sorry... No Shares Available In " + session.market.companyName[k]);
-        rejected = true;
-      }
-    }
-    if (k == -2) {
-      AskCompanyList(session);
-      rejected = true;
-    }
-    door::NewLine(session.door);
-    // A bankrupt company (price 0) and numbers past the last entry are refused without a word.
-    if (!rejected && (k == 0 || (IsEntry(k) && session.market.price[k] != Real48(0)))) return k;
-  }
+// The entry prompt, asked until the caller names an entry he may buy, or 0 to leave. An entry held
+// up to its limit is refused; a bankrupt company (price 0) and numbers past the last entry are
+// refused without a word.
+int ChooseEntryToBuy(data::Session& session) {
+  return ChooseEntry(
+      session,
+      [&](int k) -> std::optional<std::string> {
+        if (!AtHoldingLimit(session, k)) return std::nullopt;
+        return "Sorry... No Shares Available In " + session.market.companyName[k];
+      },
+      [&](int k) { return k == 0 || (IsEntry(k) && session.market.price[k] != Real48(0)); });
 }
 
 Real48 MaximumQuantity(const data::Session& session, int k) {
@@ -64,7 +56,7 @@ void ApplyPurchaseRule(data::Session& session, int k) {
 }  // namespace
 
 void BuyShares(data::Session& session) {
-  const int k = ChooseEntry(session);
+  const int k = ChooseEntryToBuy(session);
   if (k == 0) {
     door::NewLine(session.door);
     return;

@@ -11,12 +11,12 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/market_board.h"
+#include "game/prompts.h"
 #include "game/roster.h"
 
 namespace game {
 namespace {
 
-constexpr int kNumberDigits = 2;
 constexpr int kQuantityDigits = 8;
 const Real48 kPremium = 1.05;  // the 5 % extra dividend paid to the seller
 constexpr int kShareOfHolding = 3;  // at most a third of the seller's holding
@@ -28,20 +28,6 @@ struct Sale {
   Real48 available;
   Real48 maximum;
 };
-
-void PrintCashLine(data::Session& session) {
-  door::SetColour(session.door, 5);
-  door::Print(session.door, "[ $ " + door::NumberText(session.player.cash) + " ] ");
-}
-
-void ArrowLine(door::Door& door, const std::string& text) {
-  door::SetColour(door, 3);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 2);
-  door::PrintLine(door, text);
-}
-
-void StepBackOver(door::Door& door, int number) { door::Print(door, number > 9 ? "\b\b" : "\b"); }
 
 // The seller's number, or 0 when the player gives up.
 int ChooseSeller(data::Session& session) {
@@ -55,13 +41,7 @@ int ChooseSeller(data::Session& session) {
     }
     firstPass = false;
     data::LoadPlayerNames(session);
-    door::SetColour(door, 2);
-    door::Print(door, "[ Force Sale On Player # ] ");
-    door::SetColour(door, 0);
-    door::Print(door, "[ ? = List ] ");
-    door::SetColour(door, 3);
-    door::Print(door, "--==> ");
-    n = Trunc(door::ReadNumber(door, kNumberDigits));
+    n = AskListedNumber(door, "[ Force Sale On Player # ] ", "[ ? = List ] ");
     if (n == -2) {
       door::Print(door, "\b");
       door::SetColour(door, 0);
@@ -70,8 +50,7 @@ int ChooseSeller(data::Session& session) {
       door::PrintLine(door, " <==--   ");
       ShowPlayerList(session);
     }
-  } while (n == session.currentRecord || n < 0 || n > session.playerCount ||
-           n > session.playerNames.size());
+  } while (AsksPlayerAgain(session, n));
   return n;
 }
 
@@ -85,14 +64,8 @@ void ShowCompanyList(data::Session& session) {
   door::PrintLine(door, " <==--  ");
   door::NewLine(door);
 
-  PrintCashLine(session);
-  door::SetColour(door, 2);
-  door::Print(door, "[ Company # ] ");
-  door::SetColour(door, 0);
-  door::Print(door, "[ ? = Full List ] ");
-  door::SetColour(door, 3);
-  door::Print(door, "--==> ");
-  const int k = Trunc(door::ReadNumber(door, kNumberDigits));
+  PrintCashField(session);
+  const int k = AskListedNumber(door, "[ Company # ] ", "[ ? = Full List ] ");
   if (k == -2) {
     door::Print(door, "\b");
     door::SetColour(door, 0);
@@ -102,7 +75,7 @@ void ShowCompanyList(data::Session& session) {
     door::ClearScreen(door);
     ShowCompanyBoard(session, kWholeBoard);
   } else if (k >= 1 && k <= kCompanies) {
-    StepBackOver(door, k);
+    door::Print(door, EraseTypedNumber(k));
     door::SetColour(door, 0);
     door::PrintLine(door, session.market.companyName[k]);
     door::NewLine(door);
@@ -119,14 +92,8 @@ int ChooseCompany(data::Session& session, const data::PlayerRecord& seller) {
   do {
     door::NewLine(door);
     state = kNoCompany;
-    PrintCashLine(session);
-    door::SetColour(door, 2);
-    door::Print(door, "[ Company Number ] ");
-    door::SetColour(door, 0);
-    door::Print(door, "[ ? = List ] ");
-    door::SetColour(door, 3);
-    door::Print(door, "--==> ");
-    c = Trunc(door::ReadNumber(door, kNumberDigits));
+    PrintCashField(session);
+    c = AskListedNumber(door, "[ Company Number ] ", "[ ? = List ] ");
     if (c == -2) ShowCompanyList(session);
     if (c >= 1 && c <= kCompanies) {
       state = seller.holdings[c] != Real48(0) ? kSellerHolds : kSellerHasNone;
@@ -147,7 +114,7 @@ int ChooseCompany(data::Session& session, const data::PlayerRecord& seller) {
 void ShowOffer(data::Session& session, Sale& sale) {
   door::Door& door = session.door;
   const int c = sale.company;
-  StepBackOver(door, c);
+  door::Print(door, EraseTypedNumber(c));
   door::SetColour(door, 0);
   door::Print(door, session.market.companyName[c]);
   door::SetColour(door, 3);
@@ -161,9 +128,9 @@ void ShowOffer(data::Session& session, Sale& sale) {
 
   const std::string sellerName = sale.seller.name.Text();
   door::NewLine(door);
-  ArrowLine(door, "Force Sale Of " + sellerName + "s");
-  ArrowLine(door, "Stock In " + session.market.companyName[c]);
-  ArrowLine(door, "At a 5% Extra Dividend to " + sellerName);
+  InfoLine(door, "Force Sale Of " + sellerName + "s");
+  InfoLine(door, "Stock In " + session.market.companyName[c]);
+  InfoLine(door, "At a 5% Extra Dividend to " + sellerName);
 }
 
 // The quantity, at most the maximum; 0 (also "Q" or an empty entry) gives up, whatever the maximum.
@@ -172,7 +139,7 @@ Real48 ChooseQuantity(data::Session& session, const Sale& sale) {
   Real48 q;
   do {
     door::NewLine(door);
-    PrintCashLine(session);
+    PrintCashField(session);
     door::SetColour(door, 2);
     door::Print(door, "[ " + door::NumberText(sale.available) + " Are Available ] ");
     door::SetColour(door, 1);
@@ -226,11 +193,7 @@ void ForceSale(data::Session& session) {
   if (sale.sellerNumber == 0) return;
 
   sale.seller = data::ReadPlayerRecord(door, sale.sellerNumber - 1);
-  StepBackOver(door, sale.sellerNumber);
-  door::SetColour(door, 0);
-  door::Print(door, session.playerNames[sale.sellerNumber]);
-  door::SetColour(door, 3);
-  door::PrintLine(door, " <==-- ");
+  EchoChosenName(door, sale.sellerNumber, session.playerNames[sale.sellerNumber]);
 
   sale.company = ChooseCompany(session, sale.seller);
   if (sale.company == 0) return;

@@ -8,6 +8,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/random.h"
+#include "game/prompts.h"
 
 namespace game {
 namespace {
@@ -20,43 +21,11 @@ constexpr uint32_t kRerollCashRange = 4000;
 
 Real48 RepaymentFactor() { return Real48(1.1); }  // 10% interest
 
-void CashField(door::Door& door, Real48 cash) {
-  door::SetColour(door, 5);
-  door::Print(door, "[ $ " + door::NumberText(cash) + " ] ");
-}
-
-// The cash field, a question and the yes/no marker; true for Y.
-bool AskYesNo(data::Session& session, std::string_view question) {
-  door::Door& door = session.door;
-  CashField(door, session.player.cash);
-  door::SetColour(door, 2);
-  door::Print(door, question);
-  door::SetColour(door, 3);
-  door::Print(door, "--==> [Y/N] <==--");
-  const char key = door::WaitKeyIn(door, "YNyn");
-  door::NewLine(door);
-  return key == 'Y';
-}
-
-void InfoLine(door::Door& door, std::string_view text) {
-  door::SetColour(door, 3);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 2);
-  door::PrintLine(door, text);
-}
-
-void WarningLine(door::Door& door, std::string_view text) {
-  door::SetColour(door, 6);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 2);
-  door::PrintLine(door, text);
-}
-
 Real48 AskLoanAmount(data::Session& session, Real48 max) {
   door::Door& door = session.door;
   Real48 amount;
   do {
-    CashField(door, session.player.cash);
+    PrintCashField(session);
     door::SetColour(door, 2);
     door::Print(door, "[ Amount Of Loan ] ");
     door::SetColour(door, 0);
@@ -74,14 +43,14 @@ Real48 AskLoanAmount(data::Session& session, Real48 max) {
 void OfferLoan(data::Session& session) {
   door::Door& door = session.door;
   data::CurrentPlayer& p = session.player;
-  if (!AskYesNo(session, "[ Loan From Bank ] ")) return;
+  if (!AskYesNoWithCash(session, "[ Loan From Bank ] ")) return;
 
   door::NewLine(door);
   WarningLine(door, "If You Dont Have Enough Money To Pay Your \"Turnly\" Installments,");
   WarningLine(door, "Stocks Will Be Sold Until You Have Enough Money.");
   WarningLine(door, "If This Cash Does Not Sufice, You Will Be Rerolled.");
   door::NewLine(door);
-  if (!AskYesNo(session, "[ Do You Still Want A Loan ] ")) return;
+  if (!AskYesNoWithCash(session, "[ Do You Still Want A Loan ] ")) return;
 
   // The limit rests on the net worth of the checkpoint saved before the menu. Only the stored record
   // is read: putting it over the working copy would undo a restructuring that has just let the

@@ -12,6 +12,7 @@
 #include "door/output.h"
 #include "door/random.h"
 #include "game/loans.h"
+#include "game/prompts.h"
 
 namespace game {
 namespace {
@@ -28,14 +29,6 @@ constexpr char kNoRunnerUp[] = "--------------";   // 14 dashes
 // Random(n) of a configured 16-bit number; a negative configuration draws like 0.
 uint32_t DrawBelow(door::Door& door, int16_t n) {
   return door::Random(door, n > 0 ? static_cast<uint32_t>(n) : 0);
-}
-
-// An information line: the arrow in `arrowColour`, the text in yellow.
-void InfoLine(door::Door& door, int arrowColour, std::string_view text) {
-  door::SetColour(door, arrowColour);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 2);
-  door::PrintLine(door, text);
 }
 
 void PostNews(door::Door& door, const std::string& text) {
@@ -108,7 +101,7 @@ Real48 OwnershipYield(const data::Session& session) {
 void ReportBankruptcies(data::Session& session) {
   for (int j : session.market.bankruptList) {
     door::NewLine(session.door);
-    InfoLine(session.door, 6, session.market.companyName[j] + " Has Gone Bankrupt");
+    WarningLine(session.door, session.market.companyName[j] + " Has Gone Bankrupt");
   }
 }
 
@@ -118,8 +111,8 @@ void SplitCompany(data::Session& session, int i) {
   door::Door& door = session.door;
   const std::string news = "The Price Of " + m.companyName[i] + " Has Split";
   door::NewLine(door);
-  InfoLine(door, 6, news);
-  InfoLine(door, 6, "Therefore All Stocks Are Doubled");
+  WarningLine(door, news);
+  WarningLine(door, "Therefore All Stocks Are Doubled");
   PostNews(door, news);
 
   // Half of a whole price, halves rounded up (away from zero: the price is above 749).
@@ -176,7 +169,7 @@ void RestructureCompany(data::Session& session, int i) {
   holding = m.sharesOutstanding[i];
 
   door::NewLine(door);
-  InfoLine(door, 6, m.companyName[i] + " Is Restructuring Their Stocks.");
+  WarningLine(door, m.companyName[i] + " Is Restructuring Their Stocks.");
   door::SetColour(door, 6);
   door::PrintLine(door, "Therefore You Lose " + door::NumberText(lost) + " Stocks.");
   door::NewLine(door);
@@ -240,7 +233,7 @@ void ReportTurn(data::Session& session) {
   door::NewLine(door);
 
   const Real48 yield = OwnershipYield(session);
-  InfoLine(door, 3, "Company Ownership Yields $" + door::NumberText(yield) + ".");
+  InfoLine(door, "Company Ownership Yields $" + door::NumberText(yield) + ".");
 
   door::SetColour(door, 3);
   door::Print(door, "---===> ");

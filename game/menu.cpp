@@ -9,6 +9,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/commands.h"
+#include "game/prompts.h"
 #include "game/session_texts.h"
 
 namespace game {
@@ -70,8 +71,7 @@ void BannerLine(door::Door& door, int colour, std::string_view middle) {
 void ReadCommand(data::Session& session) {
   door::Door& door = session.door;
   door::NewLine(door);
-  SetColour(door, 5);
-  door::Print(door, "[ $ " + door::NumberText(session.player.cash) + " ] ");
+  PrintCashField(session);
   SetColour(door, 2);
   door::Print(door, "[ " + door::NumberText(Real48(session.turnsLeft)) + " Turns Remain] ");
   SetColour(door, 3);

@@ -9,18 +9,13 @@
 #include "data/player_file.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "game/prompts.h"
 #include "game/roster.h"
 
 namespace game {
 namespace {
 
-constexpr int kPlayerNumberDigits = 2;
 constexpr int kAmountDigits = 8;
-
-void PrintCashLine(data::Session& session) {
-  door::SetColour(session.door, 5);
-  door::Print(session.door, "[ $ " + door::NumberText(session.player.cash) + " ] ");
-}
 
 // The receiver's number, or 0 when the player gives up. The own number, numbers beyond the roster
 // and the list request are asked again.
@@ -29,21 +24,14 @@ int ChooseReceiver(data::Session& session) {
   int n = 0;
   do {
     door::NewLine(door);
-    door::SetColour(door, 2);
-    door::Print(door, "[ Send Money To Player Number ] ");
-    door::SetColour(door, 0);
-    door::Print(door, "[ ? = List ] ");
-    door::SetColour(door, 3);
-    door::Print(door, "--==> ");
-    n = Trunc(door::ReadNumber(door, kPlayerNumberDigits));
+    n = AskListedNumber(door, "[ Send Money To Player Number ] ", "[ ? = List ] ");
     if (n == -2) {
       door::Print(door, "\b");
       door::SetColour(door, 0);
       door::PrintLine(door, "List");
       ShowPlayerList(session);
     }
-  } while (n == session.currentRecord || n < 0 || n > session.playerCount ||
-           n > session.playerNames.size());
+  } while (AsksPlayerAgain(session, n));
   return n;
 }
 
@@ -53,7 +41,7 @@ Real48 ChooseAmount(data::Session& session, const std::string& receiver) {
   door::Door& door = session.door;
   Real48 amount;
   do {
-    PrintCashLine(session);
+    PrintCashField(session);
     door::SetColour(door, 2);
     door::Print(door, "[ Send " + receiver + " How Much ] ");
     door::SetColour(door, 3);
@@ -75,10 +63,7 @@ void Give(data::Session& session, int n, Real48 amount) {
   session.player.cash -= amount;
 
   door::NewLine(door);
-  door::SetColour(door, 3);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 2);
-  door::PrintLine(door, receiver + " Says Thank You.");
+  InfoLine(door, receiver + " Says Thank You.");
   data::PostMessage(door, receiver + "+",
                     door.caller.CallerName + " Sent You $ " + door::NumberText(amount) + " ",
                     data::kPostReuse);
@@ -88,22 +73,10 @@ void Give(data::Session& session, int n, Real48 amount) {
 
 void SendMoney(data::Session& session) {
   door::Door& door = session.door;
-  PrintCashLine(session);
-  door::SetColour(door, 2);
-  door::Print(door, "[ Sending Money ] ");
-  door::SetColour(door, 3);
-  door::Print(door, "--==> [Y/N] <==--");
-  const char answer = door::WaitKeyIn(door, "YNyn");
-  door::NewLine(door);
-
-  if (answer == 'Y') {
+  if (AskYesNoWithCash(session, "[ Sending Money ] ")) {
     const int n = ChooseReceiver(session);
     if (n != 0) {
-      door::Print(door, n > 9 ? "\b\b" : "\b");
-      door::SetColour(door, 0);
-      door::Print(door, session.playerNames[n]);
-      door::SetColour(door, 3);
-      door::PrintLine(door, " <==-- ");
+      EchoChosenName(door, n, session.playerNames[n]);
       door::NewLine(door);
 
       const Real48 amount = ChooseAmount(session, session.playerNames[n]);

@@ -13,6 +13,7 @@
 #include "door/output.h"
 #include "door/random.h"
 #include "game/market_engine.h"
+#include "game/prompts.h"
 
 namespace game {
 namespace {
@@ -28,13 +29,6 @@ Real48 SuitLoss() { return Real48(0.92); }
 Real48 TaxLeft() { return Real48(0.9); }
 
 int DrawFrom1(door::Door& door, uint32_t n) { return static_cast<int>(door::Random(door, n)) + 1; }
-
-void Announce(door::Door& door, std::string_view text) {
-  door::SetColour(door, 3);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 2);
-  door::PrintLine(door, text);
-}
 
 void PostNews(door::Door& door, const std::string& text) {
   data::PostMessage(door, data::kNewsAddressee, text, data::kPostReuse);
@@ -65,7 +59,7 @@ void ScalePrices(data::Market& m, Real48 factor) {
 void SpecialDividend(data::Session& session) {
   const int x = DrawFrom1(session.door, 20);
   const Real48 dividend = x * 1000;
-  Announce(session.door, "You Get a Special Dividend of $" + door::NumberText(dividend) + ".");
+  InfoLine(session.door, "You Get a Special Dividend of $" + door::NumberText(dividend) + ".");
   session.player.cash += dividend;
 }
 
@@ -73,17 +67,17 @@ void GiftFromBoss(data::Session& session) {
   const std::optional<int> c = DrawSolventCompany(session);
   if (!c) return;
   data::Market& m = session.market;
-  Announce(session.door, "Your Boss is Proud of You so He Gives You");
+  InfoLine(session.door, "Your Boss is Proud of You so He Gives You");
   const Real48 shares = 50 * DrawFrom1(session.door, 6);
-  Announce(session.door, door::NumberText(shares) + " Shares of " + m.companyName[*c] + ".");
+  InfoLine(session.door, door::NumberText(shares) + " Shares of " + m.companyName[*c] + ".");
   session.player.holdings[*c] += shares;
   m.sharesOutstanding[*c] += shares;
 }
 
 void CoinToss(data::Session& session) {
   door::Door& door = session.door;
-  Announce(door, "You Must Gamble All Your Money.");
-  Announce(door, "Double of Nothing on this Coin Toss.");
+  InfoLine(door, "You Must Gamble All Your Money.");
+  InfoLine(door, "Double of Nothing on this Coin Toss.");
   door::SetColour(door, 3);
   door::Print(door, "---===> ");
   door::SetColour(door, 2);
@@ -99,7 +93,7 @@ void CoinToss(data::Session& session) {
   door::Randomize(door);
   const int toss = DrawFrom1(door, 2);
   door::NewLine(door);
-  Announce(door, toss == kTails ? "The Coin Lands on Tails." : "The Coin Lands on Heads.");
+  InfoLine(door, toss == kTails ? "The Coin Lands on Tails." : "The Coin Lands on Heads.");
   door::SetColour(door, 3);
   door::Print(door, "---===> ");
   door::SetColour(door, 2);
@@ -113,7 +107,7 @@ void CoinToss(data::Session& session) {
 }
 
 void BadFiscalYear(data::Session& session) {
-  Announce(session.door, "Bad Fiscal Year, You Lose Half Your Money.");
+  InfoLine(session.door, "Bad Fiscal Year, You Lose Half Your Money.");
   session.player.cash = session.player.cash / 2;
 }
 
@@ -133,8 +127,8 @@ void Scandal(data::Session& session) {
   if (!drawn) return;
   const int c = *drawn;
   data::Market& m = session.market;
-  Announce(session.door, m.companyName[c] + " Is Ravaged By A Large Scandle.");
-  Announce(session.door, "You Lose Half Your Stock.");
+  InfoLine(session.door, m.companyName[c] + " Is Ravaged By A Large Scandle.");
+  InfoLine(session.door, "You Lose Half Your Stock.");
   Real48& holding = session.player.holdings[c];
   const Real48 before = holding;
   holding = holding / 2;
@@ -152,8 +146,8 @@ void InsiderTrading(data::Session& session) {
   if (!drawn) return;
   const int c = *drawn;
   const std::string convicted = m.ownerName[c];
-  Announce(door, convicted + " Is Convicted of Insider Trading");
-  Announce(door, "You Get All His Stock in " + m.companyName[c]);
+  InfoLine(door, convicted + " Is Convicted of Insider Trading");
+  InfoLine(door, "You Get All His Stock in " + m.companyName[c]);
 
   // The convicted owner's first record loses the whole holding.
   bool found = false;
@@ -183,21 +177,21 @@ void InsiderTrading(data::Session& session) {
 void DemandLeap(data::Session& session) {
   data::Market& m = session.market;
   const int c = DrawFrom1(session.door, kCompanies);
-  Announce(session.door, "Due to The Demand For Stock In " + m.companyName[c] + ",");
-  Announce(session.door, "The Price Takes A Tremendous Leap.");
+  InfoLine(session.door, "Due to The Demand For Stock In " + m.companyName[c] + ",");
+  InfoLine(session.door, "The Price Takes A Tremendous Leap.");
   m.price[c] = Int(m.price[c] * 9 / 7);
 }
 
 void TreasuryBankruptcy(data::Session& session) {
-  Announce(session.door, "Treasury Department Declares Bankrupcy.");
-  Announce(session.door, "You Lose All Your CDs and Bonds.");
+  InfoLine(session.door, "Treasury Department Declares Bankrupcy.");
+  InfoLine(session.door, "You Lose All Your CDs and Bonds.");
   session.player.holdings[kCertificates] = 0;
   session.player.holdings[kBonds] = 0;
 }
 
 void Tax(data::Session& session) {
-  Announce(session.door, "Its April 15. Tax Collection is Inevitable.");
-  Announce(session.door, "You Therefore Lose 10% of All Stock");
+  InfoLine(session.door, "Its April 15. Tax Collection is Inevitable.");
+  InfoLine(session.door, "You Therefore Lose 10% of All Stock");
   data::Market& m = session.market;
   for (int i = 1; i <= kCompanies; ++i) {
     Real48& holding = session.player.holdings[i];
@@ -210,13 +204,13 @@ void Tax(data::Session& session) {
 
 void ExtraTurns(data::Session& session) {
   const int k = DrawFrom1(session.door, 4);
-  Announce(session.door, "You Get " + std::to_string(k) + " Extra Turn(s)!!!");
+  InfoLine(session.door, "You Get " + std::to_string(k) + " Extra Turn(s)!!!");
   session.turnsLeft += k;
 }
 
 void DowIncrease(data::Session& session) {
   const std::string text = "Large Increase in Dow. All Prices Rise By 11%.";
-  Announce(session.door, text);
+  InfoLine(session.door, text);
   ScalePrices(session.market, DowRise());
   PostNews(session.door, text);
 }
@@ -226,8 +220,8 @@ void GovernmentSuit(data::Session& session) {
   door::Door& door = session.door;
   data::Market& m = session.market;
   const int c = DrawFrom1(door, kCompanies);
-  Announce(door, "The Goverment Sues " + m.companyName[c]);
-  Announce(door, "All Stock Holders Take an 8% Loss");
+  InfoLine(door, "The Goverment Sues " + m.companyName[c]);
+  InfoLine(door, "All Stock Holders Take an 8% Loss");
   switch (DrawFrom1(door, 3)) {
     case 1:
       PostNews(door, "The Goverment Sues " + m.companyName[c]);
@@ -250,8 +244,8 @@ void GovernmentSuit(data::Session& session) {
 }
 
 void MarginsFail(data::Session& session) {
-  Announce(session.door, "Margins Buying Fails, Therefore The Public Becomes Scared.");
-  Announce(session.door, "All Stock Prices Fall By 17%");
+  InfoLine(session.door, "Margins Buying Fails, Therefore The Public Becomes Scared.");
+  InfoLine(session.door, "All Stock Prices Fall By 17%");
   ScalePrices(session.market, MarginsFall());
   PostNews(session.door, "Margins Buying Fails, All Stock Prices Fall By 17%");
 }

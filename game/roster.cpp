@@ -9,6 +9,7 @@
 #include "data/player_file.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "game/prompts.h"
 
 namespace game {
 namespace {
@@ -64,17 +65,11 @@ void ExamineBroker(data::Session& session) {
 
   if (count > 1) {
     const Real48 fee = session.player.cash / Real48(kFeeDivisor);
-    door::SetColour(door, 5);
-    door::Print(door, "[ $ " + door::NumberText(session.player.cash) + " ] ");
-    door::SetColour(door, 2);
-    door::Print(door, "To Examine It Will Cost [ $ " + door::NumberText(fee) + " ] ");
-    door::SetColour(door, 3);
-    door::Print(door, "--==> [Y/N] <==--");
-    const char answer = door::WaitKeyIn(door, "YNyn");
-    door::NewLine(door);
+    const bool wanted =
+        AskYesNoWithCash(session, "To Examine It Will Cost [ $ " + door::NumberText(fee) + " ] ");
     door::NewLine(door);
 
-    if (answer == 'Y') {
+    if (wanted) {
       ShowPlayerList(session);
       int n = 0;
       do {

@@ -3,6 +3,7 @@
 
 #include "game/selling.h"
 
+#include <optional>
 #include <string>
 
 #include "door/output.h"
@@ -20,8 +21,6 @@ Real48 RedemptionValue(int k) {
   }
 }
 
-bool IsEntry(int k) { return k >= 1 && k <= kEntries; }
-
 std::string NothingHeldLine(const data::Session& session, int k) {
   switch (k) {
     case kCertificates: return "Sorry You Dont Have Any Certificates Of Deposit...";
@@ -33,24 +32,14 @@ std::string NothingHeldLine(const data::Session& session, int k) {
 
 // The entry prompt, asked until the caller names an entry he holds, or 0 to leave. Unlike buying, the
 // price is not looked at: shares of a bankrupt company can still be sold.
-int ChooseEntry(data::Session& session) {
-  while (true) {
-    const int k = AskEntryNumber(session);
-    bool rejected = false;
-    if (IsEntry(k)) {
-      EchoChosenEntry(session, k);
-      if (session.player.holdings[k] == Real48(0)) {
-        RefuseEntry(session, NothingHeldLine(session, k));
-        rejected = true;
-      }
-    }
-    if (k == -2) {
-      AskCompanyList(session);
-      rejected = true;
-    }
-    door::NewLine(session.door);
-    if (!rejected && k >= 0 && k <= kEntries) return k;
-  }
+int ChooseEntryToSell(data::Session& session) {
+  return ChooseEntry(
+      session,
+      [&](int k) -> std::optional<std::string> {
+        if (session.player.holdings[k] != Real48(0)) return std::nullopt;
+        return NothingHeldLine(session, k);
+      },
+      [](int k) { return k >= 0 && k <= kEntries; });
 }
 
 // The sale rule: an owner whose holding fell below the runner-up's recorded stake hands the lead to
@@ -69,7 +58,7 @@ void ApplySaleRule(data::Session& session, int k) {
 }  // namespace
 
 void SellShares(data::Session& session) {
-  const int k = ChooseEntry(session);
+  const int k = ChooseEntryToSell(session);
   if (k == 0) return;
   const Real48 q = AskQuantity(session, k, session.player.holdings[k]);
   if (q > Real48(0)) {

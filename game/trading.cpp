@@ -7,6 +7,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/market_board.h"
+#include "game/prompts.h"
 
 namespace game {
 namespace {
@@ -40,20 +41,12 @@ void QuantityTitle(data::Session& session, int k) {
 
 }  // namespace
 
-int AskEntryNumber(data::Session& session) {
-  door::Door& door = session.door;
-  SetColour(door, 5);
-  Print(door, "[ $ " + NumberText(session.player.cash) + " ] ");
-  SetColour(door, 2);
-  Print(door, "[ Company Number ] ");
-  SetColour(door, 0);
-  Print(door, "[ ? = List ] ");
-  SetColour(door, 3);
-  Print(door, "--==> ");
-  return Trunc(door::ReadNumber(door, 2));
-}
+bool IsEntry(int k) { return k >= 1 && k <= kEntries; }
 
-std::string_view EraseTypedNumber(int number) { return number > 9 ? "\b\b" : "\b"; }
+int AskEntryNumber(data::Session& session) {
+  PrintCashField(session);
+  return AskListedNumber(session.door, "[ Company Number ] ", "[ ? = List ] ");
+}
 
 void EchoChosenEntry(data::Session& session, int entry) {
   door::Door& door = session.door;
@@ -83,13 +76,7 @@ void AskCompanyList(data::Session& session) {
     SetColour(door, 3);
     PrintLine(door, "<==--");
     NewLine(door);
-    SetColour(door, 2);
-    Print(door, "[ List Company (1-20) ] ");
-    SetColour(door, 0);
-    Print(door, "[ ? Full List ] ");
-    SetColour(door, 3);
-    Print(door, "--==> ");
-    m = Trunc(door::ReadNumber(door, 2));
+    m = AskListedNumber(door, "[ List Company (1-20) ] ", "[ ? Full List ] ");
   } while (!(m > -3 && m <= kEntries));
 
   if (m == -2) {
@@ -103,6 +90,27 @@ void AskCompanyList(data::Session& session) {
   } else if (m >= 1) {
     EchoChosenEntry(session, m);
     ShowCompanyBoard(session, m);
+  }
+}
+
+int ChooseEntry(data::Session& session, const EntryRefusal& refusal,
+                const std::function<bool(int answer)>& accepted) {
+  while (true) {
+    const int k = AskEntryNumber(session);
+    bool rejected = false;
+    if (IsEntry(k)) {
+      EchoChosenEntry(session, k);
+      if (const std::optional<std::string> reason = refusal(k)) {
+        RefuseEntry(session, *reason);
+        rejected = true;
+      }
+    }
+    if (k == -2) {
+      AskCompanyList(session);
+      rejected = true;
+    }
+    NewLine(session.door);
+    if (!rejected && accepted(k)) return k;
   }
 }
 

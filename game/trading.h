@@ -1,20 +1,31 @@
 #pragma once
-// The pieces that the Purchase and Sell dialogs share: the entry prompt, the list prompt behind its
-// "?", the echo of a chosen entry and the quantity prompt.
+// The pieces that the Purchase and Sell dialogs share: the entry prompt with its refusals, the list
+// prompt behind its "?", the echo of a chosen entry and the quantity prompt.
 
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "data/session.h"
 
 namespace game {
 
+// An entry number of the board: a company 1..17 or an instrument 18..20.
+bool IsEntry(int k);
+
 // "[ $ cash ] [ Company Number ] [ ? = List ] --==> ", then the typed entry number (2 digits at most;
 // -2 for "?", 0 for "Q" or nothing).
 int AskEntryNumber(data::Session& session);
 
-// The backspaces that step back over a number of one or two digits just typed, so that the chosen
-// name overwrites it.
-std::string_view EraseTypedNumber(int number);
+// Why a chosen entry is refused at the entry prompt, or nothing when it may be traded.
+using EntryRefusal = std::function<std::optional<std::string>(int entry)>;
+
+// The entry prompt, asked until `accepted` takes an answer that was neither refused nor the list
+// request: a chosen entry is echoed and, when `refusal` gives a reason, refused with it; "?" opens
+// the list prompt; a blank line closes every pass.
+int ChooseEntry(data::Session& session, const EntryRefusal& refusal,
+                const std::function<bool(int answer)>& accepted);
 
 // The chosen entry's name over its typed number, closed by " <==--", and a blank line.
 void EchoChosenEntry(data::Session& session, int entry);
