@@ -203,6 +203,8 @@ std::string InMemoryGame::TakeSent() {
   return taken;
 }
 
-std::optional<int> InMemoryGame::Run(const std::function<void()>& body) { return RunUntilExit(body); }
+std::optional<int> InMemoryGame::Run(const std::function<void()>& body) {
+  return RunUntilExit(body);
+}
 
 }  // namespace testing_support
