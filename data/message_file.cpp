@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <string>
 
 #include "data/record_codec.h"
 #include "data/record_file.h"
@@ -38,6 +40,10 @@ constexpr int kFirstReusableRecord = 1;
 constexpr int kLifetimeDays = 2;
 constexpr int kLatePostedDay = 26;
 
+// A long file is read a block of records at a time through one buffer: one system call per block,
+// not per record, and no copy of the whole file in memory.
+constexpr int kBlockRecords = 512;
+
 using RecordBytes = std::array<uint8_t, kMessageRecordSize>;
 
 RecordFile OpenMessages(door::Door& door, pc::FileMode mode) {
@@ -62,6 +68,43 @@ bool TextEquals(const uint8_t* record, std::string_view text) {
 
 bool IsFree(const uint8_t* record) { return record[kAddresseeAt] == 0; }
 
+// The addressee of a record equals `name`, as ShortString::Equals compares a decoded one.
+bool AddressedTo(const uint8_t* record, std::string_view name) {
+  const size_t length = std::min<size_t>(record[kAddresseeAt], ShortString<40>::kCapacity);
+  return length == name.size() && std::equal(name.begin(), name.end(), record + kAddresseeAt + 1);
+}
+
+// Hands every record of the file to `visit(record, bytes)` in order, a block at a time, until
+// `visit` returns false.
+template <class Visit>
+void VisitRecords(RecordFile& file, const Visit& visit) {
+  const int count = file.Count();
+  const size_t blockRecords = static_cast<size_t>(std::min(count, kBlockRecords));
+  std::vector<uint8_t> block(blockRecords * kMessageRecordSize);
+  for (int first = 0; first < count; first += kBlockRecords) {
+    const int records = std::min(kBlockRecords, count - first);
+    const std::span<uint8_t> bytes(block.data(), static_cast<size_t>(records) * kMessageRecordSize);
+    file.Read(first, bytes);
+    for (int k = 0; k < records; ++k) {
+      if (!visit(first + k, bytes.data() + static_cast<size_t>(k) * kMessageRecordSize)) return;
+    }
+  }
+}
+
+// The rewriting pass: `change` gets each record that `wanted` picks, decoded; each one it reports
+// changed is written back in place at once.
+template <class Wanted>
+void RewritePicked(door::Door& door, const Wanted& wanted,
+                   const std::function<bool(int record, MessageRecord& value)>& change) {
+  RecordFile file = OpenMessages(door, pc::FileMode::kReadWrite);
+  VisitRecords(file, [&](int k, const uint8_t* bytes) {
+    if (!wanted(bytes)) return true;
+    MessageRecord value = DecodeMessageRecord(bytes);
+    if (change(k, value)) WriteRecord(file, k, value);
+    return true;
+  });
+}
+
 }  // namespace
 
 MessageRecord DecodeMessageRecord(const uint8_t* bytes) {
@@ -78,25 +121,21 @@ void PostMessage(door::Door& door, std::string_view addressee, std::string_view 
   addressee = addressee.substr(0, kPostedAddresseeChars);
   message = message.substr(0, kMessageChars);
 
+  // One pass does the duplicate test and the search for a free record together.
   RecordFile file = OpenMessages(door, pc::FileMode::kReadWrite);
-  const std::vector<uint8_t> all = file.ReadAll();
   const int count = file.Count();
-  auto record = [&](int k) { return all.data() + static_cast<size_t>(k) * kMessageRecordSize; };
-
-  if (mode != kPostAlways) {
-    for (int k = 0; k < count; ++k) {
-      if (TextEquals(record(k), message)) return;  // the same text is stored already
-    }
-  }
+  bool duplicate = false;
   int slot = count;
-  if (mode == kPostReuse) {
-    for (int k = kFirstReusableRecord; k < count; ++k) {
-      if (IsFree(record(k))) {
-        slot = k;
-        break;
-      }
+  VisitRecords(file, [&](int k, const uint8_t* record) {
+    if (mode != kPostAlways && TextEquals(record, message)) {
+      duplicate = true;  // the same text is stored already
+      return false;
     }
-  }
+    const bool searching = mode == kPostReuse && slot == count && k >= kFirstReusableRecord;
+    if (searching && IsFree(record)) slot = k;
+    return true;
+  });
+  if (duplicate) return;
 
   MessageRecord post;
   post.addressee.Assign(addressee);
@@ -135,12 +174,18 @@ void WriteMessageRecord(door::Door& door, int record, const MessageRecord& value
 
 void RewriteMessages(door::Door& door,
                      const std::function<bool(int record, MessageRecord& value)>& change) {
-  RecordFile file = OpenMessages(door, pc::FileMode::kReadWrite);
-  const std::vector<uint8_t> all = file.ReadAll();
-  for (int k = 0; k < file.Count(); ++k) {
-    MessageRecord value = RecordAt(all, k);
-    if (change(k, value)) WriteRecord(file, k, value);
-  }
+  RewritePicked(door, [](const uint8_t*) { return true; }, change);
+}
+
+void RewriteMessagesTo(door::Door& door, std::span<const std::string> addressees,
+                       const std::function<bool(int record, MessageRecord& value)>& change) {
+  RewritePicked(
+      door,
+      [addressees](const uint8_t* bytes) {
+        return std::any_of(addressees.begin(), addressees.end(),
+                           [bytes](const std::string& name) { return AddressedTo(bytes, name); });
+      },
+      change);
 }
 
 void CreateMessageFile(door::Door& door, const MessageRecord& first) {

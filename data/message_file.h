@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,10 +46,15 @@ void FreeMessage(MessageRecord& record);
 
 std::vector<MessageRecord> ReadAllMessages(door::Door& door);
 void WriteMessageRecord(door::Door& door, int record, const MessageRecord& value);  // in place
-// Reads every record in order (one read) and writes back in place, right away, each one that
-// `change` reports it changed; records reported unchanged are not rewritten, their bytes stay.
+// Reads every record in order (a block of records per read) and writes back in place, right away,
+// each one that `change` reports it changed; records reported unchanged are not rewritten, their
+// bytes stay.
 void RewriteMessages(door::Door& door,
                      const std::function<bool(int record, MessageRecord& value)>& change);
+// The same pass for the records addressed to one of `addressees` only (compared exactly, as
+// ShortString::Equals does): the others are neither decoded nor handed to `change`.
+void RewriteMessagesTo(door::Door& door, std::span<const std::string> addressees,
+                       const std::function<bool(int record, MessageRecord& value)>& change);
 // Creates BULV.MSG anew holding only `first` (the reroll's welcome record).
 void CreateMessageFile(door::Door& door, const MessageRecord& first);
 

@@ -28,22 +28,21 @@ void ShowItem(door::Door& door, int arrowColour, const data::MessageRecord& reco
   door::PrintLine(door, record.text.Text());
 }
 
-bool SameBytes(const data::MessageRecord& a, const data::MessageRecord& b) {
-  std::array<uint8_t, data::kMessageRecordSize> left{};
-  std::array<uint8_t, data::kMessageRecordSize> right{};
-  data::EncodeMessageRecord(a, left.data());
-  data::EncodeMessageRecord(b, right.data());
-  return left == right;
-}
-
-// Shows what record `record` holds for the caller and frees what has expired or been delivered.
-void HandleMessage(data::Session& session, data::MessageRecord& record) {
+// Shows what record `record` holds for the caller and frees what has expired or been delivered;
+// true when it freed the record. Only news and messages to all depend on the day, so the clock is
+// read for those.
+bool HandleMessage(data::Session& session, data::MessageRecord& record) {
   door::Door& door = session.door;
   const std::string& caller = door.caller.CallerName;
   const bool news = record.addressee.Equals(data::kNewsAddressee);
   const bool toAll = record.addressee.Equals(data::kAllAddressee);
+  const uint8_t addresseeLength = record.addressee.length;
+  const uint8_t textLength = record.text.length;
 
-  if ((news || toAll) && data::MessageExpired(record, session.today)) data::FreeMessage(record);
+  if (news || toAll) {
+    session.today = door::DayOfMonth(door);
+    if (data::MessageExpired(record, session.today)) data::FreeMessage(record);
+  }
   if (record.addressee.Equals(data::kNewsAddressee) && !record.text.Empty()) {
     ShowItem(door, kNoticeArrowColour, record);
   }
@@ -58,6 +57,7 @@ void HandleMessage(data::Session& session, data::MessageRecord& record) {
     ShowItem(door, kNoticeArrowColour, record);
     data::FreeMessage(record);
   }
+  return record.addressee.length != addresseeLength || record.text.length != textLength;
 }
 
 // The players one may write to, by number: the sentinel and the caller himself are left out.
@@ -101,16 +101,15 @@ void ShowMessages(data::Session& session) {
   door::PrintLine(door, "-----------------");
 
   // One pass in record order; a record is written back right after it has been handled, and only
-  // when its bytes have changed.
-  const std::vector<data::MessageRecord> records = data::ReadAllMessages(door);
-  for (size_t k = 0; k < records.size(); ++k) {
-    session.today = door::DayOfMonth(door);
-    data::MessageRecord record = records[k];
-    HandleMessage(session, record);
-    if (!SameBytes(record, records[k])) {
-      data::WriteMessageRecord(door, static_cast<int>(k), record);
-    }
-  }
+  // when its bytes have changed. Only records addressed to the news, to all, to the caller or to
+  // his notices can be shown or freed: the others are passed over unread.
+  const std::string& caller = door.caller.CallerName;
+  const std::array<std::string, 4> concerned = {data::kNewsAddressee, data::kAllAddressee, caller,
+                                                caller + "+"};
+  data::RewriteMessagesTo(door, concerned, [&session](int, data::MessageRecord& record) {
+    return HandleMessage(session, record);
+  });
+  session.today = door::DayOfMonth(door);  // the day as the pass ends, at the last record
 
   door::NewLine(door);
   door::PressSpace(door);
