@@ -216,20 +216,22 @@ void OfferBoard(data::Session& session) {
 }
 
 // Every record's net worth recomputed at the closing prices, so that the ranking compares like with
-// like. Works on its own copies: the caller's session values stay as they are.
+// like. Works on its own copies: the caller's session values stay as they are. One pass over the
+// file; each record shows a progress dot before it is revalued and one after it is written back.
 void RevaluePlayers(data::Session& session) {
   door::Door& door = session.door;
-  const int records = data::CountPlayerRecords(door);
-  for (int k = 0; k < records; ++k) {
-    data::PlayerRecord record = data::ReadPlayerRecord(door, k);
+  const auto dot = [&door] {
     SetColour(door, 1);
     Print(door, ".");
+  };
+  data::RewritePlayerRecords(door, [&](int k, data::PlayerRecord& record) {
+    if (k > 0) dot();  // the record before has been written back
+    dot();
     record.netWorth = data::NetWorthAt(record.cash, record.holdings, session.market.price);
-    data::WritePlayerRecord(door, k, record);
     session.recordBuffer = record;
-    SetColour(door, 1);
-    Print(door, ".");
-  }
+    return true;
+  });
+  dot();
 }
 
 void OfferRankings(data::Session& session) {
