@@ -34,6 +34,34 @@ bench:
 clean:
 	rm -rf build
 
+# The soak: visits cut off at random points by hang-ups and SIGKILLs, the files checked after each
+# (SOAK_CUTS in memory, SOAK_REAL_CUTS of the real bulv on a pseudo-terminal; SOAK_SEED repeats a run).
+SOAK_CUTS ?= 1000
+SOAK_REAL_CUTS ?= 100
+.PHONY: soak
+soak: configure
+	cmake --build $(BUILD) -j $(JOBS) --target test_soak
+	BULV_SOAK_CUTS=$(SOAK_CUTS) BULV_SOAK_REAL_CUTS=$(SOAK_REAL_CUTS) BULV_SOAK_SEED=$(SOAK_SEED) \
+		$(BUILD)/tests/test_soak
+
+# The fuzzers (clang, libFuzzer, ASan and UBSan, in build/fuzz), each for FUZZ_SECONDS; what they
+# learn stays in build/fuzz/corpus, a crash is kept in build/fuzz/artifacts (see fuzz/README.md).
+FUZZ_SECONDS ?= 600
+FUZZERS := drop_file text_config data_files game
+.PHONY: fuzz
+fuzz:
+	@test -f build/fuzz/CMakeCache.txt || CXX=clang++ cmake -S . -B build/fuzz -G "$(CMAKE_GENERATOR)" \
+		-DBULV_FUZZ=ON -DBULV_TESTS=OFF
+	cmake --build build/fuzz -j $(JOBS) --target fuzzers
+	@mkdir -p build/fuzz/artifacts
+	@# A fuzzer works in a scratch directory of its own, so every path it is given is absolute.
+	@for f in $(FUZZERS); do \
+		mkdir -p build/fuzz/corpus/$$f && echo "fuzz_$$f for $(FUZZ_SECONDS) s" && \
+		build/fuzz/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -timeout=30 -close_fd_mask=2 \
+			-print_final_stats=1 -artifact_prefix=$(CURDIR)/build/fuzz/artifacts/$$f- \
+			$(CURDIR)/build/fuzz/corpus/$$f $(CURDIR)/fuzz/corpus/$$f || exit 1; \
+	done
+
 # A local game in this terminal: build/play is made and rerolled on first use (REROLL=1 starts over).
 .PHONY: play
 play: configure
