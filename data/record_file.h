@@ -41,9 +41,9 @@ class RecordFile {
   int count_ = -1;  // not yet known
 };
 
-// Creates the data file `dosName` anew holding `bytes` (whole records): the new file is built beside
-// the old one and takes its place only once it is complete, so a run that ends on the way (a full
-// disk, a crash) leaves the old file whole.
+// Creates the data file `dosName` anew holding `bytes` (whole records): the new file is built
+// beside the old one and takes its place only once it is complete, so a run that ends on the way (a
+// full disk, a crash) leaves the old file whole.
 void ReplaceRecordFile(door::Door& door, std::string_view dosName, int recordSize,
                        std::span<const uint8_t> bytes);
 

@@ -1,9 +1,9 @@
 // The four data files, holding anything at all, as the game reads them at the start of a visit:
 // LoadMarket, FindPlayer and LoadPlayer for the caller, the messages and news display (which frees
-// what it has shown), LoadPlayerNames. The input is five parts (fuzz/fuzz_support.h): the caller and
-// the day, then BULV.CFG, BULV.CMP, BULV.PLY and BULV.MSG. Damaged files may stop the visit with the
-// run-time error report, but nothing crashes; and sound files stay sound: no error report, and
-// BULV.MSG keeps its size and its soundness.
+// what it has shown), LoadPlayerNames. The input is five parts (fuzz/fuzz_support.h): the caller
+// and the day, then BULV.CFG, BULV.CMP, BULV.PLY and BULV.MSG. Damaged files may stop the visit
+// with the run-time error report, but nothing crashes; and sound files stay sound: no error report,
+// and BULV.MSG keeps its size and its soundness.
 
 #include <cstdint>
 #include <cstdio>

@@ -1,8 +1,8 @@
-// The BBS's drop files as the door's start-up reads them: LASTUSER.BBS of OPUS, CHAIN.TXT of WWIV and
-// CALLINFO.BBS of WILDCAT, in the current directory or in one named on the command line, holding
-// anything at all. The first byte picks the kind and the place; the rest is the file. Start-up may
-// refuse the file (the run-time error report), but it never crashes, never takes a name longer than
-// a caller's name, and always comes back to the directory it started in.
+// The BBS's drop files as the door's start-up reads them: LASTUSER.BBS of OPUS, CHAIN.TXT of WWIV
+// and CALLINFO.BBS of WILDCAT, in the current directory or in one named on the command line,
+// holding anything at all. The first byte picks the kind and the place; the rest is the file.
+// Start-up may refuse the file (the run-time error report), but it never crashes, never takes a
+// name longer than a caller's name, and always comes back to the directory it started in.
 
 #include <sys/stat.h>
 
@@ -21,7 +21,8 @@ struct DropFile {
   const char* bbsSwitch;
   const char* name;
 };
-constexpr DropFile kDropFiles[] = {{"/O", "LASTUSER.BBS"}, {"/W", "CHAIN.TXT"}, {"/C", "CALLINFO.BBS"}};
+constexpr DropFile kDropFiles[] = {
+    {"/O", "LASTUSER.BBS"}, {"/W", "CHAIN.TXT"}, {"/C", "CALLINFO.BBS"}};
 constexpr size_t kMostNameChars = 25;
 constexpr uint8_t kInDirectory = 0x04;
 

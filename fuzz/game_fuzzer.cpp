@@ -20,7 +20,8 @@
 
 namespace {
 
-// Who calls: two players with some history, the founding shareholder (refused), a first-time caller.
+// Who calls: two players with some history, the founding shareholder (refused), a first-time
+// caller.
 constexpr const char* kCallers[] = {"Alice", "Bob", "Mr. BIG BUCKS", "Newcomer"};
 constexpr int kDays = 31;
 

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,13 @@ OpenResult OpenHostFile(Machine& machine, std::string_view dosName, FileMode mod
   }
   const int error = errno;
   return OpenResult{-1, OpenErrorCode(error, path), error, path, {}};
+}
+
+// The file may grow no further than this offset (a size limit on the process).
+bool AtSizeLimit(int64_t offset) {
+  rlimit limit{};
+  return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+         static_cast<uint64_t>(offset) >= limit.rlim_cur;
 }
 
 ssize_t WriteAt(int fd, const uint8_t* bytes, size_t count, int64_t offset) {
@@ -201,24 +209,17 @@ void DosFile::Write(int64_t offset, std::span<const uint8_t> bytes) {
   std::vector<uint8_t> previous(overwritten);
   if (overwritten > 0) Read(offset, previous);
 
-  // One write; a short one (the disk filled up, or the file reached its size limit) goes on with
-  // the rest, which either completes it or tells why it cannot be.
-  size_t done = 0;
-  int error = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = WriteAt(fd_, bytes.data() + done, bytes.size() - done,
-                              offset + static_cast<int64_t>(done));
-    if (n <= 0) {
-      error = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (done == bytes.size()) return;
+  const ssize_t n = WriteAt(fd_, bytes.data(), bytes.size(), offset);
+  if (n >= 0 && static_cast<size_t>(n) == bytes.size()) return;
+  // A short write stops where the disk filled up or where the file reached its size limit; it is
+  // not taken further, as a write past the limit would cost the program SIGXFSZ.
+  const size_t done = n > 0 ? static_cast<size_t>(n) : 0;
+  const int64_t reached = offset + static_cast<int64_t>(done);
+  const int error = n < 0 ? errno : AtSizeLimit(reached) ? EFBIG : ENOSPC;
 
   // Take back what did reach the file before the report: the appended part is cut off and the
   // overwritten part is put back.
-  if (offset + static_cast<int64_t>(done) > sizeBefore && ftruncate(fd_, sizeBefore) != 0) {
+  if (reached > sizeBefore && ftruncate(fd_, sizeBefore) != 0) {
     // Nothing more can be done about it; the report follows.
   }
   const size_t restore = std::min(done, overwritten);

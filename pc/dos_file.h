@@ -1,6 +1,6 @@
 #pragma once
-// The run time's typed and untyped files: a file of fixed-size records opened by its DOS name. Every
-// failure that the caller does not ask to catch ends the run with the run-time error report.
+// The run time's typed and untyped files: a file of fixed-size records opened by its DOS name.
+// Every failure that the caller does not ask to catch ends the run with the run-time error report.
 
 #include <cstdint>
 #include <optional>
@@ -40,9 +40,9 @@ class DosFile {
   // Reads exactly bytes.size() bytes at `offset`; a short read is a disk read error.
   void Read(int64_t offset, std::span<uint8_t> bytes);
   // Writes all the bytes at `offset` with one write. A write that fails (the disk is full, the file
-  // may grow no further, the disk fails) is a disk write error, and is taken back before the report:
-  // what it appended is cut off again and what it overwrote is put back, so the file holds what it
-  // held before, never part of a record.
+  // may grow no further, the disk fails) is a disk write error, and is taken back before the
+  // report: what it appended is cut off again and what it overwrote is put back, so the file holds
+  // what it held before, never part of a record.
   void Write(int64_t offset, std::span<const uint8_t> bytes);
   // A kReplace file: its bytes reach the disk, then it takes the place of the old file in one
   // rename. A failure is a disk write error (the old file stays).

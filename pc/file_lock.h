@@ -13,8 +13,8 @@ namespace pc {
 class FileLock {
  public:
   // Takes the lock on the file `dosName` (made when missing; an existing one is not changed)
-  // without waiting: nothing when another open file holds it. A lock file that cannot be opened ends
-  // the run with the run-time error report.
+  // without waiting: nothing when another open file holds it. A lock file that cannot be opened
+  // ends the run with the run-time error report.
   static std::optional<FileLock> TryLock(Machine& machine, std::string_view dosName);
 
   FileLock(FileLock&& other) noexcept;

@@ -1,7 +1,7 @@
-// Writes that fail: a full disk or a file size limit ends the run with the run-time error report and
-// a non-zero exit code, and never leaves part of a record behind. A short append is cut back, an
-// in-place write that fails part way puts the old bytes back, and a file that the reroll replaces
-// stays whole until its replacement is complete.
+// Writes that fail: a full disk or a file size limit ends the run with the run-time error report
+// and a non-zero exit code, and never leaves part of a record behind. A short append is cut back,
+// an in-place write that fails part way puts the old bytes back, and a file that the reroll
+// replaces stays whole until its replacement is complete.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -92,7 +92,8 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
        }},
       {"a notice appended", "BULV.MSG", kMsgSize + 50, {},
        [](InMemoryGame& g) {
-         data::PostMessage(g.door, "Player 1+", "Player 2 Examined Your Records", data::kPostAlways);
+         data::PostMessage(g.door, "Player 1+", "Player 2 Examined Your Records",
+                           data::kPostAlways);
        }},
       {"a news item in a new record", "BULV.MSG", kMsgSize, {},
        [](InMemoryGame& g) {
@@ -132,8 +133,8 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
         RunLimited(c.limit, [&] { c.operation(game); });
 
     EXPECT_EQ(result.code, pc::kDiskWriteError);
-    EXPECT_EQ(result.errors,
-              "Runtime error 101: Disk write error (" + std::string(c.file) + ": File too large)\n");
+    EXPECT_EQ(result.errors, "Runtime error 101: Disk write error (" + std::string(c.file) +
+                                 ": File too large)\n");
     for (size_t k = 0; k < before.size(); ++k) {
       const std::string now = game.dir.ReadFile(kDataFiles[k]);
       const bool written = std::find(c.changed.begin(), c.changed.end(), kDataFiles[k]) !=
@@ -147,6 +148,21 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
     }
     EXPECT_EQ(LeftoverFiles(game.dir.path()), std::vector<std::string>{});
   }
+}
+
+// A program that does not ignore SIGXFSZ still gets its report: the short write at the limit is
+// taken back without a write past it.
+TEST(FileFaults, AShortWriteIsNotPushedPastTheSizeLimit) {
+  InMemoryGame game;
+  GameOfPlayers(2).Write();
+  const std::string before = game.dir.ReadFile("BULV.PLY");
+  const reliability_test::ChildResult result = RunLimited(
+      static_cast<long>(before.size()) + 10,
+      [&] { data::WritePlayerRecord(game.door, 3, GameFiles::NewPlayer("Newcomer", 4000)); },
+      /*ignoreSigxfsz=*/false);
+  EXPECT_EQ(result.code, pc::kDiskWriteError);
+  EXPECT_EQ(result.errors, "Runtime error 101: Disk write error (BULV.PLY: File too large)\n");
+  EXPECT_TRUE(game.dir.ReadFile("BULV.PLY") == before);
 }
 
 TEST(FileFaults, WritesWithinTheLimitAreMade) {

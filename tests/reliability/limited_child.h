@@ -1,8 +1,8 @@
 #pragma once
 // A piece of a program run in a forked child under a file size limit, as a full disk or a sysop's
-// `ulimit -f` would meet it: a write that reaches the limit comes back short, the next one fails
-// with EFBIG (SIGXFSZ ignored, as the report needs). The child's exit code and standard error come
-// back to the test.
+// `ulimit -f` would meet it: a write that reaches the limit comes back short, one that starts at the
+// limit fails with EFBIG when SIGXFSZ is ignored (and costs the process SIGXFSZ when it is not).
+// The child's exit code and standard error come back to the test.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,7 +25,8 @@ struct ChildResult {
 };
 
 // Runs `body` in a child whose files may grow to `limitBytes` at most (no limit when negative).
-inline ChildResult RunLimited(long limitBytes, const std::function<void()>& body) {
+inline ChildResult RunLimited(long limitBytes, const std::function<void()>& body,
+                              bool ignoreSigxfsz = true) {
   int errorPipe[2];
   if (pipe2(errorPipe, O_CLOEXEC) != 0) return {};
   ChildResult result;
@@ -34,7 +35,7 @@ inline ChildResult RunLimited(long limitBytes, const std::function<void()>& body
     setup.stderrFd = errorPipe[1];
     pc_test::Child child(setup, [&] {
       if (limitBytes >= 0) {
-        signal(SIGXFSZ, SIG_IGN);
+        if (ignoreSigxfsz) signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = static_cast<rlim_t>(limitBytes);

@@ -1,8 +1,9 @@
 #pragma once
-// What every state of a game's four data files must look like, whatever happened to the program that
-// wrote them: whole records, every Real48 a number the game can have written (finite, its bytes as
-// the codec writes them), no length byte past its field, no negative holding, whole prices, and the
-// small counters within their ranges. No test framework here: the fuzzers use it as well.
+// What every state of a game's four data files must look like, whatever happened to the program
+// that wrote them: whole records, every Real48 a number the game can have written (finite, its
+// bytes as the codec writes them), no length byte past its field, no negative holding, whole
+// prices, and the small counters within their ranges. No test framework here: the fuzzers use it as
+// well.
 
 #include <map>
 #include <string>

@@ -48,14 +48,16 @@ std::vector<JournaledWrite> ReadJournal(const std::string& path) {
   const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<JournaledWrite> writes;
   size_t at = 0;
-  while (at + sizeof kStart <= all.size() && all.compare(at, sizeof kStart, kStart, sizeof kStart) == 0) {
+  while (at + sizeof kStart <= all.size() &&
+         all.compare(at, sizeof kStart, kStart, sizeof kStart) == 0) {
     size_t next = at + sizeof kStart;
     uint32_t nameSize = 0, size = 0;
     JournaledWrite w;
     if (!Take(all, next, nameSize) || next + nameSize > all.size()) break;
     w.file = all.substr(next, nameSize);
     next += nameSize;
-    if (!Take(all, next, w.offset) || !Take(all, next, size) || next + size + sizeof kEnd > all.size()) {
+    if (!Take(all, next, w.offset) || !Take(all, next, size) ||
+        next + size + sizeof kEnd > all.size()) {
       break;
     }
     w.bytes = all.substr(next, size);

@@ -1,9 +1,9 @@
 #pragma once
 // A caller at the local keyboard who presses random but valid keys: the menu's command letters,
-// digits for numbers, Y and N, the space bar, Enter and some letters for texts. A key is pressed only
-// once the program waits for one (it asks the keyboard twice with nothing shown in between), so
-// listings do not swallow the answers meant for the questions after them. After `budget` keys the
-// caller hangs up: the keyboard ends, which ends a local visit as a lost carrier does.
+// digits for numbers, Y and N, the space bar, Enter and some letters for texts. A key is pressed
+// only once the program waits for one (it asks the keyboard twice with nothing shown in between),
+// so listings do not swallow the answers meant for the questions after them. After `budget` keys
+// the caller hangs up: the keyboard ends, which ends a local visit as a lost carrier does.
 
 #include <cstdint>
 #include <random>

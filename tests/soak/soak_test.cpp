@@ -1,14 +1,15 @@
-// The soak: visit after visit of callers pressing random keys, each one cut off at a random point by a
-// hang-up or a SIGKILL, in one game directory whose files carry over from visit to visit. After
-// every visit the four files must hold whole, sound records (tests/soak/file_checks.h), and they
-// must hold exactly what the game last wrote: each visit runs in a forked child that journals every
-// write just before making it, so after a hang-up (or a visit that ended by itself) the files equal
-// the journal played over the files as they were; after a SIGKILL they equal that, or that without
-// the last write (the one the kill may have stopped).
+// The soak: visit after visit of callers pressing random keys, each one cut off at a random point
+// by a hang-up or a SIGKILL, in one game directory whose files carry over from visit to visit.
+// After every visit the four files must hold whole, sound records (tests/soak/file_checks.h), and
+// they must hold exactly what the game last wrote: each visit runs in a forked child that journals
+// every write just before making it, so after a hang-up (or a visit that ended by itself) the files
+// equal the journal played over the files as they were; after a SIGKILL they equal that, or that
+// without the last write (the one the kill may have stopped).
 //
-// BULV_SOAK_CUTS sets the number of cuts (30 here, 1000 in `make soak`), BULV_SOAK_SEED the seed
-// (the one used is printed, so a failing run can be repeated), BULV_SOAK_REAL_CUTS the number of
-// cuts of the real bulv on a pseudo-terminal.
+// BULV_SOAK_CUTS sets the number of cuts (30 here, 1000 in `make soak`), BULV_SOAK_REAL_CUTS the
+// number of cuts of the real bulv on a pseudo-terminal, BULV_SOAK_SEED the seed: the one used is
+// printed, and with it a run plays the same visits, keys and hang-ups again (the moment a SIGKILL
+// lands depends on the machine).
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -260,13 +261,14 @@ void Report(const char* what, uint64_t seed, const Tally& t, bool journaled) {
     std::printf("%ld writes checked, %ld kills between a write's journal entry and the write, ",
                 t.writes, t.killsBeforeAWrite);
   }
-  std::printf("%zu failures; seed %llu\n", t.failures.size(), static_cast<unsigned long long>(seed));
+  std::printf("%zu failures; seed %llu\n", t.failures.size(),
+              static_cast<unsigned long long>(seed));
   std::fflush(stdout);
 }
 
 uint64_t SoakSeed() {
-  const long given = Setting("BULV_SOAK_SEED", 0);
-  if (given != 0) return static_cast<uint64_t>(given);
+  const char* given = std::getenv("BULV_SOAK_SEED");
+  if (given != nullptr && *given != '\0') return std::strtoull(given, nullptr, 10);
   return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
