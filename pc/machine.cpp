@@ -105,6 +105,9 @@ struct ComPort {
   // service or a register access that changed the UART (stale).
   bool changesOnlyWhenServiced = false;
   bool stale = true;
+  // A byte came in and nothing has gone out since: the program's first byte after it is the
+  // caller's answer (an echo, the next prompt), handed to the endpoint's far side at once.
+  bool answerDue = false;
 };
 
 bool SameLines(const ModemLines& a, const ModemLines& b) {
@@ -222,6 +225,7 @@ struct Machine::Impl {
       if (com.line->Read(&byte, 1) == 1) {
         uart.Receive(byte);
         NoteActivity();
+        com.answerDue = true;
       }
     }
     if (uart.TransmitPending()) {
@@ -229,9 +233,18 @@ struct Machine::Impl {
       if (com.line->Write(&byte, 1) == 1) {
         uart.TransmitTaken();
         NoteActivity();
+        if (com.answerDue) SendAnswer(com);
       }
     }
     GiveModemInputs(com);
+  }
+
+  // Without this, the answer would wait for the next service, up to a service interval.
+  void SendAnswer(ComPort& com) {
+    com.answerDue = false;
+    if (!com.changesOnlyWhenServiced) return;
+    com.line->Service();
+    com.stale = true;
   }
 
   void GiveModemInputs(ComPort& com) {
