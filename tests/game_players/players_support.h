@@ -1,8 +1,8 @@
 #pragma once
-// Shared pieces of the tests of the commands between players: the game-level test helpers they stand
-// on (a small game logged in the way the session driver logs a caller in, at a keyboard that types as
-// a person does, the screen split into lines, and the colour sequences a caller's terminal receives),
-// and the messages on file.
+// Shared pieces of the tests of the commands between players: the game-level test helpers they
+// stand on (a small game logged in the way the session driver logs a caller in, at a keyboard that
+// types as a person does, the screen split into lines, and the colour sequences a caller's terminal
+// receives), and the messages on file.
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
-// Shared pieces of the session tests: the caller's name, and the game-level test helpers they stand on
-// (a small game in memory, a whole visit run through the game's entry point with a local CHAIN.TXT,
-// the screen split into lines as a terminal shows them, and the colour sequences a caller's terminal
-// receives).
+// Shared pieces of the session tests: the caller's name, and the game-level test helpers they stand
+// on (a small game in memory, a whole visit run through the game's entry point with a local
+// CHAIN.TXT, the screen split into lines as a terminal shows them, and the colour sequences a
+// caller's terminal receives).
 
 #include <gtest/gtest.h>
 

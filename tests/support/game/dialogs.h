@@ -1,8 +1,8 @@
 #pragma once
-// Running the game's dialogs in a test: a small game with named players, the caller logged in the way
-// the session driver logs him in, one dialog run with its keys typed in advance, and the drop file of
-// a local visit. The games are InMemoryGame (tests/support/game/game_fixture.h) and PacedGame
-// (tests/support/game/paced_game.h), which share the members used here.
+// Running the game's dialogs in a test: a small game with named players, the caller logged in the
+// way the session driver logs him in, one dialog run with its keys typed in advance, and the drop
+// file of a local visit. The games are InMemoryGame (tests/support/game/game_fixture.h) and
+// PacedGame (tests/support/game/paced_game.h), which share the members used here.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 
 namespace testing_support {
 
-// A fresh game with the sentinel and the given players (records 1.., players 2..), each with `cash`.
+// A fresh game: the sentinel and the given players (records 1.., players 2..), each with `cash`.
 inline GameFiles GameWith(const std::vector<std::string>& names, Real48 cash = 1000) {
   GameFiles files = GameFiles::Fresh();
   for (const std::string& name : names) files.players.push_back(GameFiles::NewPlayer(name, cash));
@@ -27,8 +27,8 @@ inline GameFiles GameWith(const std::vector<std::string>& names, Real48 cash = 1
 }
 
 // Writes the files and logs `caller` in as the session driver does before the first command: the
-// market loaded, the caller's record found and loaded, the roster names read. A script that runs out
-// of keys ends the program instead of waiting for ever.
+// market loaded, the caller's record found and loaded, the roster names read. A script that runs
+// out of keys ends the program instead of waiting for ever.
 template <class Game>
 void LogIn(Game& game, const GameFiles& files, const std::string& caller, bool ansi = false) {
   files.Write();

@@ -1,7 +1,7 @@
 #pragma once
-// A local game in memory at a keyboard that types as a person does: each key is pressed only once the
-// program waits for one. The local counterpart of InMemoryGame for dialogs that run listings before
-// their questions.
+// A local game in memory at a keyboard that types as a person does: each key is pressed only once
+// the program waits for one. The local counterpart of InMemoryGame for dialogs that run listings
+// before their questions.
 
 #include <cstdint>
 #include <deque>
@@ -20,11 +20,11 @@
 
 namespace testing_support {
 
-// The sysop's screen and keyboard, with keys typed in advance but pressed only once the program waits
-// for one: it asks the keyboard twice with nothing shown in between. A listing that asks after every
-// byte it shows (and drops the keys pressed meanwhile) so does not eat the answers to the questions
-// after it. With `spacesAtOnce`, a space is pressed at once instead: that is how a listing is cut
-// short.
+// The sysop's screen and keyboard, with keys typed in advance but pressed only once the program
+// waits for one: it asks the keyboard twice with nothing shown in between. A listing that asks
+// after every byte it shows (and drops the keys pressed meanwhile) so does not eat the answers to
+// the questions after it. With `spacesAtOnce`, a space is pressed at once instead: that is how a
+// listing is cut short.
 class PacedConsole final : public pc::Console {
  public:
   void Write(uint8_t ch) override {

@@ -1,6 +1,7 @@
 #pragma once
-// What a test reads off the game's output: the screen split into lines as a terminal shows them, and
-// the colour sequences a caller's terminal receives, built in the order the door kit sends them.
+// What a test reads off the game's output: the screen split into lines as a terminal shows them,
+// and the colour sequences a caller's terminal receives, built in the order the door kit sends
+// them.
 
 #include <string>
 #include <string_view>
@@ -9,8 +10,8 @@
 namespace testing_support {
 
 // The screen's lines: split at every line end, each line as a terminal shows it (a backspace steps
-// back one column, a lone carriage return goes back to the first, the next byte overwrites). A clear
-// of the screen is kept as the text "<CLS>".
+// back one column, a lone carriage return goes back to the first, the next byte overwrites). A
+// clear of the screen is kept as the text "<CLS>".
 inline std::vector<std::string> ScreenLines(std::string_view screen) {
   std::vector<std::string> lines;
   std::string line;
