@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,12 @@ namespace pc {
 namespace {
 
 constexpr size_t kScreenBufferBytes = 4096;  // written out at once beyond this
+constexpr int kScreenColumns = 80;
+constexpr int kTabColumns = 8;
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kDelete = 0x7F;
 constexpr int kKeyWaitSliceMs = 200;
 
 // PC colour number (0..7) -> ANSI colour number: the PC counts blue, green, cyan, red; ANSI
@@ -82,7 +89,27 @@ void TerminalConsole::Emit(const char* bytes, size_t n) {
   if (pending_.size() >= kScreenBufferBytes) Flush();
 }
 
+// Where the cursor goes: printable characters take a column each and wrap after the 80th; control
+// bytes take none (the terminal acts on them, or shows nothing).
+void TerminalConsole::FollowColumn(uint8_t ch) {
+  if (ch >= 0x20 && ch != kDelete) {
+    if (column_ >= kScreenColumns) {
+      Emit("\r\n", 2);
+      column_ = 0;
+    }
+    ++column_;
+  } else if (ch == kCarriageReturn) {
+    column_ = 0;
+  } else if (ch == kBackspace) {
+    if (column_ > 0) --column_;
+  } else if (ch == kTab) {
+    column_ = std::min(kScreenColumns, (column_ / kTabColumns + 1) * kTabColumns);
+  }
+}
+
 void TerminalConsole::Write(uint8_t ch) {
+  if (silent_) return;
+  FollowColumn(ch);
   if (utf8_) {
     const std::string& glyph = glyphs_[ch];
     Emit(glyph.data(), glyph.size());
@@ -111,10 +138,14 @@ void TerminalConsole::SetBackground(int colour) {
   Emit(sequence, static_cast<size_t>(n));
 }
 
-void TerminalConsole::Clear() { Emit("\x1b[2J\x1b[H", 7); }
+void TerminalConsole::Clear() {
+  Emit("\x1b[2J\x1b[H", 7);
+  column_ = 0;
+}
 
 void TerminalConsole::NewLine() {
   Emit("\r\n", 2);
+  column_ = 0;
   Flush();  // line by line, as a terminal shows text
 }
 

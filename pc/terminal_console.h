@@ -3,6 +3,12 @@
 // become ANSI colour sequences; CP437 text is shown as UTF-8 when the locale's character set is
 // UTF-8 and passes unchanged otherwise; the keyboard is in raw mode while the console lives and its
 // arrow and function keys come as the PC's extended keys.
+//
+// The screen is the PC's 80 columns wide whatever the terminal's width: the character after the
+// 80th of a line starts the next line, as the PC screen wrapped, so the game's full 80-column lines
+// (the market board's have no line end of their own) stack up in a wider terminal too. A line end
+// right after a full line ends that line only, as an 80-column terminal's own wrap does, so a wider
+// terminal shows exactly what an 80-column one shows.
 
 #include <array>
 #include <cstdint>
@@ -48,6 +54,7 @@ class TerminalConsole final : public Console {
 
  private:
   void Emit(const char* bytes, size_t n);
+  void FollowColumn(uint8_t ch);
   void TakeInput(int timeoutMs);
   void UseKeyboard();
 
@@ -56,6 +63,7 @@ class TerminalConsole final : public Console {
   bool utf8_ = false;
   std::array<std::string, 256> glyphs_;  // CP437 byte -> UTF-8, when utf8_
   std::string pending_;                  // screen output not yet written
+  int column_ = 0;                       // characters on the screen line so far, 0..80
   int foreground_ = -1;                  // -1: the terminal's own, not set yet
   int background_ = -1;
   bool silent_ = false;

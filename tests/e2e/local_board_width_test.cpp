@@ -1,0 +1,146 @@
+// The whole market board at the local console, in tmux windows of 80 and 120 columns: the PC screen
+// wrapped after column 80, so the board's lines, which are 80 columns and carry no line end of
+// their own, stand one under the other in a wider terminal too; a player who asked for line feeds
+// gets no blank lines between them.
+
+#include <signal.h>
+#include <time.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/e2e/bulv_session.h"
+#include "tests/support/process.h"
+
+namespace {
+
+using testing_support::GameDirectory;
+using testing_support::GameFiles;
+using testing_support::Process;
+using testing_support::ProcessSetup;
+
+constexpr int kTimeoutMs = 15000;
+constexpr int kRows = 30;  // the board and the prompt, with room for a line feed
+const std::string kFrame(80, '*');
+const std::string kHeader =
+    "*          Company Name        *  Current Owner  *   Shares * Price * Holdings *";
+
+// A tmux server of the test's own (its socket in the game directory) with one window running a
+// command; the server and the program in the window are ended by their PIDs.
+class TmuxWindow {
+ public:
+  TmuxWindow(const std::string& directory, int columns, const std::string& command)
+      : socket_(directory + "/tmux.socket") {
+    Run({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
+         std::to_string(kRows), "-c", directory, command});
+    serverPid_ = std::atoi(Run({"display-message", "-p", "#{pid}"}).c_str());
+    panePid_ = std::atoi(Run({"display-message", "-p", "#{pane_pid}"}).c_str());
+  }
+  ~TmuxWindow() {
+    if (panePid_ > 0) kill(panePid_, SIGKILL);
+    if (serverPid_ > 0) kill(serverPid_, SIGTERM);
+  }
+
+  // The screen's rows as text.
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    std::istringstream screen(Run({"capture-pane", "-p"}));
+    for (std::string row; std::getline(screen, row);) rows.push_back(row);
+    return rows;
+  }
+  bool WaitFor(const std::string& text) {
+    for (int waited = 0; waited < kTimeoutMs; waited += 50) {
+      if (Run({"capture-pane", "-p"}).find(text) != std::string::npos) return true;
+      const timespec pause{0, 50'000'000};
+      nanosleep(&pause, nullptr);
+    }
+    ADD_FAILURE() << "the screen never showed \"" << text << "\"; it shows\n"
+                  << Run({"capture-pane", "-p"});
+    return false;
+  }
+  void Type(const std::string& keys) { Run({"send-keys", "-l", keys}); }
+
+ private:
+  std::string Run(std::vector<std::string> args) {
+    ProcessSetup setup;
+    setup.program = "/usr/bin/tmux";
+    setup.args = {"-S", socket_};
+    setup.args.insert(setup.args.end(), args.begin(), args.end());
+    setup.env = {"LC_ALL=C.UTF-8", "TERM=xterm"};
+    setup.unsetEnv = {"TMUX", "LANG", "LANGUAGE"};
+    setup.captureStdout = true;
+    setup.captureStderr = true;
+    Process tmux(setup);
+    EXPECT_EQ(tmux.Wait(kTimeoutMs), 0) << "tmux " << args[0] << ": " << tmux.Errors();
+    return tmux.Output();
+  }
+
+  std::string socket_;
+  int serverPid_ = -1;
+  int panePid_ = -1;
+};
+
+TEST(LocalBoardWidth, TheBoardStandsLineUnderLineInAnyWidth) {
+  struct Case {
+    int columns;
+    bool lineFeeds;
+  };
+  for (const Case c : {Case{80, false}, Case{120, false}, Case{80, true}, Case{120, true}}) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns" + (c.lineFeeds ? ", line feeds" : ""));
+    GameDirectory game;
+    GameFiles files = GameFiles::Fresh();
+    data::PlayerRecord sysop = GameFiles::NewPlayer("Sysop", 1000);
+    sysop.ansiColour = 1;
+    sysop.lineFeeds = c.lineFeeds ? 1 : 0;
+    files.players.push_back(sysop);
+    game.WriteFiles(files);
+    game.WriteDropFile("Sysop", /*remote=*/false);
+
+    TmuxWindow window(game.dir.path(), c.columns,
+                      "exec env LC_ALL=C.UTF-8 ASAN_OPTIONS=verify_asan_link_order=0 " +
+                          std::string(BULV_BINARY_DIR) + "/bulv /W 1");
+    ASSERT_TRUE(window.WaitFor("PRESS SPACE"));
+    window.Type(" ");
+    ASSERT_TRUE(window.WaitFor("Messages and News"));
+    window.Type(" ");
+    ASSERT_TRUE(window.WaitFor("Turns Remain]"));
+    window.Type("v");
+    ASSERT_TRUE(window.WaitFor("Full List"));
+    window.Type("?");
+    ASSERT_TRUE(window.WaitFor("Gold (10%)"));  // the board clears the screen first
+    ASSERT_TRUE(window.WaitFor("Turns Remain] --==>"));
+
+    // Frame, header, 17 companies, frame, three instruments, frame: 24 rows of 80 columns, then
+    // the prompt, which starts with a line end of its own: after the line feed of the last frame
+    // that leaves a blank row.
+    const std::vector<std::string> rows = window.Rows();
+    ASSERT_GE(rows.size(), 26u);
+    for (int row : {0, 19, 23}) EXPECT_EQ(rows[row], kFrame) << row;
+    EXPECT_EQ(rows[1], kHeader);
+    for (int i = 1; i <= 17; ++i) {
+      const std::string& row = rows[1 + i];
+      EXPECT_EQ(row.rfind((i < 10 ? "*  " : "* ") + std::to_string(i) + " Company " +
+                              std::to_string(i) + " ",
+                          0),
+                0u)
+          << row;
+      EXPECT_EQ(row.size(), 80u) << row;
+      EXPECT_EQ(row.back(), '*') << row;
+    }
+    EXPECT_EQ(rows[20].rfind("* 18 Certificates of Deposit", 0), 0u) << rows[20];
+    EXPECT_EQ(rows[22].rfind("* 20 Gold (10%)", 0), 0u) << rows[22];
+    for (int row : {20, 21, 22}) EXPECT_EQ(rows[row].size(), 80u) << rows[row];
+    const int promptRow = c.lineFeeds ? 25 : 24;
+    if (c.lineFeeds) {
+      EXPECT_EQ(rows[24], "");
+    }
+    EXPECT_EQ(rows[promptRow].rfind("[ $ 1000 ] [ 10 Turns Remain] --==>", 0), 0u)
+        << rows[promptRow];
+  }
+}
+
+}  // namespace
