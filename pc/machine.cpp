@@ -108,6 +108,8 @@ struct ComPort {
   // A byte came in and nothing has gone out since: the program's first byte after it is the
   // caller's answer (an echo, the next prompt), handed to the endpoint's far side at once.
   bool answerDue = false;
+  // The endpoint's queue refused a byte since its last service.
+  bool refusedSinceService = false;
 };
 
 bool SameLines(const ModemLines& a, const ModemLines& b) {
@@ -230,13 +232,25 @@ struct Machine::Impl {
     }
     if (uart.TransmitPending()) {
       const uint8_t byte = uart.PendingTransmit();
-      if (com.line->Write(&byte, 1) == 1) {
+      bool taken = com.line->Write(&byte, 1) == 1;
+      if (!taken && RoomMayBeMade(com)) taken = com.line->Write(&byte, 1) == 1;
+      if (taken) {
         uart.TransmitTaken();
         NoteActivity();
         if (com.answerDue) SendAnswer(com);
       }
     }
     GiveModemInputs(com);
+  }
+
+  // A full queue is handed on to the kernel at once, once per service interval, so a program
+  // sending a long text does not wait for the next service while the kernel has room; when THRE
+  // then stays clear, the kernel is full as well.
+  bool RoomMayBeMade(ComPort& com) {
+    if (!com.changesOnlyWhenServiced || com.refusedSinceService) return false;
+    com.refusedSinceService = true;
+    com.line->Service();
+    return true;
   }
 
   // Without this, the answer would wait for the next service, up to a service interval.
@@ -270,6 +284,7 @@ struct Machine::Impl {
       if (!com.line) continue;
       com.line->Service();
       com.stale = true;
+      com.refusedSinceService = false;
     }
     console->Service();
     console->Flush();

@@ -43,10 +43,6 @@ uint8_t Uart::PendingSource() const {
   return kIirNonePending;
 }
 
-bool Uart::InterruptRequest() const {
-  return (mcr_ & kMcrOut2) && PendingSource() != kIirNonePending;
-}
-
 uint8_t Uart::Read(uint8_t offset) {
   const bool latch = (lcr_ & kLcrDivisorLatch) != 0;
   switch (offset) {

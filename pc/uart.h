@@ -95,8 +95,15 @@ class Uart {
   // without deltas (the state found when the port is first used).
   void SetModemInputs(const ModemLines& lines, bool initial = false);
 
-  // The interrupt output as the PC wires it: a pending source while OUT2 is on.
-  bool InterruptRequest() const;
+  // The interrupt output as the PC wires it: a pending source while OUT2 is on. Asked on every
+  // call into the machine, so it is worked out here rather than through PendingSource.
+  bool InterruptRequest() const {
+    if (!(mcr_ & kMcrOut2)) return false;
+    return ((ier_ & kIerLineStatus) && (lsr_ & kLsrErrors)) ||
+           ((ier_ & kIerReceivedData) && (lsr_ & kLsrDataReady)) ||
+           ((ier_ & kIerTransmitEmpty) && transmitInterrupt_) ||
+           ((ier_ & kIerModemStatus) && msrDeltas_ != 0);
+  }
   uint8_t PendingSource() const;  // an IIR value
 
   uint8_t modemControl() const { return mcr_; }

@@ -141,17 +141,23 @@ TEST(Idle, HangupSignalWakesTheWaitAtOnce) {
 
 TEST(Idle, QueuedOutputWakesTheWaitWhenTheCallerReadsAgain) {
   PtyMachine rig(/*idleWaitMs=*/10000);
-  // Fill the kernel and the endpoint's queue: the caller reads nothing for now.
+  // Fill the kernel and the endpoint's queue: the caller reads nothing for now. The kernel moves
+  // what it took on to the master's side a moment later, which makes room once more, so the
+  // queue counts as full only once THRE has stayed clear for a while.
   int sent = 0;
-  int clearInARow = 0;
+  Clock::time_point clearSince = Clock::now();
+  bool clear = false;
   const Clock::time_point start = Clock::now();
-  while (clearInARow < 200 && MsSince(start) < 3000) {
+  while (MsSince(start) < 3000) {
     if (rig.machine->PortIn(kLsr) & pc::kLsrTransmitEmpty) {
       rig.machine->PortOut(0x3F8, 'x');
       ++sent;
-      clearInARow = 0;
-    } else {
-      ++clearInARow;  // THRE stays clear: the kernel and the queue are full
+      clear = false;
+    } else if (!clear) {
+      clear = true;
+      clearSince = Clock::now();
+    } else if (MsSince(clearSince) >= 50) {
+      break;  // THRE stays clear: the kernel and the queue are full
     }
   }
   ASSERT_GT(sent, static_cast<int>(pc::kTransmitQueueBytes));
