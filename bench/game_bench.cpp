@@ -1,0 +1,254 @@
+// The real game program as a caller plays it: build/bulv started as a WWIV door in a rerolled game
+// with a full player file, either remote (COM1 is a pty whose master the benchmark holds) or local
+// (standard input and output on a pty, the sysop's terminal).
+
+#include "bench/game_bench.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+#include <thread>
+
+#include "bench/door_bench.h"
+#include "bench/fixtures.h"
+
+namespace bench {
+namespace {
+
+constexpr int kTimeoutMs = 20000;
+constexpr int kVisitMessages = 1000;
+constexpr auto kIdleWindow = std::chrono::seconds(10);
+constexpr int kIdleWindows = 3;
+constexpr int kBoardSessions = 3;
+constexpr int kWarmUpViews = 2;  // the first views of a session run slower: caches are cold
+constexpr int kBoardViews = 9;   // counted, in each session
+constexpr int kVisits = 5;
+constexpr int kTurns = 10;
+constexpr int kScreenRuns = 3;
+constexpr int kLargeMessageFile = 100000;
+constexpr double kLargeScreenMs = 50.0;
+// Figures the issue gives no target for: what a caller would notice, and a tenth of it for the CPU.
+constexpr double kStartUpMs = 50.0;
+constexpr double kStartUpCpuMs = 10.0;
+constexpr double kRankingsMs = 50.0;
+constexpr double kRankingsCpuMs = 10.0;
+constexpr double kVisitMs = 500.0;
+constexpr double kVisitCpuMs = 50.0;
+const std::string kFrame(80, '*');
+
+class BulvRun {
+ public:
+  enum class Side { kRemote, kLocal };
+
+  BulvRun(const BenchGame& game, Side side) : started_(Clock::now()) {
+    ChildSetup setup;
+    setup.argv = {BinaryPath("bulv"), "/W", "1"};
+    setup.directory = game.dir().path();
+    setup.env = {"LC_ALL=C", "TERM=vt100"};
+    errors_ = open(game.dir().File("bulv.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    setup.stderrFd = errors_;
+    if (side == Side::kRemote) {
+      setup.env.push_back("BULV_COM1=" + pty.slavePath());
+    } else {
+      slave_ = pty.OpenSlave();
+      setup.stdinFd = slave_;
+      setup.stdoutFd = slave_;
+      setup.controllingTerminal = true;
+    }
+    child_.emplace(setup);
+  }
+  ~BulvRun() {
+    child_.reset();
+    if (slave_ >= 0) close(slave_);
+    if (errors_ >= 0) close(errors_);
+  }
+
+  Child& child() { return *child_; }
+  Clock::time_point started() const { return started_; }
+  std::string Expect(std::string_view text) { return pty.Expect(text, kTimeoutMs, "bulv"); }
+  void Type(std::string_view keys) { pty.Write(keys); }
+
+  // Up to the end of the command prompt: its turns part and its arrow, in another colour.
+  std::string ExpectPrompt() {
+    std::string shown = Expect("Turns Remain] ");
+    return shown + Expect("--==> ");
+  }
+  // Past the credits and the messages screen, to the first command prompt.
+  void ToPrompt() {
+    Expect("PRESS SPACE");
+    Type(" ");
+    Expect("PRESS SPACE");
+    Type(" ");
+    ExpectPrompt();
+  }
+  // The yes/no question `question`, answered with `answer`.
+  void Answer(std::string_view question, std::string_view answer) {
+    Expect(question);
+    Expect("[Y/N] <==--");
+    Type(answer);
+  }
+
+  PtyPair pty;
+
+ private:
+  Clock::time_point started_;
+  int slave_ = -1;
+  int errors_ = -1;
+  std::optional<Child> child_;
+};
+
+double Percent(double cpuSeconds, double wallSeconds) { return 100.0 * cpuSeconds / wallSeconds; }
+
+}  // namespace
+
+std::vector<Figure> IdleFigures(const std::string& self) {
+  BenchGame remoteGame(kVisitMessages, /*remoteCaller=*/true);
+  BenchGame localGame(kVisitMessages, /*remoteCaller=*/false);
+  BulvRun remote(remoteGame, BulvRun::Side::kRemote);
+  remote.ToPrompt();
+  BulvRun local(localGame, BulvRun::Side::kLocal);
+  local.ToPrompt();
+  TestDoor door(self);
+
+  struct Sample {
+    pid_t pid;
+    std::vector<double> percent;
+  };
+  std::vector<Sample> samples = {{remote.child().pid(), {}}, {local.child().pid(), {}},
+                                 {door.pid(), {}}};
+  for (int window = 0; window < kIdleWindows; ++window) {
+    remote.pty.Drain();
+    local.pty.Drain();
+    door.pty.Drain();
+    std::vector<double> before;
+    for (const Sample& s : samples) before.push_back(ProcessCpuSeconds(s.pid));
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(kIdleWindow);
+    const double wall = MsSince(start) / 1000.0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+      samples[i].percent.push_back(Percent(ProcessCpuSeconds(samples[i].pid) - before[i], wall));
+    }
+  }
+  if (!door.Leave()) throw BenchError("the test door did not return to the BBS cleanly");
+  return {
+      {"bulv remote on a pty, at the command prompt", Median(samples[0].percent), "%", 0.1},
+      {"bulv local on the console, at the command prompt", Median(samples[1].percent), "%", 0.1},
+      {"door kit test door waiting in GetKey", Median(samples[2].percent), "%", 0.1},
+  };
+}
+
+std::vector<Figure> BoardFigures() {
+  BenchGame game(kVisitMessages, /*remoteCaller=*/true);
+  std::vector<double> cpuMs;
+  std::vector<double> wallMs;
+  std::optional<double> firstViewCpuMs;
+  size_t bytes = 0;
+  // Several sessions: the machine's virtual CPUs are not all equally busy, and a program keeps
+  // to the one it started on.
+  for (int session = 0; session < kBoardSessions; ++session) {
+    game.Restore();
+    BulvRun run(game, BulvRun::Side::kRemote);
+    run.ToPrompt();
+    for (int view = 0; view < kWarmUpViews + kBoardViews; ++view) {
+      run.Type("v");
+      run.Expect("Full List ] ");
+      run.Expect("--==> ");
+      const double cpuBefore = run.child().CpuSeconds();
+      const auto start = Clock::now();
+      run.Type("?");
+      const std::string shown = run.ExpectPrompt();
+      const double wall = MsSince(start);
+      const double cpu = (run.child().CpuSeconds() - cpuBefore) * 1000.0;
+      const size_t lastFrame = shown.rfind(kFrame);
+      if (lastFrame == std::string::npos) throw BenchError("the board never came");
+      bytes = lastFrame + kFrame.size();
+      if (!firstViewCpuMs) firstViewCpuMs = cpu;
+      if (view < kWarmUpViews) continue;
+      cpuMs.push_back(cpu);
+      wallMs.push_back(wall);
+    }
+    run.Type("q");
+    run.Answer("[ Exit Bullvane ] ", "y");
+  }
+  return {
+      {"CPU, the whole board and the prompt after it", Median(cpuMs), "ms", 1.0},
+      {"CPU, the first view of a session (caches cold)", *firstViewCpuMs, "ms", std::nullopt},
+      {"bytes of the whole board, colours included", static_cast<double>(bytes), "bytes",
+       std::nullopt},
+      {"time, ? typed to the prompt after the board", Median(wallMs), "ms", std::nullopt},
+  };
+}
+
+std::vector<Figure> VisitFigures() {
+  BenchGame game(kVisitMessages, /*remoteCaller=*/true);
+  std::vector<double> startMs;
+  std::vector<double> startCpuMs;
+  std::vector<double> rankingsMs;
+  std::vector<double> rankingsCpuMs;
+  std::vector<double> visitMs;
+  std::vector<double> visitCpuMs;
+  for (int visit = 0; visit < kVisits; ++visit) {
+    game.Restore();
+    BulvRun run(game, BulvRun::Side::kRemote);
+    run.Expect("PRESS SPACE");  // the credits: the first screen, waiting for the caller
+    startMs.push_back(MsSince(run.started()));
+    startCpuMs.push_back(run.child().CpuSeconds() * 1000.0);
+    run.Type(" ");
+    run.Expect("PRESS SPACE");
+    run.Type(" ");
+    for (int turn = 0; turn < kTurns; ++turn) {
+      run.ExpectPrompt();
+      run.Type("W");
+      run.Expect("You Now Have $");
+    }
+    run.Expect("Game Over");
+    run.Answer("[ Send Message ] ", "N");
+    run.Answer("[ View Company Board ] ", "N");
+    run.Answer("[ View Player Rankings ] ", "");
+    const double cpuBefore = run.child().CpuSeconds();
+    const auto start = Clock::now();
+    run.Type("Y");
+    run.Expect("Stock Master is");
+    rankingsMs.push_back(MsSince(start));
+    rankingsCpuMs.push_back((run.child().CpuSeconds() - cpuBefore) * 1000.0);
+    run.Expect("Now returning you to");
+    if (run.child().Wait(kTimeoutMs) != 0) throw BenchError("bulv did not end the visit cleanly");
+    visitMs.push_back(MsSince(run.started()));
+    visitCpuMs.push_back(run.child().cpuSeconds() * 1000.0);
+  }
+  return {
+      {"start-up to the first screen, time", Median(startMs), "ms", kStartUpMs},
+      {"start-up to the first screen, CPU", Median(startCpuMs), "ms", kStartUpCpuMs},
+      {"revaluation and rankings, Y to the Stock Master line", Median(rankingsMs), "ms",
+       kRankingsMs},
+      {"revaluation and rankings, CPU", Median(rankingsCpuMs), "ms", kRankingsCpuMs},
+      {"ten-turn visit end to end, time", Median(visitMs), "ms", kVisitMs},
+      {"ten-turn visit end to end, CPU", Median(visitCpuMs), "ms", kVisitCpuMs},
+  };
+}
+
+std::vector<Figure> MessagesScreenFigures() {
+  std::vector<Figure> figures;
+  for (const int records : {1000, 10000, kLargeMessageFile}) {
+    BenchGame game(records, /*remoteCaller=*/true);
+    std::vector<double> ms;
+    for (int run = 0; run < kScreenRuns; ++run) {
+      game.Restore();
+      BulvRun bulv(game, BulvRun::Side::kRemote);
+      bulv.Expect("PRESS SPACE");
+      const auto start = Clock::now();
+      bulv.Type(" ");
+      bulv.Expect("Messages and News");
+      bulv.Expect("PRESS SPACE");
+      ms.push_back(MsSince(start));
+    }
+    const std::optional<double> target =
+        records == kLargeMessageFile ? std::optional<double>(kLargeScreenMs) : std::nullopt;
+    figures.push_back({"space to PRESS SPACE, " + std::to_string(records) + " records", Median(ms),
+                       "ms", target});
+  }
+  return figures;
+}
+
+}  // namespace bench
