@@ -173,6 +173,7 @@ std::vector<Figure> BoardFigures() {
   }
   return {
       {"CPU, the whole board and the prompt after it", Median(cpuMs), "ms", 1.0},
+      {"CPU, the same, the least disturbed view", Percentile(cpuMs, 0), "ms", std::nullopt},
       {"CPU, the first view of a session (caches cold)", *firstViewCpuMs, "ms", std::nullopt},
       {"bytes of the whole board, colours included", static_cast<double>(bytes), "bytes",
        std::nullopt},
