@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -60,6 +62,10 @@ class Channel {
     if (S_ISSOCK(info.st_mode)) {
       socket_ = true;
       fd_ = fd;
+      // The door sends a screen in many small writes; without this every one of them would wait
+      // for the caller's delayed acknowledgement. Not a TCP socket: the call fails, harmlessly.
+      const int noDelay = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
       return true;
     }
     if (S_ISREG(info.st_mode)) {
