@@ -30,12 +30,16 @@ SignalHandlers::SignalHandlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &previousPipe_);
+  // A write past a file-size limit fails with EFBIG and gets the run-time error report, instead of
+  // the signal ending the door before it could say why.
+  sigaction(SIGXFSZ, &ignore, &previousFileSize_);
 }
 
 SignalHandlers::~SignalHandlers() {
   sigaction(SIGHUP, &previousHup_, nullptr);
   sigaction(SIGTERM, &previousTerm_, nullptr);
   sigaction(SIGPIPE, &previousPipe_, nullptr);
+  sigaction(SIGXFSZ, &previousFileSize_, nullptr);
 }
 
 }  // namespace pc

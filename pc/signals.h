@@ -28,6 +28,7 @@ class SignalHandlers {
   struct sigaction previousHup_ {};
   struct sigaction previousTerm_ {};
   struct sigaction previousPipe_ {};
+  struct sigaction previousFileSize_ {};
 };
 
 }  // namespace pc

@@ -181,35 +181,47 @@ TEST(FileFaults, WritesWithinTheLimitAreMade) {
 }
 
 // The real program, a first-time caller whose record cannot be appended: the report on standard
-// error, a non-zero exit code, and the player file as it was.
+// error, a non-zero exit code, and the player file as it was. The door ignores SIGXFSZ itself, so a
+// write that starts right at the limit is reported too, not ended by the signal.
 TEST(FileFaults, TheGameStopsWithTheReportWhenANewCallerCannotBeStored) {
-  GameDirectory game;
-  game.WriteFiles(GameOfPlayers(14));
-  game.WriteDropFile("Newcomer", /*remote=*/true);
-  const std::string playersBefore = game.Bytes("BULV.PLY");
-  const std::string tableBefore = game.Bytes("BULV.CMP");
+  const struct {
+    const char* what;
+    size_t roomAfterPlayers;
+    bool parentIgnoresSigxfsz;
+  } cases[] = {
+      {"room for part of a record, SIGXFSZ ignored by the BBS", 100, true},
+      {"no room at all, SIGXFSZ left to the door", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameDirectory game;
+    game.WriteFiles(GameOfPlayers(14));
+    game.WriteDropFile("Newcomer", /*remote=*/true);
+    const std::string playersBefore = game.Bytes("BULV.PLY");
+    const std::string tableBefore = game.Bytes("BULV.CMP");
 
-  // The limit and the ignored SIGXFSZ are handed down to bulv; the test takes its own back at once.
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit limited = saved;
-  limited.rlim_cur = static_cast<rlim_t>(playersBefore.size() + 100);
-  const sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  BulvSession s(game, BulvSession::Side::kRemote);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
+    // The limit (and the ignored SIGXFSZ) are handed down to bulv; the test takes its own back.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(playersBefore.size() + c.roomAfterPlayers);
+    const sighandler_t previous = signal(SIGXFSZ, c.parentIgnoresSigxfsz ? SIG_IGN : SIG_DFL);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    BulvSession s(game, BulvSession::Side::kRemote);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
 
-  s.Expect("Do You Want Ansi Colors [Y/N]");
-  s.Type("n");
-  s.Expect("Do You Need Line Feeds [Y/N]");
-  s.Type("n");
-  EXPECT_EQ(s.Finish(), pc::kDiskWriteError);
-  EXPECT_NE(s.Errors().find("Runtime error 101: Disk write error (BULV.PLY: File too large)"),
-            std::string::npos)
-      << s.Errors();
-  EXPECT_TRUE(game.Bytes("BULV.PLY") == playersBefore);
-  EXPECT_TRUE(game.Bytes("BULV.CMP") == tableBefore);
+    s.Expect("Do You Want Ansi Colors [Y/N]");
+    s.Type("n");
+    s.Expect("Do You Need Line Feeds [Y/N]");
+    s.Type("n");
+    EXPECT_EQ(s.Finish(), pc::kDiskWriteError);
+    EXPECT_NE(s.Errors().find("Runtime error 101: Disk write error (BULV.PLY: File too large)"),
+              std::string::npos)
+        << s.Errors();
+    EXPECT_TRUE(game.Bytes("BULV.PLY") == playersBefore);
+    EXPECT_TRUE(game.Bytes("BULV.CMP") == tableBefore);
+  }
 }
 
 }  // namespace
