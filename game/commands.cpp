@@ -2,7 +2,6 @@
 
 #include "game/commands.h"
 
-#include "door/input.h"
 #include "door/output.h"
 #include "door/viewer.h"
 #include "game/buying.h"
@@ -11,6 +10,7 @@
 #include "game/loans.h"
 #include "game/menu.h"
 #include "game/money.h"
+#include "game/prompts.h"
 #include "game/risks.h"
 #include "game/roster.h"
 #include "game/selling.h"
@@ -56,12 +56,7 @@ void Examine(data::Session& session) {
 void Quit(data::Session& session) {
   door::Door& door = session.door;
   door::NewLine(door);
-  door::SetColour(door, 2);
-  door::Print(door, "[ Exit Bullvane ] ");
-  door::SetColour(door, 3);
-  door::Print(door, "--==> [Y/N] <==--");
-  door::SetColour(door, 3);
-  if (door::WaitKeyIn(door, "YNyn") == 'Y') {
+  if (AskYesNoMagentaAgain(door, "[ Exit Bullvane ] ")) {
     session.turnEnded = true;
     session.turnsLeft += 1;
     session.sessionOver = true;

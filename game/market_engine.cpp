@@ -6,7 +6,6 @@
 
 #include "data/company_table.h"
 #include "data/game_config.h"
-#include "data/message_file.h"
 #include "data/one_based.h"
 #include "data/player_file.h"
 #include "door/output.h"
@@ -29,10 +28,6 @@ constexpr char kNoRunnerUp[] = "--------------";   // 14 dashes
 // Random(n) of a configured 16-bit number; a negative configuration draws like 0.
 uint32_t DrawBelow(door::Door& door, int16_t n) {
   return door::Random(door, n > 0 ? static_cast<uint32_t>(n) : 0);
-}
-
-void PostNews(door::Door& door, const std::string& text) {
-  data::PostMessage(door, data::kNewsAddressee, text, data::kPostReuse);
 }
 
 // Prices, holdings, cash and the caller's recorded stakes become whole numbers.

@@ -12,6 +12,7 @@
 #include "data/player_file.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "game/prompts.h"
 
 namespace game {
 namespace {
@@ -20,13 +21,6 @@ constexpr int kPlayerNumberDigits = 2;
 constexpr int kMessageChars = 70;
 constexpr int kNoticeArrowColour = 6;  // news and notices from the game
 constexpr int kPlayerArrowColour = 3;  // messages written by players
-
-void ShowItem(door::Door& door, int arrowColour, const data::MessageRecord& record) {
-  door::SetColour(door, arrowColour);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 2);
-  door::PrintLine(door, record.text.Text());
-}
 
 // Shows what record `record` holds for the caller and frees what has expired or been delivered;
 // true when it freed the record. Only news and messages to all depend on the day, so the clock is
@@ -44,17 +38,17 @@ bool HandleMessage(data::Session& session, data::MessageRecord& record) {
     if (data::MessageExpired(record, session.today)) data::FreeMessage(record);
   }
   if (record.addressee.Equals(data::kNewsAddressee) && !record.text.Empty()) {
-    ShowItem(door, kNoticeArrowColour, record);
+    ArrowLine(door, kNoticeArrowColour, record.text.Text());
   }
   if (record.addressee.Equals(data::kAllAddressee) && !record.text.Empty()) {
-    ShowItem(door, kPlayerArrowColour, record);
+    ArrowLine(door, kPlayerArrowColour, record.text.Text());
   }
   if (record.addressee.Equals(caller)) {
-    ShowItem(door, kPlayerArrowColour, record);
+    ArrowLine(door, kPlayerArrowColour, record.text.Text());
     data::FreeMessage(record);
   }
   if (record.addressee.Equals(caller + "+")) {
-    ShowItem(door, kNoticeArrowColour, record);
+    ArrowLine(door, kNoticeArrowColour, record.text.Text());
     data::FreeMessage(record);
   }
   return record.addressee.length != addresseeLength || record.text.length != textLength;
@@ -137,7 +131,7 @@ void SendMessage(data::Session& session) {
 
   if (n != 0 && n != allNumber) {
     const std::string& addressee = session.playerNames[n];
-    door::Print(door, n > 9 ? "\b\b" : "\b");
+    door::Print(door, EraseTypedNumber(n));
     door::SetColour(door, 0);
     door::PrintLine(door, addressee);
     door::NewLine(door);
@@ -153,7 +147,7 @@ void SendMessage(data::Session& session) {
     data::PostMessage(door, addressee, message, data::kPostReuse);
   }
   if (n == allNumber) {
-    door::Print(door, n > 9 ? "\b\b" : "\b");
+    door::Print(door, EraseTypedNumber(n));
     door::SetColour(door, 0);
     door::PrintLine(door, "TO ALL");
     door::NewLine(door);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "data/message_file.h"
 #include "door/input.h"
 #include "door/output.h"
 
@@ -16,16 +17,36 @@ void PrintCashField(data::Session& session) {
   door::Print(session.door, "[ $ " + door::NumberText(session.player.cash) + " ] ");
 }
 
-bool AskYesNoWithCash(data::Session& session, std::string_view question) {
-  door::Door& door = session.door;
-  PrintCashField(session);
+bool AskYesNo(door::Door& door, std::string_view question) {
   door::SetColour(door, 2);
   door::Print(door, question);
   door::SetColour(door, 3);
   door::Print(door, "--==> [Y/N] <==--");
-  const char answer = door::WaitKeyIn(door, "YNyn");
-  door::NewLine(door);
-  return answer == 'Y';
+  return door::WaitKeyIn(door, "YNyn") == 'Y';
+}
+
+bool AskYesNoMagentaAgain(door::Door& door, std::string_view question) {
+  door::SetColour(door, 2);
+  door::Print(door, question);
+  door::SetColour(door, 3);
+  door::Print(door, "--==> [Y/N] <==--");
+  door::SetColour(door, 3);
+  return door::WaitKeyIn(door, "YNyn") == 'Y';
+}
+
+bool AskYesNoWithCash(data::Session& session, std::string_view question) {
+  PrintCashField(session);
+  const bool yes = AskYesNo(session.door, question);
+  door::NewLine(session.door);
+  return yes;
+}
+
+bool AskYesNoAfterArrow(door::Door& door, std::string_view question) {
+  door::SetColour(door, 3);
+  door::Print(door, "---===> ");
+  door::SetColour(door, 0);
+  door::Print(door, question);
+  return door::WaitKeyIn(door, "YNyn") == 'Y';
 }
 
 int AskListedNumber(door::Door& door, std::string_view question, std::string_view listHint) {
@@ -53,18 +74,24 @@ bool AsksPlayerAgain(const data::Session& session, int number) {
          number > session.playerNames.size();
 }
 
-void InfoLine(door::Door& door, std::string_view text) {
-  door::SetColour(door, 3);
+void ArrowLine(door::Door& door, int arrowColour, std::string_view text) {
+  door::SetColour(door, arrowColour);
   door::Print(door, "---===> ");
   door::SetColour(door, 2);
   door::PrintLine(door, text);
 }
 
-void WarningLine(door::Door& door, std::string_view text) {
-  door::SetColour(door, 6);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 2);
-  door::PrintLine(door, text);
+void InfoLine(door::Door& door, std::string_view text) { ArrowLine(door, 3, text); }
+
+void WarningLine(door::Door& door, std::string_view text) { ArrowLine(door, 6, text); }
+
+void ProgressDot(door::Door& door) {
+  door::SetColour(door, 1);
+  door::Print(door, ".");
+}
+
+void PostNews(door::Door& door, std::string_view text) {
+  data::PostMessage(door, data::kNewsAddressee, text, data::kPostReuse);
 }
 
 }  // namespace game

@@ -9,6 +9,7 @@
 
 #include "data/player_file.h"
 #include "door/output.h"
+#include "game/prompts.h"
 
 namespace game {
 namespace {
@@ -22,11 +23,6 @@ struct Standing {
   std::string name;
   Real48 worth;
 };
-
-void ProgressDot(door::Door& door) {
-  door::SetColour(door, 1);
-  door::Print(door, ".");
-}
 
 // An exchange sort into increasing net worth that swaps on equal worth, so that read from the end
 // the list is in decreasing worth with equal worths in record order.

@@ -30,10 +30,6 @@ Real48 TaxLeft() { return Real48(0.9); }
 
 int DrawFrom1(door::Door& door, uint32_t n) { return static_cast<int>(door::Random(door, n)) + 1; }
 
-void PostNews(door::Door& door, const std::string& text) {
-  data::PostMessage(door, data::kNewsAddressee, text, data::kPostReuse);
-}
-
 // A company drawn again and again until `qualifies` accepts it. When no company qualifies the draw
 // could never end, so nothing is drawn and there is no company.
 std::optional<int> DrawCompany(data::Session& session, const std::function<bool(int)>& qualifies) {
@@ -279,21 +275,13 @@ bool LimitReached(data::Session& session) {
   return true;
 }
 
-bool WantsRisk(door::Door& door) {
-  door::SetColour(door, 2);
-  door::Print(door, "[ Do You Want To Take A Risk ] ");
-  door::SetColour(door, 3);
-  door::Print(door, "--==> [Y/N] <==--");
-  return door::WaitKeyIn(door, "YNyn") == 'Y';
-}
-
 }  // namespace
 
 void TakeRisk(data::Session& session) {
   door::Door& door = session.door;
   session.turnEnded = false;
   if (LimitReached(session)) return;
-  if (!WantsRisk(door)) {
+  if (!AskYesNo(door, "[ Do You Want To Take A Risk ] ")) {
     door::NewLine(door);
     return;
   }

@@ -21,6 +21,7 @@
 #include "game/market_engine.h"
 #include "game/menu.h"
 #include "game/messages.h"
+#include "game/prompts.h"
 #include "game/rankings.h"
 #include "game/session_texts.h"
 
@@ -53,15 +54,6 @@ constexpr char kBoxHorizontal = '\xCD';
 
 constexpr const char* kDataFiles[] = {data::kCompanyTableFile, data::kGameConfigFile,
                                        data::kMessageFile, data::kPlayerFile};
-
-bool AskYesNo(door::Door& door, std::string_view question) {
-  SetColour(door, 2);
-  Print(door, question);
-  SetColour(door, 3);
-  Print(door, "--==> [Y/N] <==--");
-  SetColour(door, 3);
-  return door::WaitKeyIn(door, "YNyn") == 'Y';
-}
 
 // --- The credit box ---
 
@@ -194,7 +186,7 @@ void OfferMessages(data::Session& session) {
   session.playerCount = data::CountPlayerRecords(door);
   if (session.playerCount <= 2) return;  // nobody to write to but oneself
   while (true) {
-    const bool send = AskYesNo(door, "[ Send Message ] ");
+    const bool send = AskYesNoMagentaAgain(door, "[ Send Message ] ");
     NewLine(door);
     NewLine(door);
     if (!send) return;
@@ -205,11 +197,7 @@ void OfferMessages(data::Session& session) {
 void OfferBoard(data::Session& session) {
   door::Door& door = session.door;
   door::ClearScreen(door);
-  SetColour(door, 2);
-  Print(door, "[ View Company Board ] ");
-  SetColour(door, 3);
-  Print(door, "--==> [Y/N] <==--");
-  if (door::WaitKeyIn(door, "YNyn") == 'Y') {
+  if (AskYesNo(door, "[ View Company Board ] ")) {
     door::ClearScreen(door);
     ShowCompanyBoard(session, kWholeBoard);
   }
@@ -220,30 +208,23 @@ void OfferBoard(data::Session& session) {
 // file; each record shows a progress dot before it is revalued and one after it is written back.
 void RevaluePlayers(data::Session& session) {
   door::Door& door = session.door;
-  const auto dot = [&door] {
-    SetColour(door, 1);
-    Print(door, ".");
-  };
   data::RewritePlayerRecords(door, [&](int k, data::PlayerRecord& record) {
-    if (k > 0) dot();  // the record before has been written back
-    dot();
+    if (k > 0) ProgressDot(door);  // the record before has been written back
+    ProgressDot(door);
     record.netWorth = data::NetWorthAt(record.cash, record.holdings, session.market.price);
     session.recordBuffer = record;
     return true;
   });
-  dot();
+  ProgressDot(door);
 }
 
 void OfferRankings(data::Session& session) {
   door::Door& door = session.door;
   NewLine(door);
   NewLine(door);
-  if (!AskYesNo(door, "[ View Player Rankings ] ")) return;
+  if (!AskYesNoMagentaAgain(door, "[ View Player Rankings ] ")) return;
   door::ClearScreen(door);
-  SetColour(door, 3);
-  Print(door, "---===> ");
-  SetColour(door, 2);
-  PrintLine(door, "Ranking Players");
+  InfoLine(door, "Ranking Players");
   SetColour(door, 3);
   Print(door, "---===> ");
   RevaluePlayers(session);
@@ -254,10 +235,7 @@ void OfferRankings(data::Session& session) {
   door::Door& door = session.door;
   NewLine(door);
   NewLine(door);
-  SetColour(door, 3);
-  Print(door, "---===> ");
-  SetColour(door, 2);
-  PrintLine(door, "Game Over");
+  InfoLine(door, "Game Over");
   NewLine(door);
   OfferMessages(session);
   data::SaveGame(session, data::SaveMode::kNormal);
@@ -311,11 +289,7 @@ void CreatePlayer(data::Session& session) {
   const bool ansi = door::WaitKeyIn(door, "YNyn") == 'Y';
   door.AnsiEnabled = ansi;
   NewLine(door);
-  SetColour(door, 3);
-  Print(door, "---===> ");
-  SetColour(door, 0);
-  Print(door, "Do You Need Line Feeds [Y/N]");
-  const bool lineFeeds = door::WaitKeyIn(door, "YNyn") == 'Y';
+  const bool lineFeeds = AskYesNoAfterArrow(door, "Do You Need Line Feeds [Y/N]");
 
   data::PlayerRecord record;
   record.name.Assign(door.caller.CallerName);

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "door/input.h"
 #include "door/output.h"
+#include "game/prompts.h"
 
 namespace game {
 namespace {
@@ -18,14 +18,6 @@ void ShowSetting(door::Door& door, std::string_view label, bool on) {
   door::Print(door, label);
   door::SetColour(door, 2);
   door::PrintLine(door, on ? "On" : "Off");
-}
-
-bool AskYesNo(door::Door& door, std::string_view question) {
-  door::SetColour(door, 3);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 0);
-  door::Print(door, question);
-  return door::WaitKeyIn(door, "YNyn") == 'Y';
 }
 
 }  // namespace
@@ -40,9 +32,9 @@ void PersonalSettings(data::Session& session) {
   ShowSetting(door, "Line Feeds  : ", door.LineFeedsEnabled);
   door::NewLine(door);
 
-  door.AnsiEnabled = AskYesNo(door, "Do You Want Ansi Colors [Y/N]");
+  door.AnsiEnabled = AskYesNoAfterArrow(door, "Do You Want Ansi Colors [Y/N]");
   door::NewLine(door);
-  door.LineFeedsEnabled = AskYesNo(door, "Do You Need Line Feeds [Y/N]");
+  door.LineFeedsEnabled = AskYesNoAfterArrow(door, "Do You Need Line Feeds [Y/N]");
   door::NewLine(door);
 }
 
