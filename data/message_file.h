@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/short_string.h"
+#include "real48/short_string.h"
 #include "door/door.h"
 
 namespace data {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data/one_based.h"
-#include "data/real48.h"
-#include "data/short_string.h"
+#include "data/market_entries.h"
+#include "real48/real48.h"
+#include "real48/short_string.h"
 #include "door/door.h"
 
 namespace data {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/company_table.h"
-#include "data/one_based.h"
+#include "data/market_entries.h"
 #include "data/player_file.h"
 #include "door/door.h"
 

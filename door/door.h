@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "data/real48.h"
+#include "real48/real48.h"
 #include "pc/machine.h"
 
 namespace door {

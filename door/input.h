@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/real48.h"
+#include "real48/real48.h"
 #include "door/door.h"
 
 namespace door {

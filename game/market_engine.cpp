@@ -6,7 +6,7 @@
 
 #include "data/company_table.h"
 #include "data/game_config.h"
-#include "data/one_based.h"
+#include "data/market_entries.h"
 #include "data/player_file.h"
 #include "door/output.h"
 #include "door/random.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "data/message_file.h"
-#include "data/one_based.h"
+#include "data/market_entries.h"
 #include "data/player_file.h"
 #include "door/input.h"
 #include "door/output.h"

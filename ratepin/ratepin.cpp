@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "data/real48.h"
+#include "real48/real48.h"
 
 namespace ratepin {
 namespace {

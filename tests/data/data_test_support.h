@@ -8,7 +8,7 @@
 
 #include "data/message_file.h"
 #include "data/player_file.h"
-#include "data/real48.h"
+#include "real48/real48.h"
 #include "tests/support/game/game_fixture.h"  // FileOf, Message
 
 namespace data_test {

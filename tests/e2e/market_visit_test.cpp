@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/one_based.h"
+#include "data/market_entries.h"
 #include "data/player_file.h"
 #include "tests/support/e2e/bulv_session.h"
 

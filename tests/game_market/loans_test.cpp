@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/one_based.h"
+#include "data/market_entries.h"
 #include "game/market_engine.h"
 #include "tests/game_market/market_game.h"
 

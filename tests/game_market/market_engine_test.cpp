@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/game_config.h"
-#include "data/one_based.h"
+#include "data/market_entries.h"
 #include "data/player_file.h"
 #include "tests/game_market/market_game.h"
 

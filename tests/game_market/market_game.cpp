@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "data/company_table.h"
-#include "data/one_based.h"
+#include "data/market_entries.h"
 #include "door/input.h"
 
 namespace market_test {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "data/message_file.h"
-#include "data/one_based.h"
+#include "data/market_entries.h"
 #include "data/player_file.h"
 #include "door/output.h"
 #include "tests/game_market/market_game.h"

@@ -9,7 +9,7 @@
 #include "data/game_config.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
-#include "data/real48.h"
+#include "real48/real48.h"
 
 namespace soak {
 namespace {

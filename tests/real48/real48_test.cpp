@@ -1,4 +1,4 @@
-#include "data/real48.h"
+#include "real48/real48.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-// A short string as the data files hold it: a length byte, then N character bytes. The bytes after
+// A short string, the language's string[N], as the data files hold it: a length byte, then N character bytes. The bytes after
 // the length are kept as they were read or last written, as a record buffer keeps them.
 
 #include <algorithm>
@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace pascal {
 
 template <int N>
 struct ShortString {
@@ -38,3 +40,7 @@ struct ShortString {
     return text.size() == length && std::equal(text.begin(), text.end(), chars.begin());
   }
 };
+
+}  // namespace pascal
+
+using pascal::ShortString;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+namespace pascal {
+
 class Real48 {
  public:
   static constexpr int kSize = 6;
@@ -56,3 +58,13 @@ Real48 Frac(Real48 x);    // x - Int(x)
 // The decimal text of a value rounded to a whole number (halves away from zero), with a leading "-"
 // when negative, no grouping, no decimal point, right-aligned with spaces in at least `width` columns.
 std::string WholeNumberText(Real48 x, int width);
+
+}  // namespace pascal
+
+// The game computes in Real48 everywhere, as the language's own real type.
+using pascal::Frac;
+using pascal::Int;
+using pascal::Real48;
+using pascal::Round;
+using pascal::Trunc;
+using pascal::WholeNumberText;

@@ -1,10 +1,12 @@
-#include "data/real48.h"
+#include "real48/real48.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <utility>
+
+namespace pascal {
 
 // Every Real48 is held as the double of the same value. Arithmetic is done on the exact integer
 // mantissas (40 bits each, products and aligned sums in 128 bits), and the exact result is rounded
@@ -214,3 +216,5 @@ std::string WholeNumberText(Real48 x, int width) {
   text.resize(static_cast<size_t>(length));
   return text;
 }
+
+}  // namespace pascal
