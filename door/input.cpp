@@ -101,13 +101,13 @@ char WaitKeyIn(Door& door, std::string_view accepted) {
 
 void PressSpace(Door& door) {
   if (door.AnsiEnabled) {
-    SetColour(door, 2);
+    SetColour(door, kYellow);
     Print(door, "[");
-    SetColour(door, 4);
+    SetColour(door, kWhiteOnBlue);
     Print(door, "PRESS SPACE");
-    SetColour(door, 2);
+    SetColour(door, kYellow);
     Print(door, "]");
-    SetColour(door, 0);
+    SetColour(door, kWhite);
     WaitKeyIn(door, " ");
     for (int i = 0; i < kPressSpaceWidth; ++i) Print(door, kErase);
   } else {
@@ -117,7 +117,7 @@ void PressSpace(Door& door) {
 }
 
 Real48 ReadNumber(Door& door, int maxDigits) {
-  SetColour(door, 3);
+  SetColour(door, kLightMagenta);
   std::string buffer;
   char key = 0;
   while (true) {
@@ -140,7 +140,7 @@ Real48 ReadNumber(Door& door, int maxDigits) {
     NewLine(door);
     return Real48(0);
   }
-  if (key == '?') return Real48(-2);
+  if (key == '?') return Real48(kListRequest);
   if (buffer.empty()) {
     NewLine(door);
     return Real48(0);

@@ -19,21 +19,32 @@ constexpr uint8_t kSpace = 0x20;
 constexpr uint8_t kUnderscore = '_';
 constexpr uint8_t kHorizontalLine = 0xC4;
 
-constexpr int kWhite = 15;
-constexpr int kLightGrey = 7;
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kWhiteOnBlue = -1;  // colour number 4: white text on a blue background
+// PC colours.
+constexpr int kPcBlack = 0;
+constexpr int kPcBlue = 1;
+constexpr int kPcGreen = 2;
+constexpr int kPcLightGrey = 7;
+constexpr int kPcLightCyan = 11;
+constexpr int kPcLightRed = 12;
+constexpr int kPcLightMagenta = 13;
+constexpr int kPcYellow = 14;
+constexpr int kPcWhite = 15;
+constexpr int kPcWhiteOnBlue = -1;  // colour number 4: white text on a blue background
 
-// PC colour shown for each colour number 0..7; every other number shows white.
-constexpr std::array<int, 8> kPcColourByNumber = {kWhite, 11, 14, 13, kWhiteOnBlue, 2, 12, 12};
+// PC colour shown for each colour number 0..7 (kWhite .. kAlsoLightRed); every other number shows
+// white.
+constexpr std::array<int, 8> kPcColourByNumber = {
+    kPcWhite, kPcLightCyan, kPcYellow, kPcLightMagenta, kPcWhiteOnBlue, kPcGreen, kPcLightRed,
+    kPcLightRed};
 
 // ANSI colour codes by PC base colour 0..7 (black, blue, green, cyan, red, magenta, brown, grey).
 constexpr std::array<const char*, 8> kForegroundCode = {"", "34", "32", "36", "31", "35", "33", ""};
 constexpr std::array<const char*, 8> kBackgroundCode = {"40", "44", "42", "46", "41", "45", "43", "47"};
 
 int PcColourOf(int colourNumber) {
-  if (colourNumber < 0 || colourNumber >= static_cast<int>(kPcColourByNumber.size())) return kWhite;
+  if (colourNumber < 0 || colourNumber >= static_cast<int>(kPcColourByNumber.size())) {
+    return kPcWhite;
+  }
   return kPcColourByNumber[colourNumber];
 }
 
@@ -77,7 +88,7 @@ void WalkText(Door& door, std::string_view text, bool stoppable, Show show) {
     SendChar(door, kCarriageReturn);
     SendChar(door, kLineFeed);
     door.machine.ScreenNewLine();
-    SetColour(door, 0);
+    SetColour(door, kWhite);
   }
 }
 
@@ -91,23 +102,23 @@ void SendChar(Door& door, uint8_t b) {
 void SetColour(Door& door, int colourNumber) {
   const int pcColour = PcColourOf(colourNumber);
   if (door.OutputStopped || !door.AnsiEnabled) return;
-  if (pcColour == kWhiteOnBlue) {
-    SetForeground(door, kWhite);
-    SetBackground(door, kBlue);
+  if (pcColour == kPcWhiteOnBlue) {
+    SetForeground(door, kPcWhite);
+    SetBackground(door, kPcBlue);
   } else {
     SetForeground(door, pcColour);
   }
 }
 
 void SetForeground(Door& door, int pcColour) {
-  const int k = pcColour == kBlack ? kLightGrey : pcColour;
+  const int k = pcColour == kPcBlack ? kPcLightGrey : pcColour;
   const bool bright = k > 8;
   const int base = bright ? k - 8 : k;
 
   std::string sequence(1, static_cast<char>(kEsc));
-  if (k == kLightGrey) {
+  if (k == kPcLightGrey) {
     sequence += "[0;40m";
-  } else if (k == kWhite) {
+  } else if (k == kPcWhite) {
     sequence += "[0;1;40m";
   } else {
     sequence += "[";
@@ -118,7 +129,7 @@ void SetForeground(Door& door, int pcColour) {
   }
 
   door.machine.ScreenSetForeground(k);
-  door.machine.ScreenSetBackground(kBlack);
+  door.machine.ScreenSetBackground(kPcBlack);
   SendText(door, sequence);
   door.brightState = bright;
 }
@@ -152,12 +163,12 @@ void NewLine(Door& door) {
   SendChar(door, kCarriageReturn);
   SendChar(door, kLineFeed);
   door.machine.ScreenNewLine();
-  SetColour(door, 0);
+  SetColour(door, kWhite);
 }
 
 void ClearScreen(Door& door) {
   if (!door.OutputStopped && door.AnsiEnabled) SendChar(door, kFormFeed);
-  door.machine.ScreenSetForeground(kWhite);
+  door.machine.ScreenSetForeground(kPcWhite);
   door.machine.ScreenClear();
 }
 
@@ -187,7 +198,7 @@ void PrintLineStoppable(Door& door, std::string_view text) {
 
 void ExtraLineFeed(Door& door) {
   if (door.OutputStopped || !door.LineFeedsEnabled) return;
-  SetColour(door, 0);
+  SetColour(door, kWhite);
   SendChar(door, kCarriageReturn);
   SendChar(door, kLineFeed);
   door.machine.ScreenNewLine();

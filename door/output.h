@@ -13,6 +13,19 @@ namespace door {
 
 constexpr uint8_t kColourCode = 0x96;  // in a text: 0x96 and two digits ask for SetColour(digits)
 
+// The colour numbers of SetColour, each with the colour it shows (on black, but for 4). Every other
+// number shows white.
+enum ColourNumber : int {
+  kWhite = 0,
+  kLightCyan = 1,
+  kYellow = 2,
+  kLightMagenta = 3,
+  kWhiteOnBlue = 4,
+  kGreen = 5,
+  kLightRed = 6,
+  kAlsoLightRed = 7,  // shows as 6 does
+};
+
 void SendChar(Door& door, uint8_t b);
 void SetColour(Door& door, int colourNumber);
 void SetForeground(Door& door, int pcColour);

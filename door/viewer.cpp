@@ -21,6 +21,9 @@ constexpr size_t kBannerRuleLength = 23;
 constexpr uint8_t kDoubleLine = 0xCD;
 constexpr std::string_view kClosingBanner = "Thank You For Playing Bullvane";
 constexpr size_t kBbsNameLength = 50;
+// The closing screen asks for two numbers past the eight colour numbers: both show white.
+constexpr int kClosingBannerColour = 11;
+constexpr int kReturningColour = 12;
 
 }  // namespace
 
@@ -50,18 +53,18 @@ void ReturnToBbs(Door& door, std::string_view bbsName) {
   NewLine(door);
   if (door.AnsiEnabled) {
     const std::string rule(kBannerRuleLength, static_cast<char>(kDoubleLine));
-    SetColour(door, 1);
+    SetColour(door, kLightCyan);
     Print(door, rule + " ");
-    SetColour(door, 11);
+    SetColour(door, kClosingBannerColour);
     Print(door, std::string(kClosingBanner) + " ");
-    SetColour(door, 1);
+    SetColour(door, kLightCyan);
     PrintLine(door, rule);
   } else {
     const std::string rule(kBannerRuleLength, '-');
     PrintLine(door, rule + " " + std::string(kClosingBanner) + " " + rule);
   }
   NewLine(door);
-  SetColour(door, 12);
+  SetColour(door, kReturningColour);
   PrintLine(door, "Now returning you to " + std::string(bbsName.substr(0, kBbsNameLength)) + "...");
   SerialRestoreVector(door);
   door.machine.Exit(0);
