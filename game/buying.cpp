@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/output.h"
+#include "game/ownership.h"
 #include "game/trading.h"
 
 namespace game {
@@ -41,18 +42,6 @@ Real48 MaximumQuantity(const data::Session& session, int k) {
   return max;
 }
 
-// The purchase rule: a holding above the owner's recorded stake takes the lead, the old owner moving
-// to second place with his stake (also when the owner is the caller himself).
-void ApplyPurchaseRule(data::Session& session, int k) {
-  data::Market& market = session.market;
-  if (session.player.holdings[k] > market.ownerShares[k]) {
-    market.runnerUpName[k] = market.ownerName[k];
-    market.runnerUpShares[k] = market.ownerShares[k];
-    market.ownerName[k] = session.currentName;
-    market.ownerShares[k] = session.player.holdings[k];
-  }
-}
-
 }  // namespace
 
 void BuyShares(data::Session& session) {
@@ -67,7 +56,7 @@ void BuyShares(data::Session& session) {
     session.player.holdings[k] += q;
     session.market.sharesOutstanding[k] += q;
   }
-  if (k <= kCompanies) ApplyPurchaseRule(session, k);
+  if (k <= kCompanies) TakeLeadIfAhead(session, k);  // also after buying nothing
 }
 
 }  // namespace game

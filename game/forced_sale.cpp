@@ -11,6 +11,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/market_board.h"
+#include "game/ownership.h"
 #include "game/prompts.h"
 #include "game/roster.h"
 
@@ -162,10 +163,7 @@ void CarryOut(data::Session& session, Sale& sale, Real48 q) {
   session.turnEnded = true;
   seller.holdings[c] -= q;
   session.player.holdings[c] += q;
-  if (market.runnerUpName[c] == sellerName) market.runnerUpShares[c] -= q;
-  market.runnerUpShares[c] = Int(market.runnerUpShares[c]);
-  if (market.ownerName[c] == sellerName) market.ownerShares[c] -= q;
-  market.ownerShares[c] = Int(market.ownerShares[c]);
+  ChangeStakesOf(market, c, sellerName, [q](Real48 stake) { return stake - q; });
 
   const Real48 payment = q * market.price[c] * kPremium;
   session.player.cash -= payment;

@@ -11,6 +11,7 @@
 #include "door/output.h"
 #include "door/random.h"
 #include "game/loans.h"
+#include "game/ownership.h"
 #include "game/prompts.h"
 
 namespace game {
@@ -22,8 +23,6 @@ constexpr int kSplitAbovePrice = 749;
 constexpr int kYieldDivisor = 30;  // an owner earns a thirtieth of the market value per turn
 constexpr uint32_t kSalaryRange = 300;
 constexpr int kSalaryBase = 500;
-constexpr char kNoOwner[] = "---------------";     // 15 dashes
-constexpr char kNoRunnerUp[] = "--------------";   // 14 dashes
 
 // Random(n) of a configured 16-bit number; a negative configuration draws like 0.
 uint32_t DrawBelow(door::Door& door, int16_t n) {
@@ -37,10 +36,7 @@ void CutToWholeNumbers(data::Session& session) {
   for (int i = 1; i <= kEntries; ++i) {
     m.price[i] = Int(m.price[i]);
     p.holdings[i] = Int(p.holdings[i]);
-    if (m.ownerName[i] == session.currentName) m.ownerShares[i] = p.holdings[i];
-    if (m.runnerUpName[i] == session.currentName) m.runnerUpShares[i] = p.holdings[i];
-    m.ownerShares[i] = Int(m.ownerShares[i]);
-    m.runnerUpShares[i] = Int(m.runnerUpShares[i]);
+    RecordHoldingAsStakes(session, i);
   }
   p.cash = Int(p.cash);
   p.loanInstallment = Int(p.loanInstallment);
@@ -112,8 +108,7 @@ void SplitCompany(data::Session& session, int i) {
 
   // Half of a whole price, halves rounded up (away from zero: the price is above 749).
   m.price[i] = Int(m.price[i] / 2 + Real48(0.5));
-  m.runnerUpShares[i] *= 2;
-  m.ownerShares[i] *= 2;
+  DoubleStakes(m, i);
   m.sharesOutstanding[i] *= 2;
   session.player.holdings[i] *= 2;
 
@@ -136,13 +131,6 @@ void ClearStoredHoldings(door::Door& door, int i) {
     record.holdings[i] = 0;
     return true;
   });
-}
-
-void ClearControl(data::Market& m, int i) {
-  m.ownerName[i] = kNoOwner;
-  m.ownerShares[i] = 0;
-  m.runnerUpName[i] = kNoRunnerUp;
-  m.runnerUpShares[i] = 0;
 }
 
 // A company whose shares outstanding went negative is wiped out.
@@ -200,26 +188,6 @@ void SettleTurn(data::Session& session) {
   RandomBankruptcy(session);
   MarkSplitsDue(session.market);
   RecheckOwnership(session);
-}
-
-void RecheckOwnership(data::Session& session) {
-  data::Market& m = session.market;
-  const Entries<Real48>& holdings = session.player.holdings;
-  const std::string& me = session.currentName;
-  for (int i = 1; i <= kCompanies; ++i) {
-    if (holdings[i] > m.ownerShares[i]) {
-      m.runnerUpName[i] = m.ownerName[i];
-      m.runnerUpShares[i] = m.ownerShares[i];
-      m.ownerName[i] = me;
-      m.ownerShares[i] = holdings[i];
-    }
-    if (m.ownerName[i] == me && m.runnerUpShares[i] > holdings[i]) {
-      m.ownerName[i] = m.runnerUpName[i];
-      m.ownerShares[i] = m.runnerUpShares[i];
-      m.runnerUpName[i] = me;
-      m.runnerUpShares[i] = holdings[i];
-    }
-  }
 }
 
 void ReportTurn(data::Session& session) {

@@ -12,7 +12,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/random.h"
-#include "game/market_engine.h"
+#include "game/ownership.h"
 #include "game/prompts.h"
 
 namespace game {
@@ -107,16 +107,6 @@ void BadFiscalYear(data::Session& session) {
   session.player.cash = session.player.cash / 2;
 }
 
-// The caller's recorded stake in company c, when he holds that place, scaled; then cut to a whole
-// number whoever holds it.
-void ScaleStakes(data::Session& session, int c, const std::function<Real48(Real48)>& scale) {
-  data::Market& m = session.market;
-  if (m.runnerUpName[c] == session.currentName) m.runnerUpShares[c] = scale(m.runnerUpShares[c]);
-  m.runnerUpShares[c] = Int(m.runnerUpShares[c]);
-  if (m.ownerName[c] == session.currentName) m.ownerShares[c] = scale(m.ownerShares[c]);
-  m.ownerShares[c] = Int(m.ownerShares[c]);
-}
-
 void Scandal(data::Session& session) {
   door::Randomize(session.door);
   const std::optional<int> drawn = DrawSolventCompany(session);
@@ -129,7 +119,7 @@ void Scandal(data::Session& session) {
   const Real48 before = holding;
   holding = holding / 2;
   m.sharesOutstanding[c] -= before - holding;
-  ScaleStakes(session, c, [](Real48 stake) { return stake / 2; });
+  ChangeStakesOf(m, c, session.currentName, [](Real48 stake) { return stake / 2; });
 }
 
 void InsiderTrading(data::Session& session) {
@@ -162,12 +152,9 @@ void InsiderTrading(data::Session& session) {
 
   // The caller gets the owner's recorded stake and one share more.
   Real48& holding = session.player.holdings[c];
-  m.runnerUpName[c] = convicted;
-  m.runnerUpShares[c] = 0;
   holding = m.ownerShares[c] + 1 + holding;
-  m.ownerShares[c] = holding;
-  m.ownerName[c] = session.currentName;
   m.sharesOutstanding[c] += 1;
+  TakeLeadFromConvicted(session, c);
 }
 
 void DemandLeap(data::Session& session) {
@@ -194,7 +181,7 @@ void Tax(data::Session& session) {
     const Real48 before = holding;
     holding = holding * 9 / 10;
     m.sharesOutstanding[i] -= before - holding;
-    ScaleStakes(session, i, [](Real48 stake) { return stake * TaxLeft(); });
+    ChangeStakesOf(m, i, session.currentName, [](Real48 stake) { return stake * TaxLeft(); });
   }
 }
 
@@ -230,8 +217,7 @@ void GovernmentSuit(data::Session& session) {
   }
   m.sharesOutstanding[c] = m.sharesOutstanding[c] * SuitLoss();
   session.player.holdings[c] = session.player.holdings[c] * SuitLoss();
-  m.ownerShares[c] = Int(m.ownerShares[c] * SuitLoss());
-  m.runnerUpShares[c] = Int(m.runnerUpShares[c] * SuitLoss());
+  ChangeStakes(m, c, [](Real48 stake) { return stake * SuitLoss(); });
   // The caller's own record is reduced here too; the next save puts the working copy over it.
   data::RewritePlayerRecords(door, [c](int, data::PlayerRecord& record) {
     record.holdings[c] = record.holdings[c] * SuitLoss();

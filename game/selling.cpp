@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/output.h"
+#include "game/ownership.h"
 #include "game/trading.h"
 
 namespace game {
@@ -42,19 +43,6 @@ int ChooseEntryToSell(data::Session& session) {
       [](int k) { return k >= 0 && k <= kEntries; });
 }
 
-// The sale rule: an owner whose holding fell below the runner-up's recorded stake hands the lead to
-// the runner-up (with that recorded stake) and takes second place with what he still holds.
-void ApplySaleRule(data::Session& session, int k) {
-  data::Market& market = session.market;
-  const Real48 held = session.player.holdings[k];
-  if (market.ownerName[k] == session.currentName && market.runnerUpShares[k] > held) {
-    market.ownerName[k] = market.runnerUpName[k];
-    market.ownerShares[k] = market.runnerUpShares[k];
-    market.runnerUpName[k] = session.currentName;
-    market.runnerUpShares[k] = held;
-  }
-}
-
 }  // namespace
 
 void SellShares(data::Session& session) {
@@ -72,7 +60,7 @@ void SellShares(data::Session& session) {
       player.cash += RedemptionValue(k) * q;
     }
   }
-  ApplySaleRule(session, k);
+  GiveUpLeadIfBehind(session, k);  // for any entry, also after selling nothing
 }
 
 }  // namespace game

@@ -21,6 +21,7 @@
 #include "game/market_engine.h"
 #include "game/menu.h"
 #include "game/messages.h"
+#include "game/ownership.h"
 #include "game/prompts.h"
 #include "game/rankings.h"
 #include "game/session_texts.h"
@@ -340,21 +341,6 @@ void ShowTitle(data::Session& session) {
   TitleLine(door, 1, kCreditBannerText);
   TitleRule(door);
   door.OutputStopped = false;
-}
-
-// A holding above half the shares outstanding takes control, whoever holds it now; the previous
-// owner's entry moves to second place with half its stake.
-void MajorityCheck(data::Session& session) {
-  data::Market& market = session.market;
-  for (int i = 1; i <= kCompanies; ++i) {
-    const Real48 held = session.player.holdings[i];
-    if (held > market.sharesOutstanding[i] / Real48(2)) {
-      market.runnerUpName[i] = market.ownerName[i];
-      market.runnerUpShares[i] = market.ownerShares[i] / Real48(2);
-      market.ownerName[i] = session.currentName;
-      market.ownerShares[i] = held;
-    }
-  }
 }
 
 void RunGame(data::Session& session, const std::vector<std::string>& args) {

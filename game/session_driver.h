@@ -20,6 +20,5 @@ void CheckPlayedToday(data::Session& session);
 void ShowCredits(data::Session& session, std::string_view title, std::string_view version);
 void ShowTitle(data::Session& session);
 void CompanyDetail(data::Session& session);
-void MajorityCheck(data::Session& session);
 
 }  // namespace game

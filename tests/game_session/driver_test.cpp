@@ -1,5 +1,6 @@
 // The pieces of the session driver: the majority check, the credit box and the title.
 
+#include "game/ownership.h"
 #include "game/session_driver.h"
 
 #include "session_support.h"

@@ -1,0 +1,100 @@
+// Company control: the rules that move names between the leader's and the runner-up's places, and
+// the changes of their recorded stakes.
+
+#include "game/ownership.h"
+
+#include <string>
+
+#include "data/market_entries.h"
+
+namespace game {
+namespace {
+
+constexpr char kNoOwner[] = "---------------";    // 15 dashes
+constexpr char kNoRunnerUp[] = "--------------";  // 14 dashes
+
+// `name` takes the lead with `stake`; the leader moves to second place with `formerLeaderStake`.
+void Displace(data::Market& m, int company, const std::string& name, Real48 stake,
+              Real48 formerLeaderStake) {
+  m.runnerUpName[company] = m.ownerName[company];
+  m.runnerUpShares[company] = formerLeaderStake;
+  m.ownerName[company] = name;
+  m.ownerShares[company] = stake;
+}
+
+}  // namespace
+
+void TakeLeadIfAhead(data::Session& session, int company) {
+  data::Market& m = session.market;
+  const Real48 held = session.player.holdings[company];
+  if (held > m.ownerShares[company]) {
+    Displace(m, company, session.currentName, held, m.ownerShares[company]);
+  }
+}
+
+void GiveUpLeadIfBehind(data::Session& session, int company) {
+  data::Market& m = session.market;
+  const Real48 held = session.player.holdings[company];
+  if (m.ownerName[company] == session.currentName && m.runnerUpShares[company] > held) {
+    m.ownerName[company] = m.runnerUpName[company];
+    m.ownerShares[company] = m.runnerUpShares[company];
+    m.runnerUpName[company] = session.currentName;
+    m.runnerUpShares[company] = held;
+  }
+}
+
+void RecheckOwnership(data::Session& session) {
+  for (int i = 1; i <= kCompanies; ++i) {
+    TakeLeadIfAhead(session, i);
+    GiveUpLeadIfBehind(session, i);
+  }
+}
+
+void MajorityCheck(data::Session& session) {
+  data::Market& m = session.market;
+  for (int i = 1; i <= kCompanies; ++i) {
+    const Real48 held = session.player.holdings[i];
+    if (held > m.sharesOutstanding[i] / Real48(2)) {
+      Displace(m, i, session.currentName, held, m.ownerShares[i] / Real48(2));
+    }
+  }
+}
+
+void TakeLeadFromConvicted(data::Session& session, int company) {
+  Displace(session.market, company, session.currentName, session.player.holdings[company],
+           Real48(0));
+}
+
+void ClearControl(data::Market& market, int company) {
+  market.ownerName[company] = kNoOwner;
+  market.ownerShares[company] = 0;
+  market.runnerUpName[company] = kNoRunnerUp;
+  market.runnerUpShares[company] = 0;
+}
+
+void ChangeStakesOf(data::Market& market, int entry, std::string_view name,
+                    const StakeChange& change) {
+  if (market.ownerName[entry] == name) market.ownerShares[entry] = change(market.ownerShares[entry]);
+  if (market.runnerUpName[entry] == name) {
+    market.runnerUpShares[entry] = change(market.runnerUpShares[entry]);
+  }
+  market.ownerShares[entry] = Int(market.ownerShares[entry]);
+  market.runnerUpShares[entry] = Int(market.runnerUpShares[entry]);
+}
+
+void RecordHoldingAsStakes(data::Session& session, int entry) {
+  const Real48 held = session.player.holdings[entry];
+  ChangeStakesOf(session.market, entry, session.currentName, [held](Real48) { return held; });
+}
+
+void ChangeStakes(data::Market& market, int company, const StakeChange& change) {
+  market.ownerShares[company] = Int(change(market.ownerShares[company]));
+  market.runnerUpShares[company] = Int(change(market.runnerUpShares[company]));
+}
+
+void DoubleStakes(data::Market& market, int company) {
+  market.runnerUpShares[company] *= 2;
+  market.ownerShares[company] *= 2;
+}
+
+}  // namespace game
