@@ -1,8 +1,5 @@
 #include "data/record_file.h"
 
-#include "door/output.h"
-#include "door/serial.h"
-
 namespace data {
 
 RecordFile::RecordFile(door::Door& door, std::string_view dosName, int recordSize,
@@ -46,23 +43,6 @@ void ReplaceRecordFile(door::Door& door, std::string_view dosName, int recordSiz
   RecordFile file(door, dosName, recordSize, pc::FileMode::kReplace);
   file.Write(0, bytes);
   file.Commit();
-}
-
-GameLock LockGame(door::Door& door) {
-  std::optional<pc::FileLock> lock = pc::FileLock::TryLock(door.machine, kGameLockFile);
-  if (lock) return GameLock(std::move(*lock));
-  door::NewLine(door);
-  door::SetColour(door, 6);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 2);
-  door::PrintLine(door, "Bullvane Is In Use On Another Node Right Now.");
-  door::SetColour(door, 6);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 2);
-  door::PrintLine(door, "Please Try Again Later...");
-  door::NewLine(door);
-  if (door.portOpen) door::SerialRestoreVector(door);
-  door.machine.Exit(0);
 }
 
 }  // namespace data

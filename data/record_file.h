@@ -4,14 +4,12 @@
 // number of records, ends the run with the run-time error report instead of being read as garbage.
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "door/door.h"
 #include "pc/dos_file.h"
-#include "pc/file_lock.h"
 
 namespace data {
 
@@ -46,23 +44,5 @@ class RecordFile {
 // full disk, a crash) leaves the old file whole.
 void ReplaceRecordFile(door::Door& door, std::string_view dosName, int recordSize,
                        std::span<const uint8_t> bytes);
-
-// One program at a time works on a game's data files: the game and the reroll utility hold the
-// game directory's lock for their whole run. The lock belongs to the running program, not to the
-// file, so a program that crashes or is killed leaves no lock behind.
-inline constexpr char kGameLockFile[] = "BULV.LCK";
-
-class GameLock {
- public:
-  explicit GameLock(pc::FileLock lock) : lock_(std::move(lock)) {}
-
- private:
-  pc::FileLock lock_;
-};
-
-// Takes the game directory's lock. When another node's game or reroll holds it, tells the caller
-// that the game is in use and to try again later, and ends the run with exit code 0, having written
-// nothing.
-GameLock LockGame(door::Door& door);
 
 }  // namespace data

@@ -3,13 +3,14 @@
 
 #include "game/session_driver.h"
 
+#include <optional>
 #include <string>
 
 #include "data/company_table.h"
 #include "data/game_config.h"
+#include "data/game_lock.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
-#include "data/record_file.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/random.h"
@@ -124,6 +125,20 @@ void TitleLine(door::Door& door, int colour, std::string_view middle) {
 void TitleRule(door::Door& door) {
   SetColour(door, 3);
   PrintLineStoppable(door, std::string(kTitleRuleWidth, '-'));
+}
+
+// --- Start-up ---
+
+// Another node's game or the sysop's reroll holds the game: the caller is told to try again later
+// and goes back to the board, nothing written.
+[[noreturn]] void RefuseGameInUse(data::Session& session) {
+  door::Door& door = session.door;
+  NewLine(door);
+  WarningLine(door, "Bullvane Is In Use On Another Node Right Now.");
+  WarningLine(door, "Please Try Again Later...");
+  NewLine(door);
+  if (door.portOpen) door::SerialRestoreVector(door);
+  door.machine.Exit(0);
 }
 
 // --- Log-in ---
@@ -349,7 +364,8 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
   door::Randomize(door);
   door::StartDoor(door, args);
   // Another node playing, or the sysop's reroll running, would overwrite this visit's checkpoints.
-  const data::GameLock lock = data::LockGame(door);
+  const std::optional<data::GameLock> lock = data::LockGame(door);
+  if (!lock) RefuseGameInUse(session);
   CheckDataFiles(session);
   session.today = door::DayOfMonth(door);
   session.sessionOver = false;

@@ -3,13 +3,14 @@
 
 #include "reroll/reroll.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "data/message_file.h"
 #include "data/market_entries.h"
+#include "data/game_lock.h"
 #include "data/player_file.h"
-#include "data/record_file.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/random.h"
@@ -30,6 +31,10 @@ constexpr std::string_view kContactLines[] = {
 constexpr std::string_view kConfirmQuestion = "Are You Sure You Want To Reroll? [Y/N]";
 constexpr std::string_view kRiskPrompt = "Enter Maximum Risks Per Person Per Day [0..9] : ";
 constexpr std::string_view kBackspaceErase = "\b \b";
+constexpr std::string_view kGameInUseLines[] = {
+    "Bullvane Is In Use On Another Node Right Now.",
+    "Please Try Again Later...",
+};
 
 // A fresh company's price is 75 plus or minus 0..14; its founding stake is 50..129 shares.
 constexpr int kBasePrice = 75;
@@ -65,6 +70,19 @@ void ShowContactLines(door::Door& door) {
   door.machine.Exit(0);
 }
 
+// Another node's game holds the game directory: the sysop is told, as a caller would be, to try
+// again later.
+void ShowGameInUse(door::Door& door) {
+  door::NewLine(door);
+  for (std::string_view line : kGameInUseLines) {
+    door::SetColour(door, door::kLightRed);
+    door::Print(door, "---===> ");
+    door::SetColour(door, door::kYellow);
+    door::PrintLine(door, line);
+  }
+  door::NewLine(door);
+}
+
 // The sysop's daily risk limit, 0..9, typed as one digit and echoed.
 uint8_t AskRiskLimit(door::Door& door) {
   door::Print(door, kRiskPrompt);
@@ -79,7 +97,11 @@ uint8_t AskRiskLimit(door::Door& door) {
 void RerollMain(door::Door& door, const std::vector<std::string>& args) {
   door::StartDoor(door, args);
   // A game being played on a node would be overwritten under the caller's feet.
-  const data::GameLock lock = data::LockGame(door);
+  const std::optional<data::GameLock> lock = data::LockGame(door);
+  if (!lock) {
+    ShowGameInUse(door);
+    EndReroll(door);
+  }
   door.LastKeyTime = door::TimeOfDaySeconds(door);
 
   if (!door::FileExists(door, data::kTextConfigFile)) {

@@ -1,0 +1,28 @@
+#pragma once
+// One program at a time works on a game's data files: the game and the reroll utility hold the
+// game directory's lock for their whole run. The lock belongs to the running program, not to the
+// file, so a program that crashes or is killed leaves no lock behind.
+
+#include <optional>
+#include <utility>
+
+#include "door/door.h"
+#include "pc/file_lock.h"
+
+namespace data {
+
+inline constexpr char kGameLockFile[] = "BULV.LCK";
+
+class GameLock {
+ public:
+  explicit GameLock(pc::FileLock lock) : lock_(std::move(lock)) {}
+
+ private:
+  pc::FileLock lock_;
+};
+
+// Takes the game directory's lock without waiting; nothing when another node's game or reroll
+// holds it (the caller then tells his user that the game is in use and writes nothing).
+std::optional<GameLock> LockGame(door::Door& door);
+
+}  // namespace data
