@@ -5,6 +5,7 @@
 #include "door/output.h"
 #include "door/viewer.h"
 #include "game/buying.h"
+#include "game/company_detail.h"
 #include "game/forced_sale.h"
 #include "game/histories.h"
 #include "game/loans.h"
@@ -14,7 +15,6 @@
 #include "game/risks.h"
 #include "game/roster.h"
 #include "game/selling.h"
-#include "game/session_driver.h"
 #include "game/settings.h"
 #include "game/statistics.h"
 

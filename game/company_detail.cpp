@@ -1,9 +1,10 @@
 // "View Company": one entry's row of the board, or the whole board for "?". Viewing never uses a turn.
 
+#include "game/company_detail.h"
+
 #include "door/output.h"
 #include "game/market_board.h"
 #include "game/prompts.h"
-#include "game/session_driver.h"
 
 namespace game {
 

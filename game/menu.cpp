@@ -8,7 +8,7 @@
 
 #include "door/input.h"
 #include "door/output.h"
-#include "game/commands.h"
+#include "game/command_numbers.h"
 #include "game/prompts.h"
 #include "game/session_texts.h"
 

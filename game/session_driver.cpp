@@ -17,6 +17,7 @@
 #include "door/serial.h"
 #include "door/startup.h"
 #include "door/viewer.h"
+#include "game/command_numbers.h"
 #include "game/commands.h"
 #include "game/market_board.h"
 #include "game/market_engine.h"

@@ -19,6 +19,5 @@ void CreatePlayer(data::Session& session);
 void CheckPlayedToday(data::Session& session);
 void ShowCredits(data::Session& session, std::string_view title, std::string_view version);
 void ShowTitle(data::Session& session);
-void CompanyDetail(data::Session& session);
 
 }  // namespace game

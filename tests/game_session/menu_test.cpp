@@ -3,6 +3,7 @@
 #include "game/menu.h"
 
 #include "game/commands.h"
+#include "game/company_detail.h"
 #include "session_support.h"
 
 namespace session_test {
