@@ -9,6 +9,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/command_numbers.h"
+#include "game/opening_screens.h"
 #include "game/prompts.h"
 #include "game/session_texts.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 using door::NewLineStoppable;
 using door::PrintLineStoppable;
-using door::PrintStoppable;
 using door::SetColour;
 
 struct MenuKey {
@@ -44,6 +44,8 @@ constexpr MenuKey kMenuKeys[] = {
     {'O', kDocumentationCommand, "Online Documentation"},
     {'?', kMenuCommand, "Options"},
 };
+constexpr std::string_view kMenuBannerIndent = "  ";
+
 constexpr char kCommandKeys[] = "PSTVWLYHEFMQCIOpstvwlyhefmqcio?";
 
 constexpr std::string_view kOptionLines[] = {
@@ -56,15 +58,6 @@ constexpr std::string_view kOptionLines[] = {
     "[C] Change Set Up    [O] Online Documentation",
     "[Q] Quit The Game",
 };
-
-void BannerLine(door::Door& door, int colour, std::string_view middle) {
-  SetColour(door, 3);
-  PrintStoppable(door, "  ---===> ");
-  SetColour(door, colour);
-  PrintStoppable(door, middle);
-  SetColour(door, 3);
-  PrintLineStoppable(door, " <===--- ");
-}
 
 }  // namespace
 
@@ -93,11 +86,9 @@ void ShowMenu(data::Session& session) {
   door::Door& door = session.door;
   door::ClearScreen(door);
   door.OutputStopped = false;
-  BannerLine(door, 2, kTitleBannerText);
-  BannerLine(door, 2, kVersionBannerText);
-  BannerLine(door, 1, kCreditBannerText);
-  BannerLine(door, 3, std::string(kBannerWidth, ' '));
-  BannerLine(door, 5, "       Options Menu       ");
+  BannerLines(door, kMenuBannerIndent);
+  BannerLine(door, kMenuBannerIndent, door::kLightMagenta, std::string(kBannerWidth, ' '));
+  BannerLine(door, kMenuBannerIndent, door::kGreen, "       Options Menu       ");
   NewLineStoppable(door);
   for (std::string_view line : kOptionLines) {
     SetColour(door, 1);

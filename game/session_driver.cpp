@@ -1,5 +1,5 @@
 // The game program's spine: start-up, log-in, the once-a-day rule, the turn loop with its checkpoint
-// before every command, the majority check, and the end of the visit.
+// before every command and the majority check after it, and the end of the visit.
 
 #include "game/session_driver.h"
 
@@ -23,6 +23,7 @@
 #include "game/market_engine.h"
 #include "game/menu.h"
 #include "game/messages.h"
+#include "game/opening_screens.h"
 #include "game/ownership.h"
 #include "game/prompts.h"
 #include "game/rankings.h"
@@ -34,99 +35,15 @@ namespace {
 using door::NewLine;
 using door::Print;
 using door::PrintLine;
-using door::PrintLineStoppable;
-using door::PrintStoppable;
 using door::SetColour;
 
-constexpr int kCreditsInnerWidth = 32;
-constexpr int kTitleRuleWidth = 42;
 constexpr int kNoRisksThisSession = 10;  // above any daily risk limit (0..9)
 constexpr int kStartingCashDraw = 3000;
 constexpr double kStartingCashFloor = 4000.0;
 constexpr int kRichestShareDivisor = 30;
 
-// CP437 double-line box characters.
-constexpr char kBoxTopLeft = '\xC9';
-constexpr char kBoxTopRight = '\xBB';
-constexpr char kBoxBottomLeft = '\xC8';
-constexpr char kBoxBottomRight = '\xBC';
-constexpr char kBoxTeeLeft = '\xCC';
-constexpr char kBoxTeeRight = '\xB9';
-constexpr char kBoxVertical = '\xBA';
-constexpr char kBoxHorizontal = '\xCD';
-
 constexpr const char* kDataFiles[] = {data::kCompanyTableFile, data::kGameConfigFile,
                                        data::kMessageFile, data::kPlayerFile};
-
-// --- The credit box ---
-
-std::string Spaces(int count) { return std::string(count > 0 ? count : 0, ' '); }
-
-void BoxRule(door::Door& door, char left, char right) {
-  SetColour(door, 3);
-  PrintLineStoppable(door, left + std::string(kCreditsInnerWidth, kBoxHorizontal) + right);
-}
-
-// One line inside the box: centred in its 32 columns, in the line's colour between the box's sides.
-void BoxLine(door::Door& door, int colour, std::string_view text) {
-  const int before = (kCreditsInnerWidth - static_cast<int>(text.size())) / 2 + 1;
-  const int after = kCreditsInnerWidth - before - static_cast<int>(text.size());
-  SetColour(door, 3);
-  PrintStoppable(door, std::string(1, kBoxVertical));
-  SetColour(door, colour);
-  PrintStoppable(door, Spaces(before) + std::string(text) + Spaces(after));
-  SetColour(door, 3);
-  PrintLineStoppable(door, std::string(1, kBoxVertical));
-}
-
-// One line of the plain credits: indented to sit in the middle of the 34-column rules.
-void PlainLine(door::Door& door, int colour, std::string_view text) {
-  SetColour(door, colour);
-  PrintLineStoppable(door, Spaces((kCreditsInnerWidth - static_cast<int>(text.size())) / 2 + 2) +
-                               std::string(text));
-}
-
-void PlainRule(door::Door& door) {
-  SetColour(door, 0);
-  PrintLineStoppable(door, std::string(kCreditsInnerWidth + 2, '='));
-}
-
-void BoxedCredits(door::Door& door, std::string_view title, std::string_view version) {
-  BoxRule(door, kBoxTopLeft, kBoxTopRight);
-  BoxLine(door, 4, title);
-  BoxLine(door, 4, version);
-  BoxRule(door, kBoxTeeLeft, kBoxTeeRight);
-  BoxLine(door, 1, kCreditsAuthorLine);
-  BoxRule(door, kBoxTeeLeft, kBoxTeeRight);
-  for (std::string_view line : kCreditsContactLines) BoxLine(door, 2, line);
-  BoxRule(door, kBoxBottomLeft, kBoxBottomRight);
-}
-
-void PlainCredits(door::Door& door, std::string_view title, std::string_view version) {
-  PlainRule(door);
-  PlainLine(door, 2, title);
-  PlainLine(door, 2, version);
-  PlainLine(door, 1, kCreditsAuthorLine);
-  PlainRule(door);
-  for (std::string_view line : kCreditsContactLines) PlainLine(door, 2, line);
-  PlainRule(door);
-}
-
-// --- The title ---
-
-void TitleLine(door::Door& door, int colour, std::string_view middle) {
-  SetColour(door, 3);
-  PrintStoppable(door, "---===> ");
-  SetColour(door, colour);
-  PrintStoppable(door, middle);
-  SetColour(door, 3);
-  PrintLineStoppable(door, " <===--- ");
-}
-
-void TitleRule(door::Door& door) {
-  SetColour(door, 3);
-  PrintLineStoppable(door, std::string(kTitleRuleWidth, '-'));
-}
 
 // --- Start-up ---
 
@@ -333,30 +250,6 @@ void CheckPlayedToday(data::Session& session) {
     door::ReturnToBbs(door, session.bbsName);
   }
   if (lastPlayedDay != session.today) session.turnsLeft = data::kTurnsPerDay;
-}
-
-void ShowCredits(data::Session& session, std::string_view title, std::string_view version) {
-  door::Door& door = session.door;
-  door::ClearScreen(door);
-  door.OutputStopped = false;
-  if (door.AnsiEnabled) {
-    BoxedCredits(door, title, version);
-  } else {
-    PlainCredits(door, title, version);
-  }
-  door::PressSpace(door);
-}
-
-void ShowTitle(data::Session& session) {
-  door::Door& door = session.door;
-  door::ClearScreen(door);
-  door.OutputStopped = false;
-  TitleRule(door);
-  TitleLine(door, 2, kTitleBannerText);
-  TitleLine(door, 2, kVersionBannerText);
-  TitleLine(door, 1, kCreditBannerText);
-  TitleRule(door);
-  door.OutputStopped = false;
 }
 
 void RunGame(data::Session& session, const std::vector<std::string>& args) {

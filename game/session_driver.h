@@ -1,9 +1,9 @@
 #pragma once
 // The game program's spine: start-up, log-in (creating a first-time caller), the once-a-day rule, the
-// turn loop with its checkpoint before every command, the majority check, and the end of the visit.
+// turn loop with its checkpoint before every command and the majority check after it, and the end
+// of the visit.
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "data/session.h"
@@ -17,7 +17,5 @@ namespace game {
 void CheckDataFiles(data::Session& session);
 void CreatePlayer(data::Session& session);
 void CheckPlayedToday(data::Session& session);
-void ShowCredits(data::Session& session, std::string_view title, std::string_view version);
-void ShowTitle(data::Session& session);
 
 }  // namespace game

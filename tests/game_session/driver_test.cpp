@@ -1,7 +1,7 @@
 // The pieces of the session driver: the majority check, the credit box and the title.
 
+#include "game/opening_screens.h"
 #include "game/ownership.h"
-#include "game/session_driver.h"
 
 #include "session_support.h"
 
