@@ -6,6 +6,7 @@
 #include "door/viewer.h"
 #include "game/buying.h"
 #include "game/company_detail.h"
+#include "game/examine.h"
 #include "game/forced_sale.h"
 #include "game/histories.h"
 #include "game/loans.h"
@@ -13,7 +14,6 @@
 #include "game/money.h"
 #include "game/prompts.h"
 #include "game/risks.h"
-#include "game/roster.h"
 #include "game/selling.h"
 #include "game/settings.h"
 #include "game/statistics.h"
@@ -44,12 +44,6 @@ void Wait(data::Session& session) { session.turnEnded = true; }
 void YourStatistics(data::Session& session) {
   data::SaveGame(session, data::SaveMode::kNormal);
   ShowStatistics(session);
-}
-
-// After an examination the record buffer holds the examined player's record.
-void Examine(data::Session& session) {
-  ExamineBroker(session);
-  if (session.turnEnded) ShowStatistics(session);
 }
 
 // Quitting costs no turn: the turn loop takes back the one added here.

@@ -1,27 +1,17 @@
-// The roster of the other players by number, and command E: for a fee of one eighteenth of his cash
-// the player sees another player's statistics, and that player is told who looked.
+// The roster of the other players by number, for the dialogs that ask for one.
 
 #include "game/roster.h"
 
 #include <string>
 
-#include "data/message_file.h"
 #include "data/player_file.h"
-#include "door/input.h"
 #include "door/output.h"
-#include "game/prompts.h"
 
 namespace game {
 namespace {
 
 constexpr char kRosterHeading[] = "         ##           Name        ";
 constexpr char kRosterRule[] = "----------------------------------";
-constexpr int kFeeDivisor = 18;
-constexpr int kPlayerNumberDigits = 2;
-
-int ReadPlayerNumber(door::Door& door) {
-  return Trunc(door::ReadNumber(door, kPlayerNumberDigits));
-}
 
 }  // namespace
 
@@ -56,54 +46,6 @@ void ShowPlayerList(data::Session& session) {
   door::SetColour(door, 3);
   door::PrintLineStoppable(door, kRosterRule);
   door.OutputStopped = false;
-}
-
-void ExamineBroker(data::Session& session) {
-  door::Door& door = session.door;
-  data::LoadPlayerNames(session);
-  const int count = data::CountPlayerRecords(door);
-
-  if (count > 1) {
-    const Real48 fee = session.player.cash / Real48(kFeeDivisor);
-    const bool wanted =
-        AskYesNoWithCash(session, "To Examine It Will Cost [ $ " + door::NumberText(fee) + " ] ");
-    door::NewLine(door);
-
-    if (wanted) {
-      ShowPlayerList(session);
-      int n = 0;
-      do {
-        door::NewLine(door);
-        door::SetColour(door, 2);
-        door::Print(door, "[ Examine Player Number ] ");
-        door::SetColour(door, 3);
-        door::Print(door, "--==> ");
-        n = ReadPlayerNumber(door);
-      } while (n == session.currentRecord || n < 0 || n > count ||
-               n > session.playerNames.size());
-
-      if (n != 0) {
-        const std::string& examined = session.playerNames[n];
-        if (examined != data::kSentinelName) {
-          data::PostMessage(door, examined + "+", door.caller.CallerName + " Examined Your Stats.",
-                            data::kPostReuse);
-        }
-        session.turnEnded = true;
-        session.player.cash -= fee;
-        session.recordBuffer = data::ReadPlayerRecord(door, n - 1);
-        door::NewLine(door);
-      }
-    }
-  } else if (count == 1) {
-    door::SetColour(door, 3);
-    door::Print(door, "---===> ");
-    door::SetColour(door, 2);
-    door::Print(door, "Option Unavailable. You Are The Only Player ");
-    door::SetColour(door, 3);
-    door::Print(door, "<===--- ");
-    session.turnEnded = false;
-  }
-  door::NewLine(door);
 }
 
 }  // namespace game

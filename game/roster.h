@@ -3,7 +3,8 @@
 
 namespace game {
 
+// The other players by number, the caller left out; fills the session's playerNames and
+// playerCount from every record.
 void ShowPlayerList(data::Session& session);
-void ExamineBroker(data::Session& session);  // command E
 
 }  // namespace game

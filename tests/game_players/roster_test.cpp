@@ -2,6 +2,7 @@
 
 #include "game/roster.h"
 
+#include "game/examine.h"
 #include "game/statistics.h"
 #include "players_support.h"
 
