@@ -33,9 +33,9 @@ constexpr int kPcWhiteOnBlue = -1;  // colour number 4: white text on a blue bac
 
 // PC colour shown for each colour number 0..7 (kWhite .. kAlsoLightRed); every other number shows
 // white.
-constexpr std::array<int, 8> kPcColourByNumber = {
-    kPcWhite, kPcLightCyan, kPcYellow, kPcLightMagenta, kPcWhiteOnBlue, kPcGreen, kPcLightRed,
-    kPcLightRed};
+constexpr std::array<int, 8> kPcColourByNumber = {kPcWhite,        kPcLightCyan,   kPcYellow,
+                                                  kPcLightMagenta, kPcWhiteOnBlue, kPcGreen,
+                                                  kPcLightRed,     kPcLightRed};
 
 // ANSI colour codes by PC base colour 0..7 (black, blue, green, cyan, red, magenta, brown, grey).
 constexpr std::array<const char*, 8> kForegroundCode = {"", "34", "32", "36", "31", "35", "33", ""};

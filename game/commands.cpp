@@ -31,11 +31,8 @@ void Purchase(data::Session& session) {
     BuyShares(session);
     return;
   }
-  door::Door& door = session.door;
-  door::SetColour(door, 3);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 1);
-  door::PrintLine(door, "You Do Not Have Enough Money To Buy Anything.");
+  ArrowLine(session.door, kInformationArrow, "You Do Not Have Enough Money To Buy Anything.",
+            door::kLightCyan);
 }
 
 void Wait(data::Session& session) { session.turnEnded = true; }
@@ -50,7 +47,7 @@ void YourStatistics(data::Session& session) {
 void Quit(data::Session& session) {
   door::Door& door = session.door;
   door::NewLine(door);
-  if (AskYesNoMagentaAgain(door, "[ Exit Bullvane ] ")) {
+  if (AskYesNo(door, "[ Exit Bullvane ] ", MarkerColour::kTwice)) {
     session.turnEnded = true;
     session.turnsLeft += 1;
     session.sessionOver = true;

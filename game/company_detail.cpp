@@ -2,6 +2,7 @@
 
 #include "game/company_detail.h"
 
+#include "door/input.h"
 #include "door/output.h"
 #include "game/market_board.h"
 #include "game/prompts.h"
@@ -14,7 +15,7 @@ void CompanyDetail(data::Session& session) {
   do {
     PrintCashField(session);
     k = AskListedNumber(door, "[ Company # ] ", "[ ? = Full List ] ");
-    if (k == -2) {
+    if (k == door::kListRequest) {
       door::ClearScreen(door);
       door::NewLine(door);
       ShowCompanyBoard(session, kWholeBoard);

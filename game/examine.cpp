@@ -9,6 +9,7 @@
 #include "data/player_file.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "game/news.h"
 #include "game/prompts.h"
 #include "game/roster.h"
 #include "game/statistics.h"
@@ -25,10 +26,10 @@ int ChooseExamined(data::Session& session) {
   int n = 0;
   do {
     door::NewLine(door);
-    door::SetColour(door, 2);
+    door::SetColour(door, door::kYellow);
     door::Print(door, "[ Examine Player Number ] ");
-    door::SetColour(door, 3);
-    door::Print(door, "--==> ");
+    door::SetColour(door, door::kLightMagenta);
+    door::Print(door, kPromptArrow);
     n = Trunc(door::ReadNumber(door, kPlayerNumberDigits));
   } while (AsksPlayerAgain(session, n));
   return n;
@@ -39,8 +40,7 @@ void ExaminePlayer(data::Session& session, int n, Real48 fee) {
   door::Door& door = session.door;
   const std::string& examined = session.playerNames[n];
   if (examined != data::kSentinelName) {
-    data::PostMessage(door, examined + "+", door.caller.CallerName + " Examined Your Stats.",
-                      data::kPostReuse);
+    PostNotice(door, examined, door.caller.CallerName + " Examined Your Stats.", data::kPostReuse);
   }
   session.turnEnded = true;
   session.player.cash -= fee;
@@ -62,11 +62,10 @@ void OfferExamination(data::Session& session) {
 
 void RefuseOnlyPlayer(data::Session& session) {
   door::Door& door = session.door;
-  door::SetColour(door, 3);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 2);
+  PrintArrow(door);
+  door::SetColour(door, door::kYellow);
   door::Print(door, "Option Unavailable. You Are The Only Player ");
-  door::SetColour(door, 3);
+  door::SetColour(door, door::kLightMagenta);
   door::Print(door, "<===--- ");
   session.turnEnded = false;
 }

@@ -11,6 +11,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/market_board.h"
+#include "game/news.h"
 #include "game/ownership.h"
 #include "game/prompts.h"
 #include "game/roster.h"
@@ -18,7 +19,6 @@
 namespace game {
 namespace {
 
-constexpr int kQuantityDigits = 8;
 const Real48 kPremium = 1.05;  // the 5 % extra dividend paid to the seller
 constexpr int kShareOfHolding = 3;  // at most a third of the seller's holding
 
@@ -43,12 +43,8 @@ int ChooseSeller(data::Session& session) {
     firstPass = false;
     data::LoadPlayerNames(session);
     n = AskListedNumber(door, "[ Force Sale On Player # ] ", "[ ? = List ] ");
-    if (n == -2) {
-      door::Print(door, "\b");
-      door::SetColour(door, 0);
-      door::Print(door, "List");
-      door::SetColour(door, 3);
-      door::PrintLine(door, " <==--   ");
+    if (n == door::kListRequest) {
+      EchoChoice(door, "\b", "List", " <==--   ");
       ShowPlayerList(session);
     }
   } while (AsksPlayerAgain(session, n));
@@ -59,25 +55,23 @@ int ChooseSeller(data::Session& session) {
 // company's row; the company question is asked again afterwards in every case.
 void ShowCompanyList(data::Session& session) {
   door::Door& door = session.door;
-  door::SetColour(door, 0);
-  door::Print(door, "\bList");
-  door::SetColour(door, 3);
-  door::PrintLine(door, " <==--  ");
+  EchoChoice(door, "", "\bList", " <==--  ");
   door::NewLine(door);
 
   PrintCashField(session);
   const int k = AskListedNumber(door, "[ Company # ] ", "[ ? = Full List ] ");
-  if (k == -2) {
+  if (k == door::kListRequest) {
+    // Unlike the other echoes this one ends without a line end: the board clears the screen.
     door::Print(door, "\b");
-    door::SetColour(door, 0);
+    door::SetColour(door, door::kWhite);
     door::Print(door, "Full List ");
-    door::SetColour(door, 3);
+    door::SetColour(door, door::kLightMagenta);
     door::Print(door, "<==--");
     door::ClearScreen(door);
     ShowCompanyBoard(session, kWholeBoard);
   } else if (k >= 1 && k <= kCompanies) {
     door::Print(door, EraseTypedNumber(k));
-    door::SetColour(door, 0);
+    door::SetColour(door, door::kWhite);
     door::PrintLine(door, session.market.companyName[k]);
     door::NewLine(door);
     ShowCompanyBoard(session, k);
@@ -95,17 +89,16 @@ int ChooseCompany(data::Session& session, const data::PlayerRecord& seller) {
     state = kNoCompany;
     PrintCashField(session);
     c = AskListedNumber(door, "[ Company Number ] ", "[ ? = List ] ");
-    if (c == -2) ShowCompanyList(session);
+    if (c == door::kListRequest) ShowCompanyList(session);
     if (c >= 1 && c <= kCompanies) {
       state = seller.holdings[c] != Real48(0) ? kSellerHolds : kSellerHasNone;
     }
     if (state == kSellerHasNone) {
       door::NewLine(door);
       door::NewLine(door);
-      door::SetColour(door, 3);
-      door::Print(door, "---===> ");
-      door::SetColour(door, 0);
-      door::PrintLine(door, seller.name.Text() + " Has No Stock in " + session.market.companyName[c]);
+      ArrowLine(door, kInformationArrow,
+                seller.name.Text() + " Has No Stock in " + session.market.companyName[c],
+                door::kWhite);
     }
     if (state != kSellerHolds) door::NewLine(door);
   } while (c != 0 && state != kSellerHolds);
@@ -115,11 +108,7 @@ int ChooseCompany(data::Session& session, const data::PlayerRecord& seller) {
 void ShowOffer(data::Session& session, Sale& sale) {
   door::Door& door = session.door;
   const int c = sale.company;
-  door::Print(door, EraseTypedNumber(c));
-  door::SetColour(door, 0);
-  door::Print(door, session.market.companyName[c]);
-  door::SetColour(door, 3);
-  door::PrintLine(door, " <==--      ");
+  EchoChoice(door, EraseTypedNumber(c), session.market.companyName[c], " <==--      ");
 
   const Real48 salePrice = session.market.price[c] * kPremium;
   sale.available = Int(sale.seller.holdings[c] / Real48(kShareOfHolding));
@@ -136,22 +125,14 @@ void ShowOffer(data::Session& session, Sale& sale) {
 
 // The quantity, at most the maximum; 0 (also "Q" or an empty entry) gives up, whatever the maximum.
 Real48 ChooseQuantity(data::Session& session, const Sale& sale) {
-  door::Door& door = session.door;
-  Real48 q;
-  do {
-    door::NewLine(door);
-    PrintCashField(session);
-    door::SetColour(door, 2);
-    door::Print(door, "[ " + door::NumberText(sale.available) + " Are Available ] ");
-    door::SetColour(door, 1);
-    door::Print(door, "[ " + door::NumberText(sale.maximum) + " Max ] ");
-    door::SetColour(door, 3);
-    door::Print(door, "--==> ");
-    q = door::ReadNumber(door, kQuantityDigits);
-    door::SetColour(door, 3);
-    door::PrintLine(door, " <==--           ");
-  } while (q != Real48(0) && !(q <= sale.maximum && q > Real48(-1)));
-  return q;
+  return AskAmount(
+      session,
+      {.lineEndFirst = true,
+       .cashField = true,
+       .fields = {{door::kYellow, "[ " + door::NumberText(sale.available) + " Are Available ] "},
+                  {door::kLightCyan, "[ " + door::NumberText(sale.maximum) + " Max ] "}},
+       .max = sale.maximum,
+       .nothingAlwaysTaken = true});
 }
 
 void CarryOut(data::Session& session, Sale& sale, Real48 q) {
@@ -171,14 +152,13 @@ void CarryOut(data::Session& session, Sale& sale, Real48 q) {
   data::WritePlayerRecord(session.door, sale.sellerNumber - 1, seller);
 
   if (sale.sellerNumber != 1) {  // the sentinel reads no notices
-    const std::string addressee = sellerName + "+";
-    data::PostMessage(session.door, addressee,
-                      session.door.caller.CallerName + " Forced The Sale of " +
-                          door::NumberText(q) + " Shares",
-                      data::kPostAppend);
-    data::PostMessage(session.door, addressee,
-                      "In " + market.companyName[c] + ". You Gained $ " + door::NumberText(payment),
-                      data::kPostAppend);
+    PostNotice(
+        session.door, sellerName,
+        session.door.caller.CallerName + " Forced The Sale of " + door::NumberText(q) + " Shares",
+        data::kPostAppend);
+    PostNotice(session.door, sellerName,
+               "In " + market.companyName[c] + ". You Gained $ " + door::NumberText(payment),
+               data::kPostAppend);
   }
 }
 

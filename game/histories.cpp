@@ -17,14 +17,14 @@ namespace {
 constexpr char kContinuePrompt[] = "[C] to Continue [E] to Exit";
 constexpr int kContinuePromptChars = sizeof(kContinuePrompt) - 1;
 constexpr int kRuleChars = 76;
-constexpr int kHeadingColour = 5;
-constexpr int kBodyColour = 2;
+constexpr int kHeadingColour = door::kGreen;
+constexpr int kBodyColour = door::kYellow;
 
 bool IsSeparator(const std::string& line) { return !line.empty() && line[0] == '-'; }
 
 // After a rule the caller chooses to go on or stop; the prompt is erased either way.
 bool CallerContinues(door::Door& door) {
-  door::SetColour(door, 3);
+  door::SetColour(door, door::kLightMagenta);
   door::Print(door, kContinuePrompt);
   const char key = door::WaitKeyIn(door, "CEce");
   for (int i = 0; i < kContinuePromptChars; ++i) door::Print(door, "\b \b");
@@ -53,7 +53,7 @@ void ShowCompanyHistories(data::Session& session) {
       door::PrintLine(door, lines[j]);
       continue;
     }
-    door::SetColour(door, 1);
+    door::SetColour(door, door::kLightCyan);
     door::PrintLine(door, std::string(kRuleChars, '-'));
     if (j > 0 && !CallerContinues(door)) return;
   }

@@ -15,28 +15,16 @@ namespace {
 
 constexpr int kLoanWorthDivisor = 15;  // a loan of up to a fifteenth of the net worth
 constexpr int kInstallments = 20;
-constexpr int kLoanAmountDigits = 8;
 constexpr int kRerollCashBase = 3000;
 constexpr uint32_t kRerollCashRange = 4000;
 
 Real48 RepaymentFactor() { return Real48(1.1); }  // 10% interest
 
 Real48 AskLoanAmount(data::Session& session, Real48 max) {
-  door::Door& door = session.door;
-  Real48 amount;
-  do {
-    PrintCashField(session);
-    door::SetColour(door, 2);
-    door::Print(door, "[ Amount Of Loan ] ");
-    door::SetColour(door, 0);
-    door::Print(door, "[ $ " + door::NumberText(max) + " Max ] ");
-    door::SetColour(door, 3);
-    door::Print(door, "--==> ");
-    amount = door::ReadNumber(door, kLoanAmountDigits);
-    door::SetColour(door, 3);
-    door::PrintLine(door, " <==--           ");
-  } while (!(amount >= 0 && amount <= max));
-  return amount;
+  return AskAmount(session, {.cashField = true,
+                             .fields = {{door::kYellow, "[ Amount Of Loan ] "},
+                                        {door::kWhite, "[ $ " + door::NumberText(max) + " Max ] "}},
+                             .max = max});
 }
 
 // The loan dialog of a player without a loan.
@@ -120,14 +108,9 @@ void CollectInstallment(data::Session& session) {
   }
   p.cash -= p.loanInstallment;
   p.installmentsLeft -= 1;
-  door::SetColour(door, 3);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 2);
-  if (p.installmentsLeft > 0) {
-    door::PrintLine(door, "You Have " + door::NumberText(p.installmentsLeft) + " Installments Left.");
-  } else {
-    door::PrintLine(door, "That Was Your Last Installment.");
-  }
+  InfoLine(door, p.installmentsLeft > 0
+                     ? "You Have " + door::NumberText(p.installmentsLeft) + " Installments Left."
+                     : "That Was Your Last Installment.");
 }
 
 }  // namespace game

@@ -51,13 +51,13 @@ std::string NumberedName(const std::string& prefix, int i, const std::string& na
 void EndBoardLine(door::Door& door) { door::ExtraLineFeed(door); }
 
 void FrameLine(door::Door& door) {
-  SetColour(door, 1);
+  SetColour(door, door::kLightCyan);
   PrintStoppable(door, std::string(kBoardWidth, '*'));
   EndBoardLine(door);
 }
 
 void HeaderLine(door::Door& door) {
-  SetColour(door, 1);
+  SetColour(door, door::kLightCyan);
   PrintStoppable(door, kHeader);
   EndBoardLine(door);
 }
@@ -68,30 +68,30 @@ void CompanyRow(data::Session& session, int i) {
   const Real48 shares = market.sharesOutstanding[i];
   const Real48 holding = session.player.holdings[i];
 
-  SetColour(door, 1);
+  SetColour(door, door::kLightCyan);
   PrintStoppable(door, i < 10 ? "*  " : "* ");
-  SetColour(door, 3);
+  SetColour(door, door::kLightMagenta);
   PrintStoppable(door, NumberedName("", i, market.companyName[i], kCompanyNameField));
-  SetColour(door, 1);
+  SetColour(door, door::kLightCyan);
   PrintStoppable(door, " * ");
-  SetColour(door, 5);
+  SetColour(door, door::kGreen);
   PrintStoppable(door, PaddedTo(market.ownerName[i].substr(0, kOwnerField), kOwnerField));
-  SetColour(door, 1);
+  SetColour(door, door::kLightCyan);
   PrintStoppable(door, " * ");
   PrintStoppable(door, AlignmentSpaces(shares, kSharesThresholds));
-  SetColour(door, 2);
+  SetColour(door, door::kYellow);
   PrintStoppable(door, NumberText(shares));
-  SetColour(door, 1);
+  SetColour(door, door::kLightCyan);
   PrintStoppable(door, shares < Real48(kNinthDigit) ? " * " : "* ");
   PrintStoppable(door, AlignmentSpaces(market.price[i], kPriceThresholds));
-  SetColour(door, 2);
+  SetColour(door, door::kYellow);
   PrintStoppable(door, NumberText(market.price[i]) + "  ");
-  SetColour(door, 1);
+  SetColour(door, door::kLightCyan);
   PrintStoppable(door, "*");
   PrintStoppable(door, AlignmentSpaces(holding, kHoldingThresholds));
-  SetColour(door, 2);
+  SetColour(door, door::kYellow);
   PrintStoppable(door, NumberText(holding));
-  SetColour(door, 1);
+  SetColour(door, door::kLightCyan);
   PrintStoppable(door, holding < Real48(kTenthDigit) ? " *" : "*");
   EndBoardLine(door);
 }
@@ -108,16 +108,16 @@ void InstrumentRow(data::Session& session, int i) {
   door::Door& door = session.door;
   const Real48 holding = session.player.holdings[i];
 
-  SetColour(door, 1);
+  SetColour(door, door::kLightCyan);
   PrintStoppable(door, "*");
-  SetColour(door, 3);
+  SetColour(door, door::kLightMagenta);
   PrintStoppable(door, NumberedName(" ", i, session.market.companyName[i], kInstrumentNameField));
-  SetColour(door, 5);
+  SetColour(door, door::kGreen);
   PrintStoppable(door, "Total of ");
   PrintStoppable(door, AlignmentSpaces(holding, kInstrumentThresholds));
-  SetColour(door, 2);
+  SetColour(door, door::kYellow);
   PrintStoppable(door, NumberText(holding) + UnitWord(i));
-  SetColour(door, 1);
+  SetColour(door, door::kLightCyan);
   PrintStoppable(door, "*");
   EndBoardLine(door);
 }

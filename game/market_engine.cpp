@@ -11,6 +11,7 @@
 #include "door/output.h"
 #include "door/random.h"
 #include "game/loans.h"
+#include "game/news.h"
 #include "game/ownership.h"
 #include "game/prompts.h"
 
@@ -153,7 +154,7 @@ void RestructureCompany(data::Session& session, int i) {
 
   door::NewLine(door);
   WarningLine(door, m.companyName[i] + " Is Restructuring Their Stocks.");
-  door::SetColour(door, 6);
+  door::SetColour(door, door::kLightRed);
   door::PrintLine(door, "Therefore You Lose " + door::NumberText(lost) + " Stocks.");
   door::NewLine(door);
 
@@ -198,20 +199,15 @@ void ReportTurn(data::Session& session) {
   const Real48 yield = OwnershipYield(session);
   InfoLine(door, "Company Ownership Yields $" + door::NumberText(yield) + ".");
 
-  door::SetColour(door, 3);
-  door::Print(door, "---===> ");
   const Real48 salary = static_cast<int>(door::Random(door, kSalaryRange)) + kSalaryBase;
-  door::SetColour(door, 2);
-  door::PrintLine(door, "You Earn $" + door::NumberText(salary));
+  InfoLine(door, "You Earn $" + door::NumberText(salary));
 
   p.cash += salary;
   p.cash += yield;
   if (p.installmentsLeft != 0) CollectInstallment(session);
 
-  door::SetColour(door, 3);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 5);
-  door::PrintLine(door, "You Now Have $" + door::NumberText(p.cash) + ".");
+  ArrowLine(door, kInformationArrow, "You Now Have $" + door::NumberText(p.cash) + ".",
+            door::kGreen);
 
   ReportBankruptcies(session);
   for (int i = 1; i <= kCompanies; ++i) {

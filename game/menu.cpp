@@ -65,18 +65,15 @@ void ReadCommand(data::Session& session) {
   door::Door& door = session.door;
   door::NewLine(door);
   PrintCashField(session);
-  SetColour(door, 2);
+  SetColour(door, door::kYellow);
   door::Print(door, "[ " + door::NumberText(Real48(session.turnsLeft)) + " Turns Remain] ");
-  SetColour(door, 3);
-  door::Print(door, "--==> ");
+  SetColour(door, door::kLightMagenta);
+  door::Print(door, kPromptArrow);
   const char key = door::WaitKeyIn(door, kCommandKeys);
   for (const MenuKey& entry : kMenuKeys) {
     if (entry.key != key) continue;
     session.command = entry.command;
-    SetColour(door, 0);
-    door::Print(door, std::string(entry.word) + " ");
-    SetColour(door, 3);
-    door::PrintLine(door, "<==--");
+    EchoChoice(door, "", std::string(entry.word) + " ", "<==--");
     door::NewLine(door);
     return;
   }
@@ -91,7 +88,7 @@ void ShowMenu(data::Session& session) {
   BannerLine(door, kMenuBannerIndent, door::kGreen, "       Options Menu       ");
   NewLineStoppable(door);
   for (std::string_view line : kOptionLines) {
-    SetColour(door, 1);
+    SetColour(door, door::kLightCyan);
     PrintLineStoppable(door, line);
   }
   NewLineStoppable(door);
@@ -102,7 +99,7 @@ void ShowInformation(data::Session& session) {
   door::Door& door = session.door;
   door.OutputStopped = false;
   NewLineStoppable(door);
-  SetColour(door, 3);
+  SetColour(door, door::kLightMagenta);
   PrintLineStoppable(door, "Bullvane Version 3.30");
   NewLineStoppable(door);
   for (const InformationBlock& block : kInformationBlocks) {

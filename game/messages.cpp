@@ -12,6 +12,7 @@
 #include "data/player_file.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "game/news.h"
 #include "game/prompts.h"
 
 namespace game {
@@ -19,8 +20,9 @@ namespace {
 
 constexpr int kPlayerNumberDigits = 2;
 constexpr int kMessageChars = 70;
-constexpr int kNoticeArrowColour = 6;  // news and notices from the game
-constexpr int kPlayerArrowColour = 3;  // messages written by players
+constexpr int kNoticeArrowColour = kWarningArrow;      // news and notices from the game
+constexpr int kPlayerArrowColour = kInformationArrow;  // messages written by players
+constexpr std::string_view kShownToAll = "TO ALL";
 
 // Shows what record `record` holds for the caller and frees what has expired or been delivered;
 // true when it freed the record. Only news and messages to all depend on the day, so the clock is
@@ -47,7 +49,7 @@ bool HandleMessage(data::Session& session, data::MessageRecord& record) {
     ArrowLine(door, kPlayerArrowColour, record.text.Text());
     data::FreeMessage(record);
   }
-  if (record.addressee.Equals(caller + "+")) {
+  if (record.addressee.Equals(NoticesOf(caller))) {
     ArrowLine(door, kNoticeArrowColour, record.text.Text());
     data::FreeMessage(record);
   }
@@ -59,29 +61,66 @@ void ListAddressees(data::Session& session) {
   door::Door& door = session.door;
   const char rule[] = "----------------------------------";
   door::NewLine(door);
-  door::SetColour(door, 1);
+  door::SetColour(door, door::kLightCyan);
   door::PrintLineStoppable(door, "         ##           Name        ");
-  door::SetColour(door, 3);
+  door::SetColour(door, door::kLightMagenta);
   door::PrintLineStoppable(door, rule);
   for (int j = 2; j <= session.playerCount; ++j) {
     if (session.playerNames[j] == door.caller.CallerName) continue;
-    door::SetColour(door, 3);
-    door::PrintStoppable(door, "---===> ");
-    door::SetColour(door, 5);
+    door::SetColour(door, kInformationArrow);
+    door::PrintStoppable(door, kArrow);
+    door::SetColour(door, door::kGreen);
     door::PrintStoppable(door, door::NumberText(j) + " ");
-    door::SetColour(door, 2);
+    door::SetColour(door, door::kYellow);
     door::PrintLineStoppable(door, session.playerNames[j]);
   }
-  door::SetColour(door, 3);
+  door::SetColour(door, door::kLightMagenta);
   door::PrintLineStoppable(door, rule);
   door::ExtraLineFeed(door);
   door.OutputStopped = false;
 }
 
-std::string ReadMessageText(door::Door& door) {
-  door::SetColour(door, 3);
-  door::Print(door, "---===> ");
-  return door::ReadText(door, kMessageChars, 0);
+// The number of the player to write to, allNumber for all, 0 for nobody. The sentinel, numbers
+// past the roster and the list request are asked again.
+int ChooseAddressee(data::Session& session, int allNumber) {
+  door::Door& door = session.door;
+  int n = 0;
+  do {
+    door::NewLine(door);
+    // The prompt ends in an information arrow, not the "--==> " of the other questions.
+    door::SetColour(door, door::kYellow);
+    door::Print(door, "[ Player # ] ");
+    door::SetColour(door, door::kWhite);
+    door::Print(door, "[ ? = List ] [ " + door::NumberText(allNumber) + " = Send To All ] ");
+    PrintArrow(door);
+    n = Trunc(door::ReadNumber(door, kPlayerNumberDigits));
+    door.OutputStopped = false;
+    if (n == door::kListRequest) ListAddressees(session);
+  } while (n != allNumber && (n == 1 || n < 0 || n > session.playerCount));
+  return n;
+}
+
+// The chosen addressee in white over the number typed for him, and a blank line.
+void EchoAddressee(door::Door& door, int n, std::string_view shown) {
+  door::Print(door, EraseTypedNumber(n));
+  door::SetColour(door, door::kWhite);
+  door::PrintLine(door, shown);
+  door::NewLine(door);
+}
+
+// "<lead><addressee> On Next Line", then the message typed on the next line after an arrow, posted
+// to `addressee`.
+void WriteMessage(door::Door& door, std::string_view lead, std::string_view shown,
+                  std::string_view addressee) {
+  door::SetColour(door, door::kYellow);
+  door::Print(door, lead);
+  door::SetColour(door, door::kWhite);
+  door::Print(door, shown);
+  door::SetColour(door, door::kYellow);
+  door::PrintLine(door, " On Next Line ");
+  PrintArrow(door);
+  const std::string message = door::ReadText(door, kMessageChars, door::kWhite);
+  data::PostMessage(door, addressee, message, data::kPostReuse);
 }
 
 }  // namespace
@@ -89,9 +128,9 @@ std::string ReadMessageText(door::Door& door) {
 void ShowMessages(data::Session& session) {
   door::Door& door = session.door;
   door::NewLine(door);
-  door::SetColour(door, 0);
+  door::SetColour(door, door::kWhite);
   door::PrintLine(door, "Messages and News");
-  door::SetColour(door, 3);
+  door::SetColour(door, door::kLightMagenta);
   door::PrintLine(door, "-----------------");
 
   // One pass in record order; a record is written back right after it has been handled, and only
@@ -99,7 +138,7 @@ void ShowMessages(data::Session& session) {
   // his notices can be shown or freed: the others are passed over unread.
   const std::string& caller = door.caller.CallerName;
   const std::array<std::string, 4> concerned = {data::kNewsAddressee, data::kAllAddressee, caller,
-                                                caller + "+"};
+                                                NoticesOf(caller)};
   data::RewriteMessagesTo(door, concerned, [&session](int, data::MessageRecord& record) {
     return HandleMessage(session, record);
   });
@@ -112,53 +151,16 @@ void ShowMessages(data::Session& session) {
 void SendMessage(data::Session& session) {
   door::Door& door = session.door;
   data::LoadPlayerNames(session);
-  const int count = session.playerCount;
-  const int allNumber = count + 1;
-
-  int n = 0;
-  do {
-    door::NewLine(door);
-    door::SetColour(door, 2);
-    door::Print(door, "[ Player # ] ");
-    door::SetColour(door, 0);
-    door::Print(door, "[ ? = List ] [ " + door::NumberText(allNumber) + " = Send To All ] ");
-    door::SetColour(door, 3);
-    door::Print(door, "---===> ");
-    n = Trunc(door::ReadNumber(door, kPlayerNumberDigits));
-    door.OutputStopped = false;
-    if (n == -2) ListAddressees(session);
-  } while (n != allNumber && (n == 1 || n < 0 || n > count));
-
-  if (n != 0 && n != allNumber) {
-    const std::string& addressee = session.playerNames[n];
-    door::Print(door, EraseTypedNumber(n));
-    door::SetColour(door, 0);
-    door::PrintLine(door, addressee);
-    door::NewLine(door);
-    door::SetColour(door, 3);
-    door::Print(door, "---===> ");
-    door::SetColour(door, 2);
-    door::Print(door, "Enter Message To ");
-    door::SetColour(door, 0);
-    door::Print(door, addressee);
-    door::SetColour(door, 2);
-    door::PrintLine(door, " On Next Line ");
-    const std::string message = ReadMessageText(door);
-    data::PostMessage(door, addressee, message, data::kPostReuse);
-  }
+  const int allNumber = session.playerCount + 1;
+  const int n = ChooseAddressee(session, allNumber);
   if (n == allNumber) {
-    door::Print(door, EraseTypedNumber(n));
-    door::SetColour(door, 0);
-    door::PrintLine(door, "TO ALL");
-    door::NewLine(door);
-    door::SetColour(door, 2);
-    door::Print(door, "Enter Message ");
-    door::SetColour(door, 0);
-    door::Print(door, "TO ALL");
-    door::SetColour(door, 2);
-    door::PrintLine(door, " On Next Line ");
-    const std::string message = ReadMessageText(door);
-    data::PostMessage(door, data::kAllAddressee, message, data::kPostReuse);
+    EchoAddressee(door, n, kShownToAll);
+    WriteMessage(door, "Enter Message ", kShownToAll, data::kAllAddressee);
+  } else if (n != 0) {
+    const std::string addressee = session.playerNames[n];
+    EchoAddressee(door, n, addressee);
+    PrintArrow(door);
+    WriteMessage(door, "Enter Message To ", addressee, addressee);
   }
   door::NewLine(door);
 }

@@ -9,13 +9,12 @@
 #include "data/player_file.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "game/news.h"
 #include "game/prompts.h"
 #include "game/roster.h"
 
 namespace game {
 namespace {
-
-constexpr int kAmountDigits = 8;
 
 // The receiver's number, or 0 when the player gives up. The own number, numbers beyond the roster
 // and the list request are asked again.
@@ -25,9 +24,9 @@ int ChooseReceiver(data::Session& session) {
   do {
     door::NewLine(door);
     n = AskListedNumber(door, "[ Send Money To Player Number ] ", "[ ? = List ] ");
-    if (n == -2) {
+    if (n == door::kListRequest) {
       door::Print(door, "\b");
-      door::SetColour(door, 0);
+      door::SetColour(door, door::kWhite);
       door::PrintLine(door, "List");
       ShowPlayerList(session);
     }
@@ -38,19 +37,10 @@ int ChooseReceiver(data::Session& session) {
 // The amount, at most the player's cash; 0 (also "Q" or an empty entry) gives up. A player in debt
 // can only give up, so 0 always ends the question.
 Real48 ChooseAmount(data::Session& session, const std::string& receiver) {
-  door::Door& door = session.door;
-  Real48 amount;
-  do {
-    PrintCashField(session);
-    door::SetColour(door, 2);
-    door::Print(door, "[ Send " + receiver + " How Much ] ");
-    door::SetColour(door, 3);
-    door::Print(door, "--==> ");
-    amount = door::ReadNumber(door, kAmountDigits);
-    door::SetColour(door, 3);
-    door::PrintLine(door, " <==--           ");
-  } while (amount != Real48(0) && !(amount <= session.player.cash && amount > Real48(-1)));
-  return amount;
+  return AskAmount(session, {.cashField = true,
+                             .fields = {{door::kYellow, "[ Send " + receiver + " How Much ] "}},
+                             .max = session.player.cash,
+                             .nothingAlwaysTaken = true});
 }
 
 void Give(data::Session& session, int n, Real48 amount) {
@@ -64,9 +54,9 @@ void Give(data::Session& session, int n, Real48 amount) {
 
   door::NewLine(door);
   InfoLine(door, receiver + " Says Thank You.");
-  data::PostMessage(door, receiver + "+",
-                    door.caller.CallerName + " Sent You $ " + door::NumberText(amount) + " ",
-                    data::kPostReuse);
+  PostNotice(door, receiver,
+             door.caller.CallerName + " Sent You $ " + door::NumberText(amount) + " ",
+             data::kPostReuse);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "door/input.h"
 #include "door/output.h"
+#include "game/prompts.h"
 #include "game/session_texts.h"
 
 namespace game {
@@ -116,7 +117,7 @@ void ShowTitle(data::Session& session) {
 
 void BannerLine(door::Door& door, std::string_view indent, int colour, std::string_view middle) {
   SetColour(door, door::kLightMagenta);
-  PrintStoppable(door, std::string(indent) + "---===> ");
+  PrintStoppable(door, std::string(indent) + std::string(kArrow));
   SetColour(door, colour);
   PrintStoppable(door, middle);
   SetColour(door, door::kLightMagenta);

@@ -74,12 +74,12 @@ void ClearControl(data::Market& market, int company) {
 
 void ChangeStakesOf(data::Market& market, int entry, std::string_view name,
                     const StakeChange& change) {
-  if (market.ownerName[entry] == name) market.ownerShares[entry] = change(market.ownerShares[entry]);
-  if (market.runnerUpName[entry] == name) {
-    market.runnerUpShares[entry] = change(market.runnerUpShares[entry]);
-  }
-  market.ownerShares[entry] = Int(market.ownerShares[entry]);
-  market.runnerUpShares[entry] = Int(market.runnerUpShares[entry]);
+  Real48& ownerStake = market.ownerShares[entry];
+  Real48& runnerUpStake = market.runnerUpShares[entry];
+  if (market.ownerName[entry] == name) ownerStake = change(ownerStake);
+  if (market.runnerUpName[entry] == name) runnerUpStake = change(runnerUpStake);
+  ownerStake = Int(ownerStake);
+  runnerUpStake = Int(runnerUpStake);
 }
 
 void RecordHoldingAsStakes(data::Session& session, int entry) {

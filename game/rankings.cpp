@@ -36,14 +36,14 @@ void SortByWorth(door::Door& door, std::vector<Standing>& table) {
 }
 
 void ShowStanding(door::Door& door, size_t position, const Standing& standing) {
-  std::string arrow = "---===>   ";
+  std::string arrow = std::string(kArrow) + "  ";
   if (position < 10) arrow += ' ';
   if (position < 100) arrow += ' ';
-  door::SetColour(door, 3);
+  door::SetColour(door, door::kLightMagenta);
   door::PrintStoppable(door, arrow);
-  door::SetColour(door, 1);
+  door::SetColour(door, door::kLightCyan);
   door::PrintStoppable(door, std::to_string(position) + "  ");
-  door::SetColour(door, 2);
+  door::SetColour(door, door::kYellow);
   door::PrintStoppable(door, standing.name);
   if (standing.name.size() < kNameColumn) {
     door::PrintStoppable(door, std::string(kNameColumn - standing.name.size(), ' '));
@@ -56,9 +56,9 @@ void ShowStanding(door::Door& door, size_t position, const Standing& standing) {
     threshold *= Real48(10);
     if (threshold > standing.worth) dollar += ' ';
   }
-  door::SetColour(door, 5);
+  door::SetColour(door, door::kGreen);
   door::PrintStoppable(door, dollar);
-  door::SetColour(door, 5);
+  door::SetColour(door, door::kGreen);
   door::PrintLineStoppable(door, door::NumberText(standing.worth));
 }
 
@@ -78,16 +78,16 @@ void ShowRankings(data::Session& session) {
   SortByWorth(door, table);
 
   door::ClearScreen(door);
-  door::SetColour(door, 1);
+  door::SetColour(door, door::kLightCyan);
   door::PrintLineStoppable(door, "                   Name                  Current Net Worth");
-  door::SetColour(door, 3);
+  door::SetColour(door, door::kLightMagenta);
   door::PrintLineStoppable(door, kRule);
   for (size_t p = 1; p <= table.size(); ++p) ShowStanding(door, p, table[table.size() - p]);
 
-  door::SetColour(door, 3);
+  door::SetColour(door, door::kLightMagenta);
   door::PrintLineStoppable(door, kRule);
   if (!table.empty()) {
-    door::SetColour(door, 1);
+    door::SetColour(door, door::kLightCyan);
     door::PrintLineStoppable(door,
                              "The Current Bullvane Stock Master is " + table.back().name + ".");
   }

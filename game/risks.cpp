@@ -12,6 +12,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/random.h"
+#include "game/news.h"
 #include "game/ownership.h"
 #include "game/prompts.h"
 
@@ -74,11 +75,10 @@ void CoinToss(data::Session& session) {
   door::Door& door = session.door;
   InfoLine(door, "You Must Gamble All Your Money.");
   InfoLine(door, "Double of Nothing on this Coin Toss.");
-  door::SetColour(door, 3);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 2);
+  PrintArrow(door);
+  door::SetColour(door, door::kYellow);
   door::Print(door, "[ <H>eads or <T>ails ] ");
-  door::SetColour(door, 3);
+  door::SetColour(door, door::kLightMagenta);
   door::Print(door, "--==> [H/T] <==--");
   char key = 0;
   do {
@@ -90,9 +90,8 @@ void CoinToss(data::Session& session) {
   const int toss = DrawFrom1(door, 2);
   door::NewLine(door);
   InfoLine(door, toss == kTails ? "The Coin Lands on Tails." : "The Coin Lands on Heads.");
-  door::SetColour(door, 3);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 2);
+  PrintArrow(door);
+  door::SetColour(door, door::kYellow);  // the outcome's line is left open
   if (toss == call) {
     door::Print(door, "You Double Your Money.");
     session.player.cash = session.player.cash * 2;
@@ -144,10 +143,9 @@ void InsiderTrading(data::Session& session) {
     return true;
   });
   if (convicted != data::kSentinelName) {
-    const std::string addressee = convicted + "+";
-    data::PostMessage(door, addressee, "You Were Convicted Of Insider Trading.", data::kPostAlways);
-    data::PostMessage(door, addressee, "You Lost All Your Stock in " + m.companyName[c] + " ",
-                      data::kPostAlways);
+    PostNotice(door, convicted, "You Were Convicted Of Insider Trading.", data::kPostAlways);
+    PostNotice(door, convicted, "You Lost All Your Stock in " + m.companyName[c] + " ",
+               data::kPostAlways);
   }
 
   // The caller gets the owner's recorded stake and one share more.
@@ -243,21 +241,18 @@ constexpr Event kEventTable[kEvents + 1] = {
 // The events after which the caller's holdings may have overtaken or fallen behind a stake.
 bool ChangesControl(int event) { return event == 2 || event == 5 || event == 7 || event == 9; }
 
+std::string LimitLine(int maxRisksPerDay) {
+  switch (maxRisksPerDay) {
+    case 0: return "The Sysop Has Made This Option Unavailable...";
+    case 1: return "You Can Only Take 1 Risk Per Day...";
+    default: return "You Can Only Take" + door::NumberText(maxRisksPerDay) + " Risks Per Day...";
+  }
+}
+
 // The daily limit is reached: say so; true when no risk may be taken.
 bool LimitReached(data::Session& session) {
   if (session.risksTaken < session.maxRisksPerDay) return false;
-  door::Door& door = session.door;
-  door::SetColour(door, 6);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 2);
-  if (session.maxRisksPerDay == 0) {
-    door::PrintLine(door, "The Sysop Has Made This Option Unavailable...");
-  } else if (session.maxRisksPerDay == 1) {
-    door::PrintLine(door, "You Can Only Take 1 Risk Per Day...");
-  } else {
-    door::PrintLine(door, "You Can Only Take" + door::NumberText(session.maxRisksPerDay) +
-                              " Risks Per Day...");
-  }
+  WarningLine(session.door, LimitLine(session.maxRisksPerDay));
   return true;
 }
 

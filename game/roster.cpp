@@ -6,6 +6,7 @@
 
 #include "data/player_file.h"
 #include "door/output.h"
+#include "game/prompts.h"
 
 namespace game {
 namespace {
@@ -21,9 +22,9 @@ void ShowPlayerList(data::Session& session) {
   door::NewLine(door);
   door.OutputStopped = false;
 
-  door::SetColour(door, 1);
+  door::SetColour(door, door::kLightCyan);
   door::PrintLineStoppable(door, kRosterHeading);
-  door::SetColour(door, 3);
+  door::SetColour(door, door::kLightMagenta);
   door::PrintLineStoppable(door, kRosterRule);
 
   // Every record is read and named, also after a space has cut the listing short.
@@ -33,17 +34,17 @@ void ShowPlayerList(data::Session& session) {
     session.playerNames.push_back(record.name.Text());
     if (record.name.Equals(door.caller.CallerName)) continue;
     door::PrintStoppable(door, " ");
-    door::SetColour(door, 3);
-    door::PrintStoppable(door, "---===> ");
-    door::SetColour(door, 5);
+    door::SetColour(door, kInformationArrow);
+    door::PrintStoppable(door, kArrow);
+    door::SetColour(door, door::kGreen);
     door::PrintStoppable(door, door::NumberText(static_cast<int>(i) + 1) + " ");
-    door::SetColour(door, 2);
+    door::SetColour(door, door::kYellow);
     door::PrintStoppable(door, record.name.Text());
     door::NewLineStoppable(door);
   }
   session.playerCount = static_cast<int>(records.size());
 
-  door::SetColour(door, 3);
+  door::SetColour(door, door::kLightMagenta);
   door::PrintLineStoppable(door, kRosterRule);
   door.OutputStopped = false;
 }

@@ -1,5 +1,5 @@
-// The game program's spine: start-up, log-in, the once-a-day rule, the turn loop with its checkpoint
-// before every command and the majority check after it, and the end of the visit.
+// The game program's spine: start-up, log-in, the once-a-day rule, the turn loop with its
+// checkpoint before every command and the majority check after it, and the end of the visit.
 
 #include "game/session_driver.h"
 
@@ -85,7 +85,7 @@ Real48 StartingCashBase(const std::vector<data::PlayerRecord>& records) {
   door::Door& door = session.door;
   PrintLine(door, "Sorry Game is Running At Capacity...");
   NewLine(door);
-  SetColour(door, 1);
+  SetColour(door, door::kLightCyan);
   PrintLine(door, "Now Returning You To " + session.bbsName + "...");
   door::ReturnToBbs(door, session.bbsName);
 }
@@ -120,7 +120,7 @@ void OfferMessages(data::Session& session) {
   session.playerCount = data::CountPlayerRecords(door);
   if (session.playerCount <= 2) return;  // nobody to write to but oneself
   while (true) {
-    const bool send = AskYesNoMagentaAgain(door, "[ Send Message ] ");
+    const bool send = AskYesNo(door, "[ Send Message ] ", MarkerColour::kTwice);
     NewLine(door);
     NewLine(door);
     if (!send) return;
@@ -156,11 +156,10 @@ void OfferRankings(data::Session& session) {
   door::Door& door = session.door;
   NewLine(door);
   NewLine(door);
-  if (!AskYesNoMagentaAgain(door, "[ View Player Rankings ] ")) return;
+  if (!AskYesNo(door, "[ View Player Rankings ] ", MarkerColour::kTwice)) return;
   door::ClearScreen(door);
   InfoLine(door, "Ranking Players");
-  SetColour(door, 3);
-  Print(door, "---===> ");
+  PrintArrow(door);  // the progress dots follow on its line
   RevaluePlayers(session);
   ShowRankings(session);
 }
@@ -179,7 +178,7 @@ void OfferRankings(data::Session& session) {
   if (session.turnsLeft != 0) {
     NewLine(door);
     NewLine(door);
-    SetColour(door, 0);
+    SetColour(door, door::kWhite);
     Print(door, "You Have " + door::NumberText(Real48(session.turnsLeft)) +
                     " Turn(s) Remaining Today...");
   }
@@ -218,9 +217,8 @@ void CreatePlayer(data::Session& session) {
   door::ClearScreen(door);
   PrintLine(door, "Welcome, " + door.caller.CallerName + " To Bullvane");
   NewLine(door);
-  Print(door, "---===> ");
-  Print(door, "Do You Want Ansi Colors [Y/N]");
-  const bool ansi = door::WaitKeyIn(door, "YNyn") == 'Y';
+  // Asked without colours: they stay off until the answer.
+  const bool ansi = AskYesNoAfterArrow(door, "Do You Want Ansi Colors [Y/N]");
   door.AnsiEnabled = ansi;
   NewLine(door);
   const bool lineFeeds = AskYesNoAfterArrow(door, "Do You Need Line Feeds [Y/N]");
@@ -245,7 +243,7 @@ void CheckPlayedToday(data::Session& session) {
   const int lastPlayedDay = session.recordBuffer.lastPlayedDay;
   if (session.turnsLeft == 0 && lastPlayedDay == session.today) {
     door::ClearScreen(door);
-    SetColour(door, 1);
+    SetColour(door, door::kLightCyan);
     PrintLine(door, "Sorry, You Have Already Played Once Today");
     door::ReturnToBbs(door, session.bbsName);
   }

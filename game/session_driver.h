@@ -1,7 +1,7 @@
 #pragma once
-// The game program's spine: start-up, log-in (creating a first-time caller), the once-a-day rule, the
-// turn loop with its checkpoint before every command and the majority check after it, and the end
-// of the visit.
+// The game program's spine: start-up, log-in (creating a first-time caller), the once-a-day rule,
+// the turn loop with its checkpoint before every command and the majority check after it, and the
+// end of the visit.
 
 #include <string>
 #include <vector>

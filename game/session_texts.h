@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "door/output.h"
+
 namespace game {
 
 inline constexpr std::string_view kGameTitle = "Bullvane";
@@ -30,15 +32,15 @@ struct InformationBlock {
   std::array<std::string_view, 2> lines;  // an empty second line is left out
 };
 inline constexpr std::array<InformationBlock, 5> kInformationBlocks = {{
-    {5, {"Bullvane for Linux", ""}},
-    {1,
+    {door::kGreen, {"Bullvane for Linux", ""}},
+    {door::kLightCyan,
      {"A native Linux rebuild of the Bullvane stock market door,",
       "written and kept up by the Bullvane for Linux project."}},
-    {5, {"How to reach us", ""}},
-    {2,
+    {door::kGreen, {"How to reach us", ""}},
+    {door::kYellow,
      {"Electronic: the issue tracker of the Bullvane for Linux project.",
       "Postal: none -- your sysop can pass a letter on to us."}},
-    {4, {" Thank you for playing Bullvane! ", ""}},
+    {door::kWhiteOnBlue, {" Thank you for playing Bullvane! ", ""}},
 }};
 
 }  // namespace game

@@ -12,11 +12,10 @@ namespace game {
 namespace {
 
 void ShowSetting(door::Door& door, std::string_view label, bool on) {
-  door::SetColour(door, 3);
-  door::Print(door, "---===> ");
-  door::SetColour(door, 0);
+  PrintArrow(door);
+  door::SetColour(door, door::kWhite);
   door::Print(door, label);
-  door::SetColour(door, 2);
+  door::SetColour(door, door::kYellow);
   door::PrintLine(door, on ? "On" : "Off");
 }
 
@@ -25,7 +24,7 @@ void ShowSetting(door::Door& door, std::string_view label, bool on) {
 void PersonalSettings(data::Session& session) {
   door::Door& door = session.door;
   door::ClearScreen(door);
-  door::SetColour(door, 1);
+  door::SetColour(door, door::kLightCyan);
   door::PrintLine(door, door.caller.CallerName + "'s Current Settings");
   door::NewLine(door);
   ShowSetting(door, "Ansi Colors : ", door.AnsiEnabled);

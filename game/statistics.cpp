@@ -7,20 +7,21 @@
 #include <string_view>
 
 #include "door/output.h"
+#include "game/prompts.h"
 
 namespace game {
 namespace {
 
-constexpr int kLabelColour = 5;
-constexpr int kMarkerColour = 3;
-constexpr int kValueColour = 2;
+constexpr int kLabelColour = door::kGreen;
+constexpr int kMarkerColour = door::kLightMagenta;
+constexpr int kValueColour = door::kYellow;
 constexpr int kAlignmentPowers = 10;  // values up to 9 999 999 999 end in one column
 
 void Label(door::Door& door, std::string_view label) {
   door::SetColour(door, kLabelColour);
   door::Print(door, label);
   door::SetColour(door, kMarkerColour);
-  door::Print(door, "--==> ");
+  door::Print(door, kPromptArrow);
 }
 
 // One space for every power of ten from 10 to 10^10 above the value, then a backspace over the

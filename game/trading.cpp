@@ -13,29 +13,17 @@ namespace game {
 namespace {
 
 using door::NewLine;
-using door::NumberText;
-using door::Print;
-using door::PrintLine;
-using door::SetColour;
 
-void QuantityTitle(data::Session& session, int k) {
-  door::Door& door = session.door;
+// Both dialogs close a quantity with the marker and twelve spaces, and only when it is not 0.
+constexpr std::string_view kQuantityClosing = " <==--            ";
+
+// The bracketed name of what is being traded: a company's name, or the instrument's unit.
+PromptField QuantityTitle(const data::Session& session, int k) {
   switch (k) {
-    case kCertificates:
-      SetColour(door, 3);
-      Print(door, "[ $1000 Certificates ] ");
-      break;
-    case kBonds:
-      SetColour(door, 3);
-      Print(door, "[ $5000 Bonds ] ");
-      break;
-    case kGold:
-      SetColour(door, 3);
-      Print(door, "[ $10000 Blocks of Gold ] ");
-      break;
-    default:
-      SetColour(door, 2);
-      Print(door, "[ " + session.market.companyName[k] + " ] ");
+    case kCertificates: return {door::kLightMagenta, "[ $1000 Certificates ] "};
+    case kBonds: return {door::kLightMagenta, "[ $5000 Bonds ] "};
+    case kGold: return {door::kLightMagenta, "[ $10000 Blocks of Gold ] "};
+    default: return {door::kYellow, "[ " + session.market.companyName[k] + " ] "};
   }
 }
 
@@ -49,42 +37,25 @@ int AskEntryNumber(data::Session& session) {
 }
 
 void EchoChosenEntry(data::Session& session, int entry) {
-  door::Door& door = session.door;
-  Print(door, EraseTypedNumber(entry));
-  SetColour(door, 0);
-  Print(door, session.market.companyName[entry]);
-  SetColour(door, 3);
-  PrintLine(door, " <==--");
-  NewLine(door);
+  EchoChoice(session.door, EraseTypedNumber(entry), session.market.companyName[entry], " <==--");
+  NewLine(session.door);
 }
 
 void RefuseEntry(data::Session& session, std::string_view text) {
-  door::Door& door = session.door;
-  SetColour(door, 6);
-  Print(door, "---===> ");
-  SetColour(door, 0);
-  Print(door, text);
-  NewLine(door);
+  ArrowLine(session.door, kWarningArrow, text, door::kWhite);
 }
 
 void AskCompanyList(data::Session& session) {
   door::Door& door = session.door;
   int m = 0;
   do {
-    SetColour(door, 0);
-    Print(door, "\bList ");
-    SetColour(door, 3);
-    PrintLine(door, "<==--");
+    EchoChoice(door, "", "\bList ", "<==--");
     NewLine(door);
     m = AskListedNumber(door, "[ List Company (1-20) ] ", "[ ? Full List ] ");
-  } while (!(m > -3 && m <= kEntries));
+  } while (!(m == door::kListRequest || (m >= 0 && m <= kEntries)));
 
-  if (m == -2) {
-    Print(door, "\b");
-    SetColour(door, 0);
-    Print(door, "Full List ");
-    SetColour(door, 3);
-    PrintLine(door, "<==--");
+  if (m == door::kListRequest) {
+    EchoChoice(door, "\b", "Full List ", "<==--");
     NewLine(door);
     ShowCompanyBoard(session, kWholeBoard);
   } else if (m >= 1) {
@@ -105,7 +76,7 @@ int ChooseEntry(data::Session& session, const EntryRefusal& refusal,
         rejected = true;
       }
     }
-    if (k == -2) {
+    if (k == door::kListRequest) {
       AskCompanyList(session);
       rejected = true;
     }
@@ -115,21 +86,13 @@ int ChooseEntry(data::Session& session, const EntryRefusal& refusal,
 }
 
 Real48 AskQuantity(data::Session& session, int entry, Real48 max) {
-  door::Door& door = session.door;
-  Real48 q;
-  do {
-    QuantityTitle(session, entry);
-    SetColour(door, 5);
-    Print(door, "[ " + NumberText(max) + " Max ] ");
-    SetColour(door, 3);
-    Print(door, "--==> ");
-    q = door::ReadNumber(door, 8);
-    if (q != Real48(0)) {
-      SetColour(door, 3);
-      PrintLine(door, " <==--            ");
-    }
-    session.turnEnded = q != Real48(0);
-  } while (!(q >= Real48(0) && q <= max));
+  const Real48 q =
+      AskAmount(session, {.fields = {QuantityTitle(session, entry),
+                                     {door::kGreen, "[ " + door::NumberText(max) + " Max ] "}},
+                          .max = max,
+                          .closing = kQuantityClosing,
+                          .closesNothing = false});
+  session.turnEnded = q != Real48(0);
   return q;
 }
 

@@ -50,7 +50,7 @@ constexpr int kCashUnit = 512;
 constexpr int kCashBase = 12847;
 constexpr uint32_t kCashSpread = 10000;
 constexpr uint8_t kWelcomeDay = 1;
-constexpr int kContactColour = 1;
+constexpr int kContactColour = door::kLightCyan;
 
 // Takes back `characters` characters of a prompt: backspace, space, backspace for each.
 void Erase(door::Door& door, size_t characters) {

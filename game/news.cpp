@@ -1,0 +1,17 @@
+#include "game/news.h"
+
+#include "data/message_file.h"
+
+namespace game {
+
+void PostNews(door::Door& door, std::string_view text) {
+  data::PostMessage(door, data::kNewsAddressee, text, data::kPostReuse);
+}
+
+std::string NoticesOf(std::string_view player) { return std::string(player) + "+"; }
+
+void PostNotice(door::Door& door, std::string_view player, std::string_view text, int mode) {
+  data::PostMessage(door, NoticesOf(player), text, mode);
+}
+
+}  // namespace game
