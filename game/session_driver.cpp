@@ -81,6 +81,22 @@ Real48 StartingCashBase(const std::vector<data::PlayerRecord>& records) {
   return best;
 }
 
+// A first-time caller's record: his name, his starting cash (the base and a random part), the
+// day's turns and his two terminal settings.
+data::PlayerRecord NewPlayerRecord(door::Door& door, Real48 cashBase, bool ansi, bool lineFeeds) {
+  data::PlayerRecord record;
+  record.name.Assign(door.caller.CallerName);
+  door::Randomize(door);
+  record.cash = cashBase + Real48(static_cast<int>(door::Random(door, kStartingCashDraw)));
+  record.netWorth = record.cash;
+  record.lastPlayedDay = data::kNeverPlayedDay;
+  record.spareByte = data::kNeverPlayedDay;
+  record.turnsLeft = data::kTurnsPerDay;
+  record.ansiColour = ansi ? 1 : 0;
+  record.lineFeeds = lineFeeds ? 1 : 0;
+  return record;
+}
+
 [[noreturn]] void RefuseAtCapacity(data::Session& session) {
   door::Door& door = session.door;
   PrintLine(door, "Sorry Game is Running At Capacity...");
@@ -88,6 +104,21 @@ Real48 StartingCashBase(const std::vector<data::PlayerRecord>& records) {
   SetColour(door, door::kLightCyan);
   PrintLine(door, "Now Returning You To " + session.bbsName + "...");
   door::ReturnToBbs(door, session.bbsName);
+}
+
+// The caller's record found, or made for a first-time caller, and loaded; true for a first-time
+// caller.
+bool LogIn(data::Session& session) {
+  data::FindPlayer(session);
+  const bool newPlayer = session.lookupResult == data::kPlayerNotFound;
+  if (newPlayer) CreatePlayer(session);
+  data::LoadPlayer(session);
+  // A caller who left with turns unused may not come back for fresh risks: the stored count decides,
+  // before the day's allowance is restored.
+  if (session.turnsLeft >= 1 && session.turnsLeft < data::kTurnsPerDay) {
+    session.risksTaken = kNoRisksThisSession;
+  }
+  return newPlayer;
 }
 
 // --- The turn loop ---
@@ -218,21 +249,11 @@ void CreatePlayer(data::Session& session) {
   PrintLine(door, "Welcome, " + door.caller.CallerName + " To Bullvane");
   NewLine(door);
   // Asked without colours: they stay off until the answer.
-  const bool ansi = AskYesNoAfterArrow(door, "Do You Want Ansi Colors [Y/N]");
-  door.AnsiEnabled = ansi;
+  door.AnsiEnabled = AskYesNoAfterArrow(door, "Do You Want Ansi Colors [Y/N]");
   NewLine(door);
   const bool lineFeeds = AskYesNoAfterArrow(door, "Do You Need Line Feeds [Y/N]");
 
-  data::PlayerRecord record;
-  record.name.Assign(door.caller.CallerName);
-  door::Randomize(door);
-  record.cash = best + Real48(static_cast<int>(door::Random(door, kStartingCashDraw)));
-  record.netWorth = record.cash;
-  record.lastPlayedDay = data::kNeverPlayedDay;
-  record.spareByte = data::kNeverPlayedDay;
-  record.turnsLeft = data::kTurnsPerDay;
-  record.ansiColour = ansi ? 1 : 0;
-  record.lineFeeds = lineFeeds ? 1 : 0;
+  const data::PlayerRecord record = NewPlayerRecord(door, best, door.AnsiEnabled, lineFeeds);
   const int position = static_cast<int>(records.size());
   data::WritePlayerRecord(door, position, record);
   session.currentRecord = position + 1;
@@ -265,15 +286,7 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
   data::LoadMarket(session);
   if (door.caller.CallerName == data::kSentinelName) RefuseSentinel(session);
 
-  data::FindPlayer(session);
-  const bool newPlayer = session.lookupResult == data::kPlayerNotFound;
-  if (newPlayer) CreatePlayer(session);
-  data::LoadPlayer(session);
-  // A caller who left with turns unused may not come back for fresh risks: the stored count decides,
-  // before the day's allowance is restored.
-  if (session.turnsLeft >= 1 && session.turnsLeft < data::kTurnsPerDay) {
-    session.risksTaken = kNoRisksThisSession;
-  }
+  const bool newPlayer = LogIn(session);
   ShowCredits(session, kGameTitle, kGameVersion);
   if (!newPlayer) CheckPlayedToday(session);
   session.today = door::DayOfMonth(door);
