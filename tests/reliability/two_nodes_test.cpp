@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/game_lock.h"
 #include "data/player_file.h"
 #include "pc/file_lock.h"
 #include "tests/support/e2e/bulv_session.h"
@@ -96,6 +97,22 @@ TEST(TwoNodes, TheLockIsHeldByOneOpenFileAtATime) {
   first.reset();
   EXPECT_TRUE(pc::FileLock::TryLock(game.machine, "BULV.LCK"));
   EXPECT_EQ(game.dir.ReadFile("BULV.LCK"), "") << "the lock file holds nothing";
+}
+
+TEST(TwoNodes, TheGameLockIsTakenOnceAndRefusedSilently) {
+  testing_support::InMemoryGame game;
+  std::optional<data::GameLock> first;
+  std::optional<data::GameLock> second;
+  const std::optional<int> ended = game.Run([&] {
+    first = data::LockGame(game.door);
+    second = data::LockGame(game.door);
+  });
+  EXPECT_EQ(ended, std::nullopt) << "a refused lock ends nothing";
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);
+  EXPECT_EQ(game.TakeScreen(), "") << "the data layer shows no dialog";
+  first.reset();
+  EXPECT_TRUE(data::LockGame(game.door));
 }
 
 TEST(TwoNodes, ASecondCallerIsToldToTryLaterAndTheFirstPlaysOn) {
