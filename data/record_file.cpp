@@ -61,8 +61,7 @@ GameLock LockGame(door::Door& door) {
   door::SetColour(door, 2);
   door::PrintLine(door, "Please Try Again Later...");
   door::NewLine(door);
-  if (door.portOpen) door::SerialRestoreVector(door);
-  door.machine.Exit(0);
+  door::LeaveDoor(door, 0);
 }
 
 }  // namespace data

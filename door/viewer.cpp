@@ -63,8 +63,7 @@ void ReturnToBbs(Door& door, std::string_view bbsName) {
   NewLine(door);
   SetColour(door, 12);
   PrintLine(door, "Now returning you to " + std::string(bbsName.substr(0, kBbsNameLength)) + "...");
-  SerialRestoreVector(door);
-  door.machine.Exit(0);
+  LeaveDoor(door, 0);
 }
 
 }  // namespace door

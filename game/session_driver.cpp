@@ -269,8 +269,7 @@ void CheckDataFiles(data::Session& session) {
   PrintLine(door, "Please Tell Sysop To Reroll This Game via BULVRR.EXE...");
   NewLine(door);
   PrintLine(door, "Game Aborted...");
-  door::SerialRestoreVector(door);
-  door.machine.Exit(0);
+  door::LeaveDoor(door, 0);
 }
 
 void CreatePlayer(data::Session& session) {

@@ -61,8 +61,7 @@ void ShowContactLines(door::Door& door) {
 
 // Every way out gives the caller's port back first when one was opened.
 [[noreturn]] void EndReroll(door::Door& door) {
-  if (door.portOpen) door::SerialRestoreVector(door);
-  door.machine.Exit(0);
+  door::LeaveDoor(door, 0);
 }
 
 // The sysop's daily risk limit, 0..9, typed as one digit and echoed.
