@@ -39,8 +39,10 @@ void WriteRegister(Door& door, uint8_t offset, uint8_t value) {
 
 // The transmit holding register is empty and the modem lets us send (CTS).
 bool PortReady(Door& door) {
-  const bool transmitEmpty = (ReadRegister(door, pc::uart_reg::kLineStatus) & pc::kLsrTransmitEmpty) != 0;
-  const bool clearToSend = (ReadRegister(door, pc::uart_reg::kModemStatus) & pc::kMsrCts) != 0;
+  const uint8_t lineStatus = ReadRegister(door, pc::uart_reg::kLineStatus);
+  const uint8_t modemStatus = ReadRegister(door, pc::uart_reg::kModemStatus);
+  const bool transmitEmpty = (lineStatus & pc::kLsrTransmitEmpty) != 0;
+  const bool clearToSend = (modemStatus & pc::kMsrCts) != 0;
   return transmitEmpty && clearToSend;
 }
 

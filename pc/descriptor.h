@@ -36,7 +36,7 @@ class OwnedDescriptor {
 };
 
 // Calls `call` until it returns anything but -1 with errno EINTR, and returns that result (errno as
-// the last call left it). Not for close(), which has let go of the descriptor even when interrupted.
+// the last call left it). Not for close(): an interrupted close has let go of the descriptor too.
 template <typename Call>
 auto RetryOnInterrupt(Call&& call) -> decltype(call()) {
   for (;;) {

@@ -23,7 +23,8 @@ struct Loaded {
 
 Loaded LoadText(Machine& machine, std::string_view dosName) {
   const std::string path = machine.HostPath(dosName);
-  const OwnedDescriptor fd(RetryOnInterrupt([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+  const OwnedDescriptor fd(
+      RetryOnInterrupt([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
   if (!fd.valid()) {
     const int error = errno;
     int code = error == ENOENT ? kFileNotFound : error == ENOTDIR ? kPathNotFound : kAccessDenied;

@@ -268,7 +268,7 @@ TEST(SerialDriver, RestoreVectorKeepsDtrUp) {
 }
 
 // The one way out: with the port open, its vector gets the old handler back and nothing else is
-// touched (DTR stays up for the BBS); before the port is open, nothing at all. The code is passed on.
+// touched (DTR stays up for the BBS); before the port is open, nothing at all. The code passes on.
 TEST(SerialDriver, LeaveDoorRestoresTheVectorOnlyAndEndsWithTheCode) {
   for (int code : {0, 3}) {
     SCOPED_TRACE(code);
