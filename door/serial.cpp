@@ -3,41 +3,22 @@
 
 #include "door/serial.h"
 
-#include <array>
 #include <cstdio>
 #include <string>
+
+#include "pc/com_ports.h"
+#include "pc/pic.h"
+#include "pc/uart.h"
 
 namespace door {
 namespace {
 
-// Port tables, by port number 1..4.
-constexpr std::array<uint16_t, 5> kBaseByPort = {0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
-constexpr std::array<int, 5> kIrqByPort = {0, 4, 3, 4, 3};
-constexpr int kFirstIrqVector = 8;  // IRQ n interrupts through vector n + 8
-
-// UART registers, as offsets from the base address (divisor latch access bit clear).
-constexpr uint16_t kReceiveBuffer = 0;  // read: receive buffer; write: transmit holding register
-constexpr uint16_t kTransmitHolding = 0;
-constexpr uint16_t kInterruptEnable = 1;
-constexpr uint16_t kInterruptId = 2;
-constexpr uint16_t kLineControl = 3;
-constexpr uint16_t kModemControl = 4;
-constexpr uint16_t kLineStatus = 5;
-constexpr uint16_t kModemStatus = 6;
-
-constexpr uint8_t kLineStatusTransmitEmpty = 0x20;
-constexpr uint8_t kModemStatusCts = 0x10;
-constexpr uint8_t kModemStatusDcd = 0x80;
-constexpr uint8_t kModemControlDtr = 0x01;
-constexpr uint8_t kModemControlDtrRtsOut2 = 0x0B;
-constexpr uint8_t kInterruptEnableWhileOpening = 0x0D;
-constexpr uint8_t kInterruptEnableReceivedData = 0x01;
-constexpr uint8_t kModemStatusWriteOnOpen = 0x80;
-
-// The 8259 interrupt controller.
-constexpr uint16_t kPicCommand = 0x20;
-constexpr uint16_t kPicMask = 0x21;
-constexpr uint8_t kEndOfInterrupt = 0x20;
+// What the driver writes to the UART's registers.
+constexpr uint8_t kInterruptsWhileOpening =
+    pc::kIerReceivedData | pc::kIerLineStatus | pc::kIerModemStatus;
+constexpr uint8_t kModemControlOpen = pc::kMcrDtr | pc::kMcrRts | pc::kMcrOut2;
+// Written to the modem status register, which is read only: the UART ignores it.
+constexpr uint8_t kModemStatusWrittenOnOpen = 0x80;
 
 constexpr uint8_t kFormFeed = 0x0C;
 constexpr uint8_t kCarriageReturn = 0x0D;
@@ -46,20 +27,22 @@ constexpr uint8_t kSpace = 0x20;
 
 uint16_t NextPosition(uint16_t position) { return position == kRingSize ? 1 : position + 1; }
 
-uint8_t VectorOf(const Door& door) { return static_cast<uint8_t>(door.irq + kFirstIrqVector); }
+uint8_t VectorOf(const Door& door) { return static_cast<uint8_t>(door.irq + pc::kPicVectorBase); }
 
-uint8_t ReadRegister(Door& door, uint16_t offset) {
+uint8_t ReadRegister(Door& door, uint8_t offset) {
   return door.machine.PortIn(static_cast<uint16_t>(door.base + offset));
 }
 
-void WriteRegister(Door& door, uint16_t offset, uint8_t value) {
+void WriteRegister(Door& door, uint8_t offset, uint8_t value) {
   door.machine.PortOut(static_cast<uint16_t>(door.base + offset), value);
 }
 
 // The transmit holding register is empty and the modem lets us send (CTS).
 bool PortReady(Door& door) {
-  const bool transmitEmpty = (ReadRegister(door, kLineStatus) & kLineStatusTransmitEmpty) != 0;
-  const bool clearToSend = (ReadRegister(door, kModemStatus) & kModemStatusCts) != 0;
+  const uint8_t lineStatus = ReadRegister(door, pc::uart_reg::kLineStatus);
+  const uint8_t modemStatus = ReadRegister(door, pc::uart_reg::kModemStatus);
+  const bool transmitEmpty = (lineStatus & pc::kLsrTransmitEmpty) != 0;
+  const bool clearToSend = (modemStatus & pc::kMsrCts) != 0;
   return transmitEmpty && clearToSend;
 }
 
@@ -85,14 +68,14 @@ bool WaitUntilReady(Door& door) {
   std::fprintf(stderr, "Bullvane: COM%d has no serial port (COM1 to COM4 are supported)\n",
                door.caller.PortNumber);
   std::fflush(stderr);
-  door.machine.Exit(0);
+  LeaveDoor(door, 0);
 }
 
 }  // namespace
 
 void SerialOpen(Door& door) {
   if (!door.caller.Remote) return;
-  if (door.caller.PortNumber < 1 || door.caller.PortNumber >= static_cast<int>(kBaseByPort.size())) {
+  if (door.caller.PortNumber < 1 || door.caller.PortNumber > pc::kComPortCount) {
     NoSuchPort(door);
   }
   pc::Machine& machine = door.machine;
@@ -100,30 +83,31 @@ void SerialOpen(Door& door) {
   door.OutputStopped = false;
   door.ring = ReceiveRing{};
 
-  door.base = kBaseByPort[door.caller.PortNumber];
-  door.irq = kIrqByPort[door.caller.PortNumber];
+  const pc::ComPortWiring& wiring = pc::ComPortWiringOf(door.caller.PortNumber);
+  door.base = wiring.base;
+  door.irq = wiring.irq;
 
   machine.DisableInterrupts();
-  WriteRegister(door, kInterruptEnable, kInterruptEnableWhileOpening);
-  ReadRegister(door, kModemControl);
-  ReadRegister(door, kLineStatus);
-  ReadRegister(door, kReceiveBuffer);
-  ReadRegister(door, kInterruptId);
+  WriteRegister(door, pc::uart_reg::kInterruptEnable, kInterruptsWhileOpening);
+  ReadRegister(door, pc::uart_reg::kModemControl);
+  ReadRegister(door, pc::uart_reg::kLineStatus);
+  ReadRegister(door, pc::uart_reg::kData);
+  ReadRegister(door, pc::uart_reg::kInterruptId);
 
   door.savedVector = machine.GetVector(VectorOf(door));
   machine.SetVector(VectorOf(door), [&door] { SerialReceiveHandler(door); });
   door.portOpen = true;
 
-  const uint8_t mask = machine.PortIn(kPicMask);
-  machine.PortOut(kPicMask, static_cast<uint8_t>(mask & ~(1u << door.irq)));
-  machine.PortIn(kPicMask);
+  const uint8_t mask = machine.PortIn(pc::kPicMaskPort);
+  machine.PortOut(pc::kPicMaskPort, static_cast<uint8_t>(mask & ~(1u << door.irq)));
+  machine.PortIn(pc::kPicMaskPort);
 
-  ReadRegister(door, kLineControl);
+  ReadRegister(door, pc::uart_reg::kLineControl);
   machine.EnableInterrupts();
 
-  WriteRegister(door, kInterruptEnable, kInterruptEnableReceivedData);
-  WriteRegister(door, kModemControl, kModemControlDtrRtsOut2);
-  WriteRegister(door, kModemStatus, kModemStatusWriteOnOpen);
+  WriteRegister(door, pc::uart_reg::kInterruptEnable, pc::kIerReceivedData);
+  WriteRegister(door, pc::uart_reg::kModemControl, kModemControlOpen);
+  WriteRegister(door, pc::uart_reg::kModemStatus, kModemStatusWrittenOnOpen);
 }
 
 void SerialReceiveHandler(Door& door) {
@@ -131,14 +115,14 @@ void SerialReceiveHandler(Door& door) {
   machine.EnableInterrupts();
   ReceiveRing& ring = door.ring;
   if (ring.count < kRingSize) {
-    ring.bytes[ring.head] = ReadRegister(door, kReceiveBuffer);
+    ring.bytes[ring.head] = ReadRegister(door, pc::uart_reg::kData);
     ring.head = NextPosition(ring.head);
     ++ring.count;
   }
   // A byte that finds the ring full stays in the UART; its request stands, so it is taken at a later
   // interrupt once SerialReadByte has made room.
   machine.DisableInterrupts();
-  machine.PortOut(kPicCommand, kEndOfInterrupt);
+  machine.PortOut(pc::kPicCommandPort, pc::kPicEndOfInterrupt);
 }
 
 uint8_t SerialReadByte(Door& door) {
@@ -157,13 +141,13 @@ uint8_t SerialReadByte(Door& door) {
 
 bool CarrierLost(Door& door) {
   if (!door.caller.Remote) return false;
-  return (ReadRegister(door, kModemStatus) & kModemStatusDcd) == 0;
+  return (ReadRegister(door, pc::uart_reg::kModemStatus) & pc::kMsrDcd) == 0;
 }
 
 bool SerialSendByte(Door& door, uint8_t b) {
   if (!door.caller.Remote) return true;
   const bool ready = WaitUntilReady(door);
-  if (ready) WriteRegister(door, kTransmitHolding, b);
+  if (ready) WriteRegister(door, pc::uart_reg::kData, b);
   return ready && !CarrierLost(door) && !HangupSignalled(door);
 }
 
@@ -187,21 +171,26 @@ bool SerialSendStoppable(Door& door, uint8_t b) {
   }
   // The CR LF just sent occupy the transmitter: b waits for it again rather than overwrite the LF.
   if (ready && spaceSeen) ready = WaitUntilReady(door);
-  if (ready) WriteRegister(door, kTransmitHolding, b);
+  if (ready) WriteRegister(door, pc::uart_reg::kData, b);
   return !CarrierLost(door) && !HangupSignalled(door);
 }
 
 void SetDtr(Door& door, bool on) {
   if (!door.caller.Remote || !door.portOpen) return;
-  const uint8_t control = ReadRegister(door, kModemControl);
-  WriteRegister(door, kModemControl,
-                on ? static_cast<uint8_t>(control | kModemControlDtr)
-                   : static_cast<uint8_t>(control & ~kModemControlDtr));
+  const uint8_t control = ReadRegister(door, pc::uart_reg::kModemControl);
+  WriteRegister(door, pc::uart_reg::kModemControl,
+                on ? static_cast<uint8_t>(control | pc::kMcrDtr)
+                   : static_cast<uint8_t>(control & ~pc::kMcrDtr));
 }
 
 void SerialRestoreVector(Door& door) {
   if (!door.caller.Remote || !door.portOpen) return;
   door.machine.SetVector(VectorOf(door), door.savedVector);
+}
+
+void LeaveDoor(Door& door, int exitCode) {
+  SerialRestoreVector(door);
+  door.machine.Exit(exitCode);
 }
 
 void FatalExit(Door& door, std::string_view message, bool tellCaller) {
@@ -213,8 +202,7 @@ void FatalExit(Door& door, std::string_view message, bool tellCaller) {
     for (char ch : message) SerialSendByte(door, static_cast<uint8_t>(ch));
   }
   SetDtr(door, false);
-  SerialRestoreVector(door);
-  machine.Exit(0);
+  LeaveDoor(door, 0);
 }
 
 }  // namespace door

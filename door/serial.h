@@ -1,7 +1,7 @@
 #pragma once
 // The serial port driver: the caller's UART programmed through the port bus, interrupt-driven
 // reception into the receive ring, polled transmission with CTS flow control, carrier watch, DTR, and
-// the door's emergency exit.
+// the door's ways out.
 
 #include <cstdint>
 #include <string_view>
@@ -18,6 +18,10 @@ bool SerialSendByte(Door& door, uint8_t b);
 bool SerialSendStoppable(Door& door, uint8_t b);
 void SetDtr(Door& door, bool on);
 void SerialRestoreVector(Door& door);
+// The door kit's one way out: the port given back (its interrupt vector restored when it is open;
+// DTR stays as it is), then the run ends with `exitCode`.
+[[noreturn]] void LeaveDoor(Door& door, int exitCode);
+// The message on the local screen (and to the caller when `tellCaller`), DTR dropped, LeaveDoor(0).
 [[noreturn]] void FatalExit(Door& door, std::string_view message, bool tellCaller);
 
 // The messages every hang-up and timeout path ends with.

@@ -1,6 +1,6 @@
 #pragma once
-// Start-up from the BBS: the command-line switches, the caller's drop file (LASTUSER.BBS of OPUS,
-// CHAIN.TXT of WWIV, CALLINFO.BBS of WILDCAT), and the door kit's initial state.
+// Start-up from the BBS: the command-line switches, the directory of the caller's drop file (whose
+// readers are in door/drop_files.h), and the door kit's initial state.
 
 #include <string>
 #include <string_view>

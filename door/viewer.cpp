@@ -66,8 +66,7 @@ void ReturnToBbs(Door& door, std::string_view bbsName) {
   NewLine(door);
   SetColour(door, kReturningColour);
   PrintLine(door, "Now returning you to " + std::string(bbsName.substr(0, kBbsNameLength)) + "...");
-  SerialRestoreVector(door);
-  door.machine.Exit(0);
+  LeaveDoor(door, 0);
 }
 
 }  // namespace door

@@ -55,8 +55,7 @@ constexpr const char* kDataFiles[] = {data::kCompanyTableFile, data::kGameConfig
   WarningLine(door, "Bullvane Is In Use On Another Node Right Now.");
   WarningLine(door, "Please Try Again Later...");
   NewLine(door);
-  if (door.portOpen) door::SerialRestoreVector(door);
-  door.machine.Exit(0);
+  door::LeaveDoor(door, 0);
 }
 
 // --- Log-in ---
@@ -233,8 +232,7 @@ void CheckDataFiles(data::Session& session) {
   PrintLine(door, "Please Tell Sysop To Reroll This Game via BULVRR.EXE...");
   NewLine(door);
   PrintLine(door, "Game Aborted...");
-  door::SerialRestoreVector(door);
-  door.machine.Exit(0);
+  door::LeaveDoor(door, 0);
 }
 
 void CreatePlayer(data::Session& session) {

@@ -43,19 +43,16 @@ int OpenFlags(FileMode mode) {
 constexpr char kBuildSuffix[] = ".new";
 
 struct OpenResult {
-  int fd = -1;
+  OwnedDescriptor fd;
   int code = 0;
   int error = 0;
   std::string hostPath;
   std::string buildPath;
 };
 
-int OpenRetrying(const std::string& path, int flags) {
-  int fd;
-  do {
-    fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+OwnedDescriptor OpenRetrying(const std::string& path, int flags) {
+  return OwnedDescriptor(
+      RetryOnInterrupt([&] { return open(path.c_str(), flags | O_CLOEXEC, 0666); }));
 }
 
 // A file that replaces another is built beside the file it replaces, the one a link points to
@@ -64,7 +61,7 @@ int OpenRetrying(const std::string& path, int flags) {
 OpenResult OpenReplacement(std::string path) {
   struct stat old {};
   const bool exists = stat(path.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) return OpenResult{-1, kAccessDenied, EISDIR, path, {}};
+  if (exists && S_ISDIR(old.st_mode)) return OpenResult{{}, kAccessDenied, EISDIR, path, {}};
   if (struct stat link {}; lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
     if (char* real = realpath(path.c_str(), nullptr)) {
       path = real;
@@ -72,34 +69,33 @@ OpenResult OpenReplacement(std::string path) {
     }
   }
   const std::string build = path + kBuildSuffix;
-  const int fd = OpenRetrying(build, OpenFlags(FileMode::kReplace));
-  if (fd < 0) {
+  OwnedDescriptor fd = OpenRetrying(build, OpenFlags(FileMode::kReplace));
+  if (!fd.valid()) {
     const int error = errno;
-    return OpenResult{-1, OpenErrorCode(error, build), error, path, {}};
+    return OpenResult{{}, OpenErrorCode(error, build), error, path, {}};
   }
   if (exists) {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+    if (fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
       // Not allowed for this user: the new file stays his.
     }
-    fchmod(fd, old.st_mode & 07777);
+    fchmod(fd.get(), old.st_mode & 07777);
   }
-  return OpenResult{fd, 0, 0, path, build};
+  return OpenResult{std::move(fd), 0, 0, path, build};
 }
 
 OpenResult OpenHostFile(Machine& machine, std::string_view dosName, FileMode mode) {
   const std::string path = machine.HostPath(dosName);
   if (mode == FileMode::kReplace) return OpenReplacement(path);
-  const int fd = OpenRetrying(path, OpenFlags(mode));
-  if (fd >= 0) {
+  OwnedDescriptor fd = OpenRetrying(path, OpenFlags(mode));
+  if (fd.valid()) {
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-      close(fd);
-      return OpenResult{-1, kAccessDenied, EISDIR, path, {}};
+    if (fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      return OpenResult{{}, kAccessDenied, EISDIR, path, {}};
     }
-    return OpenResult{fd, 0, 0, path, {}};
+    return OpenResult{std::move(fd), 0, 0, path, {}};
   }
   const int error = errno;
-  return OpenResult{-1, OpenErrorCode(error, path), error, path, {}};
+  return OpenResult{{}, OpenErrorCode(error, path), error, path, {}};
 }
 
 // The file may grow no further than this offset (a size limit on the process).
@@ -110,45 +106,40 @@ bool AtSizeLimit(int64_t offset) {
 }
 
 ssize_t WriteAt(int fd, const uint8_t* bytes, size_t count, int64_t offset) {
-  ssize_t n;
-  do {
-    n = pwrite(fd, bytes, count, static_cast<off_t>(offset));
-  } while (n < 0 && errno == EINTR);
-  return n;
+  return RetryOnInterrupt([&] { return pwrite(fd, bytes, count, static_cast<off_t>(offset)); });
 }
 
 }  // namespace
 
-DosFile::DosFile(Machine& machine, int fd, std::string dosName, std::string hostPath,
+DosFile::DosFile(Machine& machine, OwnedDescriptor fd, std::string dosName, std::string hostPath,
                  std::string buildPath)
     : machine_(&machine),
-      fd_(fd),
+      fd_(std::move(fd)),
       dosName_(std::move(dosName)),
       hostPath_(std::move(hostPath)),
       buildPath_(std::move(buildPath)) {}
 
 DosFile DosFile::Open(Machine& machine, std::string_view dosName, FileMode mode) {
   OpenResult opened = OpenHostFile(machine, dosName, mode);
-  if (opened.fd < 0) machine.RunTimeError(opened.code, dosName, opened.error);
-  return DosFile(machine, opened.fd, std::string(dosName), std::move(opened.hostPath),
+  if (!opened.fd.valid()) machine.RunTimeError(opened.code, dosName, opened.error);
+  return DosFile(machine, std::move(opened.fd), std::string(dosName), std::move(opened.hostPath),
                  std::move(opened.buildPath));
 }
 
 std::optional<DosFile> DosFile::TryOpen(Machine& machine, std::string_view dosName, FileMode mode) {
   OpenResult opened = OpenHostFile(machine, dosName, mode);
-  if (opened.fd < 0) return std::nullopt;
-  return DosFile(machine, opened.fd, std::string(dosName), std::move(opened.hostPath),
+  if (!opened.fd.valid()) return std::nullopt;
+  return DosFile(machine, std::move(opened.fd), std::string(dosName), std::move(opened.hostPath),
                  std::move(opened.buildPath));
 }
 
 DosFile::DosFile(DosFile&& other) noexcept
     : machine_(other.machine_),
-      fd_(other.fd_),
+      fd_(std::move(other.fd_)),
       dosName_(other.dosName_),
       hostPath_(std::move(other.hostPath_)),
       buildPath_(std::move(other.buildPath_)) {
   // The name stays with the moved-from file too, so that using it reports which file is not open.
-  other.fd_ = -1;
   other.buildPath_.clear();
 }
 
@@ -156,11 +147,10 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     Close();
     machine_ = other.machine_;
-    fd_ = other.fd_;
+    fd_ = std::move(other.fd_);
     dosName_ = other.dosName_;
     hostPath_ = std::move(other.hostPath_);
     buildPath_ = std::move(other.buildPath_);
-    other.fd_ = -1;
     other.buildPath_.clear();
   }
   return *this;
@@ -169,29 +159,28 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
 DosFile::~DosFile() { Close(); }
 
 void DosFile::Close() noexcept {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  fd_.Reset();
   if (!buildPath_.empty()) unlink(buildPath_.c_str());
   buildPath_.clear();
 }
 
 int64_t DosFile::Size() {
-  if (fd_ < 0) machine_->RunTimeError(kFileNotOpen, dosName_);
+  if (!fd_.valid()) machine_->RunTimeError(kFileNotOpen, dosName_);
   struct stat info {};
-  if (fstat(fd_, &info) != 0) machine_->RunTimeError(kDiskReadError, dosName_, errno);
+  if (fstat(fd_.get(), &info) != 0) machine_->RunTimeError(kDiskReadError, dosName_, errno);
   return info.st_size;
 }
 
 void DosFile::Read(int64_t offset, std::span<uint8_t> bytes) {
-  if (fd_ < 0) machine_->RunTimeError(kFileNotOpen, dosName_);
+  if (!fd_.valid()) machine_->RunTimeError(kFileNotOpen, dosName_);
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = pread(fd_, bytes.data() + done, bytes.size() - done,
-                            static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    const ssize_t n = RetryOnInterrupt([&] {
+      return pread(fd_.get(), bytes.data() + done, bytes.size() - done,
+                   static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    });
     if (n > 0) {
       done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
     } else {
       // Past the end of the file, or the disk failed.
       machine_->RunTimeError(kDiskReadError, dosName_, n < 0 ? errno : 0);
@@ -200,7 +189,7 @@ void DosFile::Read(int64_t offset, std::span<uint8_t> bytes) {
 }
 
 void DosFile::Write(int64_t offset, std::span<const uint8_t> bytes) {
-  if (fd_ < 0) machine_->RunTimeError(kFileNotOpen, dosName_);
+  if (!fd_.valid()) machine_->RunTimeError(kFileNotOpen, dosName_);
   if (const auto& observe = machine_->setup().beforeFileWrite) observe(dosName_, offset, bytes);
   const int64_t sizeBefore = Size();
   // What the write overwrites, kept so that a write that fails part way can be taken back.
@@ -209,7 +198,7 @@ void DosFile::Write(int64_t offset, std::span<const uint8_t> bytes) {
   std::vector<uint8_t> previous(overwritten);
   if (overwritten > 0) Read(offset, previous);
 
-  const ssize_t n = WriteAt(fd_, bytes.data(), bytes.size(), offset);
+  const ssize_t n = WriteAt(fd_.get(), bytes.data(), bytes.size(), offset);
   if (n >= 0 && static_cast<size_t>(n) == bytes.size()) return;
   // A short write stops where the disk filled up or where the file reached its size limit; it is
   // not taken further, as a write past the limit would cost the program SIGXFSZ.
@@ -219,18 +208,18 @@ void DosFile::Write(int64_t offset, std::span<const uint8_t> bytes) {
 
   // Take back what did reach the file before the report: the appended part is cut off and the
   // overwritten part is put back.
-  if (reached > sizeBefore && ftruncate(fd_, sizeBefore) != 0) {
+  if (reached > sizeBefore && ftruncate(fd_.get(), sizeBefore) != 0) {
     // Nothing more can be done about it; the report follows.
   }
   const size_t restore = std::min(done, overwritten);
-  if (restore > 0) WriteAt(fd_, previous.data(), restore, offset);
+  if (restore > 0) WriteAt(fd_.get(), previous.data(), restore, offset);
   machine_->RunTimeError(kDiskWriteError, dosName_, error);
 }
 
 void DosFile::Commit() {
-  if (fd_ < 0) machine_->RunTimeError(kFileNotOpen, dosName_);
+  if (!fd_.valid()) machine_->RunTimeError(kFileNotOpen, dosName_);
   if (buildPath_.empty()) return;
-  if (fsync(fd_) != 0) machine_->RunTimeError(kDiskWriteError, dosName_, errno);
+  if (fsync(fd_.get()) != 0) machine_->RunTimeError(kDiskWriteError, dosName_, errno);
   if (rename(buildPath_.c_str(), hostPath_.c_str()) != 0) {
     machine_->RunTimeError(kDiskWriteError, dosName_, errno);
   }
@@ -238,11 +227,8 @@ void DosFile::Commit() {
   // The rename itself reaches the disk with the directory.
   const size_t slash = hostPath_.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : hostPath_.substr(0, slash + 1);
-  const int dir = OpenRetrying(directory, O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  const OwnedDescriptor dir = OpenRetrying(directory, O_RDONLY | O_DIRECTORY);
+  if (dir.valid()) fsync(dir.get());
 }
 
 }  // namespace pc

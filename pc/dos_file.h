@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "pc/descriptor.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -50,11 +51,11 @@ class DosFile {
   const std::string& name() const { return dosName_; }
 
  private:
-  DosFile(Machine& machine, int fd, std::string dosName, std::string hostPath,
+  DosFile(Machine& machine, OwnedDescriptor fd, std::string dosName, std::string hostPath,
           std::string buildPath);
   void Close() noexcept;
   Machine* machine_;
-  int fd_ = -1;
+  OwnedDescriptor fd_;
   std::string dosName_;
   std::string hostPath_;   // the file's Linux path
   std::string buildPath_;  // a kReplace file not yet committed: where it is being built

@@ -9,7 +9,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,7 +17,10 @@
 #include <optional>
 
 #include "pc/byte_queue.h"
+#include "pc/descriptor.h"
 #include "pc/line_termios.h"
+#include "pc/monotonic_clock.h"
+#include "pc/queued_endpoint.h"
 #include "pc/signals.h"
 #include "pc/terminal_mode.h"
 
@@ -26,12 +28,6 @@ namespace pc {
 namespace {
 
 constexpr int kCloseDrainMs = 2000;  // how long a dropped DTR waits for the last bytes to go out
-
-int64_t MonotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1'000'000;
-}
 
 void ReportOpenFailure(int com, std::string_view name, int error) {
   std::fprintf(stderr, "%s: COM%d: cannot open %.*s: %s\n", program_invocation_short_name, com,
@@ -50,9 +46,9 @@ class Channel {
   ~Channel() { Close(); }
 
   // Takes over `fd`, which the endpoint opened itself (a device path).
-  void Own(int fd) {
-    fd_ = fd;
-    owned_ = true;
+  void Own(OwnedDescriptor fd) {
+    owned_ = std::move(fd);
+    fd_ = owned_.get();
   }
   // Uses the inherited descriptor `fd` in access mode `mode` (O_RDONLY, O_WRONLY or O_RDWR).
   bool Borrow(int fd, int mode) {
@@ -74,10 +70,10 @@ class Channel {
     }
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    const int reopened = open(path, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (reopened >= 0) {
-      fd_ = reopened;
-      owned_ = true;
+    OwnedDescriptor reopened(
+        RetryOnInterrupt([&] { return open(path, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+    if (reopened.valid()) {
+      Own(std::move(reopened));
       return true;
     }
     // No /proc: the shared descriptor itself, its flags put back when the endpoint closes.
@@ -93,30 +89,32 @@ class Channel {
   bool socket() const { return socket_; }
 
   ssize_t Read(uint8_t* buffer, size_t n) const {
-    return socket_ ? recv(fd_, buffer, n, MSG_DONTWAIT) : read(fd_, buffer, n);
+    return RetryOnInterrupt(
+        [&] { return socket_ ? recv(fd_, buffer, n, MSG_DONTWAIT) : read(fd_, buffer, n); });
   }
   ssize_t Write(const uint8_t* bytes, size_t n) const {
-    return socket_ ? send(fd_, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL) : write(fd_, bytes, n);
+    return RetryOnInterrupt([&] {
+      return socket_ ? send(fd_, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL) : write(fd_, bytes, n);
+    });
   }
 
   void Close() {
     if (savedFlags_ >= 0 && fd_ >= 0) fcntl(fd_, F_SETFL, savedFlags_);
     savedFlags_ = -1;
-    if (owned_ && fd_ >= 0) close(fd_);
+    owned_.Reset();
     fd_ = -1;
-    owned_ = false;
   }
 
  private:
-  int fd_ = -1;
+  int fd_ = -1;            // the descriptor read and written: owned_'s or an inherited one
+  OwnedDescriptor owned_;  // one the endpoint opened itself
   int original_ = -1;
-  bool owned_ = false;
   bool socket_ = false;
   int savedFlags_ = -1;
 };
 
 // The common part of every endpoint: the user-space queues and the moves to and from the kernel.
-class DescriptorLine : public Line {
+class DescriptorLine : public Line, public QueuedEndpoint {
  public:
   size_t Read(uint8_t* buffer, size_t capacity) override { return received_.Pop(buffer, capacity); }
 
@@ -126,7 +124,6 @@ class DescriptorLine : public Line {
   }
 
   ModemLines Status() override { return lines_; }
-  bool ChangesOnlyWhenServiced() const override { return true; }
 
   void Service() override {
     TakeIn();
@@ -148,8 +145,6 @@ class DescriptorLine : public Line {
     if (wantOut && used < capacity) fds[used++] = pollfd{output().fd(), POLLOUT, 0};
     return used;
   }
-
-  int PollDescriptor() const override { return gone_ ? -1 : input().fd(); }
 
   void Drain(int timeoutMs) override {
     const int64_t deadline = MonotonicMs() + timeoutMs;
@@ -188,7 +183,7 @@ class DescriptorLine : public Line {
       }
       if (n == 0) {
         Hangup();  // end of input: a closed socket, a hung-up tty
-      } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
         Hangup();  // EIO: the far side of a pseudo-terminal closed
       }
       return;
@@ -204,7 +199,7 @@ class DescriptorLine : public Line {
         sending_.Drop(static_cast<size_t>(written));
         continue;
       }
-      if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+      if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
       Hangup();  // EPIPE, EIO, ECONNRESET: a failed write is a lost carrier
     }
   }
@@ -218,8 +213,9 @@ class DescriptorLine : public Line {
 // A tty device: a serial port (with modem lines) or a pseudo-terminal (without).
 class TtyDeviceLine final : public DescriptorLine {
  public:
-  explicit TtyDeviceLine(int fd) {
-    channel_.Own(fd);
+  explicit TtyDeviceLine(OwnedDescriptor device) {
+    channel_.Own(std::move(device));
+    const int fd = channel_.fd();
     termios settings{};
     if (tcgetattr(fd, &settings) == 0) {
       MakeRaw(settings);
@@ -318,11 +314,10 @@ class StreamLine final : public DescriptorLine {
     in_.Close();
     out_.Close();
     // The inherited descriptors are closed too, but their numbers stay taken by /dev/null.
-    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null >= 0) {
-      if (inOriginal >= 0) dup2(null, inOriginal);
-      if (outOriginal >= 0) dup2(null, outOriginal);
-      close(null);
+    const OwnedDescriptor null(open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (null.valid()) {
+      if (inOriginal >= 0) dup2(null.get(), inOriginal);
+      if (outOriginal >= 0) dup2(null.get(), outOriginal);
     }
     Hangup();
   }
@@ -380,17 +375,17 @@ std::unique_ptr<Line> OpenEndpoint(int com, std::string_view name) {
     return line;
   }
   const std::string path(name);
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  OwnedDescriptor fd(RetryOnInterrupt(
+      [&] { return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }));
+  if (!fd.valid()) {
     ReportOpenFailure(com, name, errno);
     return nullptr;
   }
-  if (!isatty(fd)) {
-    close(fd);
+  if (!isatty(fd.get())) {
     ReportOpenFailure(com, name, ENOTTY);
     return nullptr;
   }
-  auto line = std::make_unique<TtyDeviceLine>(fd);
+  auto line = std::make_unique<TtyDeviceLine>(std::move(fd));
   line->Service();
   return line;
 }

@@ -4,7 +4,8 @@
 //   "stdio"            the caller on standard input and output (how Linux BBS packages run doors);
 //   "fd:N"             an inherited descriptor, a socket or tty handed over by the BBS.
 // Unset, COM n is /dev/ttyS(n-1). Each endpoint keeps small queues in user space, so that the UART's
-// registers cost no system call; the host loop calls Service to move bytes to and from the kernel.
+// registers cost no system call: every line opened here is also a QueuedEndpoint
+// (pc/queued_endpoint.h), through which the host loop moves bytes to and from the kernel.
 
 #include <memory>
 #include <string>

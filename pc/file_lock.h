@@ -5,7 +5,9 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
+#include "pc/descriptor.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -17,15 +19,12 @@ class FileLock {
   // ends the run with the run-time error report.
   static std::optional<FileLock> TryLock(Machine& machine, std::string_view dosName);
 
-  FileLock(FileLock&& other) noexcept;
-  FileLock& operator=(FileLock&& other) noexcept;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock();  // lets go of the lock
+  // Moved, never copied. The lock goes when its holder does: closing the only descriptor of the
+  // open file lets go of it.
 
  private:
-  explicit FileLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit FileLock(OwnedDescriptor fd) : fd_(std::move(fd)) {}
+  OwnedDescriptor fd_;
 };
 
 }  // namespace pc

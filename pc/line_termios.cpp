@@ -1,7 +1,8 @@
 #include "pc/line_termios.h"
 
 #include <array>
-#include <cerrno>
+
+#include "pc/descriptor.h"
 
 namespace pc {
 namespace {
@@ -58,10 +59,7 @@ bool ApplyLineSettings(int fd, const LineSettings& settings) {
     cfsetispeed(&current, line.standardSpeed);
     cfsetospeed(&current, line.standardSpeed);
   }
-  int result;
-  while ((result = tcsetattr(fd, TCSANOW, &current)) != 0 && errno == EINTR) {
-  }
-  if (result != 0) return false;
+  if (RetryOnInterrupt([&] { return tcsetattr(fd, TCSANOW, &current); }) != 0) return false;
   if (line.setSpeed && line.standardSpeed == 0) return SetCustomBitRate(fd, line.bitsPerSecond);
   return true;
 }

@@ -5,8 +5,9 @@
 // endpoints (pc/line.h); a test plugs in scripted ones instead.
 //
 // Interrupts are delivered only inside calls into the machine (a port access, a console poll, a clock
-// read, EnableInterrupts): those calls first let the UARTs take in what their endpoints received,
-// then run the handler of every requesting, unmasked IRQ that is not in service, once per call.
+// read, EnableInterrupts): those calls first let the host loop (pc/host_loop.h) move what the
+// endpoints received into the UARTs, then run the handler of every requesting, unmasked IRQ that is
+// not in service, once per call. The run-time error report is pc/run_time_error.h.
 
 #include <array>
 #include <cstdint>
@@ -21,24 +22,13 @@
 #include "pc/console.h"
 #include "pc/line.h"
 #include "pc/random.h"
+#include "pc/run_time_error.h"
 
 namespace pc {
 
 // Thrown by Machine::Exit; each program's main catches it and returns `code`.
 struct ProgramExit {
   int code = 0;
-};
-
-// Run-time error numbers of the file and number operations (the exit code of the report).
-enum RunTimeErrorCode : int {
-  kFileNotFound = 2,
-  kPathNotFound = 3,
-  kTooManyOpenFiles = 4,
-  kAccessDenied = 5,
-  kDiskReadError = 100,
-  kDiskWriteError = 101,
-  kFileNotOpen = 103,
-  kInvalidNumericFormat = 106,
 };
 
 // An interrupt vector's content: our stand-in for a far address.

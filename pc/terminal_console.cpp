@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/descriptor.h"
+#include "pc/monotonic_clock.h"
 #include "pc/signals.h"
 
 namespace pc {
@@ -31,12 +33,6 @@ constexpr int kKeyWaitSliceMs = 200;
 // PC colour number (0..7) -> ANSI colour number: the PC counts blue, green, cyan, red; ANSI
 // counts red, green, yellow, blue.
 constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int64_t MonotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1'000'000;
-}
 
 bool LocaleIsUtf8(const std::string& name) {
   locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(0));
@@ -152,11 +148,10 @@ void TerminalConsole::NewLine() {
 void TerminalConsole::Flush() {
   size_t done = 0;
   while (done < pending_.size()) {
-    const ssize_t n = write(setup_.outputFd, pending_.data() + done, pending_.size() - done);
+    const ssize_t n = RetryOnInterrupt(
+        [&] { return write(setup_.outputFd, pending_.data() + done, pending_.size() - done); });
     if (n > 0) {
       done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
     } else if (n < 0 && errno == EAGAIN) {
       pollfd out{setup_.outputFd, POLLOUT, 0};
       if (poll(&out, 1, 1000) <= 0) break;
@@ -178,10 +173,10 @@ void TerminalConsole::TakeInput(int timeoutMs) {
   const int ready = poll(&in, 1, timeoutMs);
   if (ready > 0) {
     uint8_t buffer[256];
-    const ssize_t n = read(setup_.inputFd, buffer, sizeof buffer);
+    const ssize_t n = RetryOnInterrupt([&] { return read(setup_.inputFd, buffer, sizeof buffer); });
     if (n > 0) {
       decoder_.Feed(buffer, static_cast<size_t>(n), MonotonicMs(), keys_);
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    } else if (n == 0 || errno != EAGAIN) {
       inputEnded_ = true;  // end of file, EIO, a hung-up terminal: the keyboard has ended for good
     }
   }

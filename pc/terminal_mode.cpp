@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <exception>
+
+#include "pc/descriptor.h"
 
 namespace pc {
 namespace {
@@ -30,8 +31,7 @@ std::terminate_handler gPreviousTerminate = nullptr;
 
 void RestoreSlot(SavedTerminal& saved) {
   if (!saved.used) return;
-  while (tcsetattr(saved.fd, TCSANOW, &saved.settings) != 0 && errno == EINTR) {
-  }
+  RetryOnInterrupt([&] { return tcsetattr(saved.fd, TCSANOW, &saved.settings); });
   close(saved.fd);
   saved = SavedTerminal{};
 }
@@ -88,8 +88,7 @@ RawMode::RawMode(int fd) {
   gSaved[free] = SavedTerminal{true, info.st_rdev, copy, found, 1, generation_};
   termios raw = found;
   MakeRaw(raw);
-  while (tcsetattr(fd, TCSANOW, &raw) != 0 && errno == EINTR) {
-  }
+  RetryOnInterrupt([&] { return tcsetattr(fd, TCSANOW, &raw); });
   slot_ = free;
 }
 

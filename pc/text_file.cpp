@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "pc/descriptor.h"
+
 namespace pc {
 namespace {
 
@@ -21,11 +23,9 @@ struct Loaded {
 
 Loaded LoadText(Machine& machine, std::string_view dosName) {
   const std::string path = machine.HostPath(dosName);
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
+  const OwnedDescriptor fd(
+      RetryOnInterrupt([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+  if (!fd.valid()) {
     const int error = errno;
     int code = error == ENOENT ? kFileNotFound : error == ENOTDIR ? kPathNotFound : kAccessDenied;
     if (error == ENOENT && path.find('/') != std::string::npos) {
@@ -38,18 +38,16 @@ Loaded LoadText(Machine& machine, std::string_view dosName) {
   Loaded loaded;
   char buffer[8192];
   for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+    const ssize_t n = RetryOnInterrupt([&] { return read(fd.get(), buffer, sizeof buffer); });
     if (n > 0) {
       loaded.content.append(buffer, static_cast<size_t>(n));
     } else if (n == 0) {
       break;
-    } else if (errno != EINTR) {
+    } else {
       const int error = errno;
-      close(fd);
       return Loaded{false, error == EISDIR ? kAccessDenied : kDiskReadError, error, {}};
     }
   }
-  close(fd);
   if (const size_t end = loaded.content.find(kDosEndOfFile); end != std::string::npos) {
     loaded.content.resize(end);
   }

@@ -21,6 +21,8 @@ constexpr uint8_t kLineStatus = 5;       // LSR
 constexpr uint8_t kModemStatus = 6;      // MSR
 constexpr uint8_t kScratch = 7;          // SCR (16450)
 constexpr uint8_t kPortCount = 8;
+constexpr uint8_t kDivisorLow = 0;   // with DLAB set
+constexpr uint8_t kDivisorHigh = 1;  // with DLAB set
 }  // namespace uart_reg
 
 // IER bits.

@@ -4,30 +4,22 @@
 #include <limits>
 #include <utility>
 
+#include "pc/com_ports.h"
+#include "pc/uart.h"
 #include "real48/real48.h"
 
 namespace ratepin {
 namespace {
 
-// UART registers as offsets from the base address (divisor latch access bit clear, but for the
-// two divisor bytes at +0 and +1 while it is set).
-constexpr uint16_t kReceiveBuffer = 0;
-constexpr uint16_t kDivisorLow = 0;
-constexpr uint16_t kDivisorHigh = 1;
-constexpr uint16_t kInterruptIdentification = 2;
-constexpr uint16_t kLineControl = 3;
-constexpr uint16_t kModemControl = 4;
-constexpr uint16_t kLineStatus = 5;
-constexpr uint16_t kModemStatus = 6;
+constexpr uint8_t kDtrRtsOut2 = pc::kMcrDtr | pc::kMcrRts | pc::kMcrOut2;
 
-constexpr uint8_t kDivisorLatchAccess = 0x80;
-constexpr uint8_t kTwoStopBits = 0x04;
-constexpr uint8_t kDtrRtsOut2 = 0x0B;
-
-constexpr std::array<uint16_t, 4> kPortBases = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-
+// The line control register's parity bits by the parity letter.
 constexpr std::array<std::pair<char, uint8_t>, 5> kParityBits = {{
-    {'N', 0x00}, {'O', 0x08}, {'E', 0x18}, {'M', 0x28}, {'S', 0x38},
+    {'N', 0},
+    {'O', pc::kLcrParityEnable},
+    {'E', pc::kLcrParityEnable | pc::kLcrEvenParity},
+    {'M', pc::kLcrParityEnable | pc::kLcrStickParity},
+    {'S', pc::kLcrParityEnable | pc::kLcrEvenParity | pc::kLcrStickParity},
 }};
 
 char UpperCase(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
@@ -36,14 +28,15 @@ bool InRange(std::optional<int32_t> value, int32_t lowest, int32_t highest) {
   return value && *value >= lowest && *value <= highest;
 }
 
-void Discard(pc::Machine& machine, uint16_t base, std::initializer_list<uint16_t> registers) {
-  for (uint16_t offset : registers) machine.PortIn(base + offset);
+void Discard(pc::Machine& machine, uint16_t base, std::initializer_list<uint8_t> registers) {
+  for (uint8_t offset : registers) machine.PortIn(base + offset);
 }
 
 // Read-modify-write of the line control register, as the divisor latch bit is switched.
 void SetLineControlBits(pc::Machine& machine, uint16_t base, uint8_t set, uint8_t clear) {
-  const uint8_t value = machine.PortIn(base + kLineControl);
-  machine.PortOut(base + kLineControl, static_cast<uint8_t>((value | set) & ~clear));
+  const uint16_t lineControl = base + pc::uart_reg::kLineControl;
+  const uint8_t value = machine.PortIn(lineControl);
+  machine.PortOut(lineControl, static_cast<uint8_t>((value | set) & ~clear));
 }
 
 void WriteLine(pc::Machine& machine, std::string_view text) {
@@ -85,11 +78,11 @@ std::optional<LockRequest> ReadParameterLine(const std::vector<std::string>& par
                      .stopBits = *stopBits};
 }
 
-uint16_t PortBase(int port) { return kPortBases.at(port - kLowestPort); }
+uint16_t PortBase(int port) { return pc::ComPortWiringOf(port).base; }
 
 uint8_t LineControlValue(const LockRequest& request) {
   uint8_t value = static_cast<uint8_t>(request.dataBits - kFewestDataBits);
-  if (request.stopBits == 2) value |= kTwoStopBits;
+  if (request.stopBits == 2) value |= pc::kLcrTwoStopBits;
   for (const auto& [letter, bits] : kParityBits) {
     if (letter == request.parityLetter) value |= bits;
   }
@@ -102,17 +95,18 @@ uint16_t Divisor(int32_t speed) {
 }
 
 void ProgramUart(pc::Machine& machine, uint16_t base, uint8_t lineControl, uint16_t divisor) {
+  using namespace pc::uart_reg;
   machine.DisableInterrupts();
-  Discard(machine, base, {kLineStatus, kReceiveBuffer});
+  Discard(machine, base, {kLineStatus, kData});
   machine.PortOut(base + kLineControl, lineControl);
-  SetLineControlBits(machine, base, kDivisorLatchAccess, 0);
+  SetLineControlBits(machine, base, pc::kLcrDivisorLatch, 0);
   machine.PortOut(base + kDivisorLow, static_cast<uint8_t>(divisor & 0xFF));
   machine.PortOut(base + kDivisorHigh, static_cast<uint8_t>(divisor >> 8));
-  SetLineControlBits(machine, base, 0, kDivisorLatchAccess);
-  Discard(machine, base, {kModemStatus, kLineStatus, kReceiveBuffer, kInterruptIdentification});
+  SetLineControlBits(machine, base, 0, pc::kLcrDivisorLatch);
+  Discard(machine, base, {kModemStatus, kLineStatus, kData, kInterruptId});
   machine.PortOut(base + kModemControl, kDtrRtsOut2);
-  Discard(machine, base, {kModemStatus, kLineStatus, kReceiveBuffer, kInterruptIdentification,
-                          kInterruptIdentification, kModemStatus, kLineStatus});
+  Discard(machine, base, {kModemStatus, kLineStatus, kData, kInterruptId, kInterruptId,
+                          kModemStatus, kLineStatus});
   machine.EnableInterrupts();
 }
 

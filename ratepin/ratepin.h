@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/com_ports.h"
 #include "pc/machine.h"
 
 namespace ratepin {
 
 inline constexpr int kParameterCount = 5;
 inline constexpr int kLowestPort = 1;
-inline constexpr int kHighestPort = 4;
+inline constexpr int kHighestPort = pc::kComPortCount;
 inline constexpr int32_t kLowestSpeed = 50;
 inline constexpr int32_t kHighestSpeed = 115200;
 inline constexpr int kFewestDataBits = 5;
@@ -41,7 +42,7 @@ std::optional<int32_t> ReadWholeNumber(std::string_view text);
 // The checks of the parameter line; empty when the line is invalid.
 std::optional<LockRequest> ReadParameterLine(const std::vector<std::string>& parameters);
 
-// The UART's I/O base address of COM 1..4, the same table as the door kit's.
+// The UART's I/O base address of COM 1..4, as the PC wires it (pc/com_ports.h).
 uint16_t PortBase(int port);
 
 // The line control register value: word length, stop bits and parity.

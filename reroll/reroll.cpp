@@ -66,8 +66,7 @@ void ShowContactLines(door::Door& door) {
 
 // Every way out gives the caller's port back first when one was opened.
 [[noreturn]] void EndReroll(door::Door& door) {
-  if (door.portOpen) door::SerialRestoreVector(door);
-  door.machine.Exit(0);
+  door::LeaveDoor(door, 0);
 }
 
 // Another node's game holds the game directory: the sysop is told, as a caller would be, to try

@@ -267,6 +267,33 @@ TEST(SerialDriver, RestoreVectorKeepsDtrUp) {
   EXPECT_EQ(rig.machine->PortIn(0x3F8 + 4), 0x0B);
 }
 
+// The one way out: with the port open, its vector gets the old handler back and nothing else is
+// touched (DTR stays up for the BBS); before the port is open, nothing at all. The code passes on.
+TEST(SerialDriver, LeaveDoorRestoresTheVectorOnlyAndEndsWithTheCode) {
+  for (int code : {0, 3}) {
+    SCOPED_TRACE(code);
+    DoorRig rig({.com = 2, .trace = true});
+    bool oldHandlerRan = false;
+    rig.machine->SetVector(0x0B, [&] { oldHandlerRan = true; });
+    rig.OpenRemote();
+    rig.trace.clear();
+    EXPECT_EQ(rig.Run([&] { LeaveDoor(*rig.door, code); }), code);
+    EXPECT_EQ(rig.trace, std::vector<pc::BusEvent>{Event(Kind::kSetVector, 0x0B)});
+    EXPECT_TRUE(rig.line->dtr);
+    rig.machine->GetVector(0x0B)();
+    EXPECT_TRUE(oldHandlerRan);
+  }
+  for (bool remote : {false, true}) {
+    SCOPED_TRACE(remote);
+    DoorRig rig({.com = 1, .trace = true});
+    rig.door->caller.Remote = remote;
+    rig.door->caller.PortNumber = 1;
+    EXPECT_EQ(rig.Run([&] { LeaveDoor(*rig.door, 5); }), 5);
+    EXPECT_TRUE(rig.trace.empty());
+    EXPECT_FALSE(rig.LineWasOpened());
+  }
+}
+
 TEST(SerialDriver, PortWithoutUartEndsWithANoteAndTouchesNothing) {
   for (int port : {5, 9}) {
     DoorRig rig({.com = 1, .trace = true});

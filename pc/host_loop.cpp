@@ -1,0 +1,264 @@
+#include "pc/host_loop.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+
+#include "pc/monotonic_clock.h"
+#include "pc/signals.h"
+
+namespace pc {
+namespace {
+
+constexpr int64_t kDefaultServiceIntervalNs = 150'000;
+// The idle rule: after this many calls in a row that moved no byte, the host blocks until something
+// arrives or the wait bound passes. The bound grows with the time since the last byte moved (1 ms
+// after a burst of traffic, tens of ms once the program has been quiet that long, at most
+// kIdleWaitMs), so a program in the middle of an exchange is never held up, and one that waits
+// for a key wakes only a few times a second.
+constexpr int kIdleCalls = 1000;
+constexpr int kIdleWaitMs = 200;
+// After a wait in which nothing arrived, the program needs only a pass or two of its wait loop (its
+// clock and carrier checks) before the next one.
+constexpr int kCallsBetweenIdleWaits = 100;
+constexpr int kExitDrainMs = 2000;
+constexpr int kMaxWatched = 16;
+// Reading the monotonic clock costs more than the rest of a call (a byte sent takes some ten
+// calls), so it is read on every kCallsPerClockRead-th call only, and afresh after a wait: the
+// service time is then looked at a few microseconds late at most.
+constexpr int kCallsPerClockRead = 16;
+
+bool SameLines(const ModemLines& a, const ModemLines& b) {
+  return a.cts == b.cts && a.dsr == b.dsr && a.ri == b.ri && a.dcd == b.dcd;
+}
+
+}  // namespace
+
+HostLoop::HostLoop(HostLoopSetup setup)
+    : setup_(std::move(setup)),
+      console_(*setup_.console),
+      serviceIntervalNs_(setup_.serviceIntervalUs >= 0 ? setup_.serviceIntervalUs * 1000
+                                                       : kDefaultServiceIntervalNs),
+      lastActivityNs_(MonotonicNs()),
+      callsSinceClockRead_(kCallsPerClockRead) {
+  for (size_t i = 0; i < ports_.size(); ++i) {
+    ports_[i].wiring = kComPorts[i];
+    ports_[i].com = static_cast<int>(i) + 1;
+  }
+}
+
+void HostLoop::NoteActivity() {
+  activity_ = true;
+  idleCalls_ = 0;
+}
+
+void HostLoop::ReadClockNextCall() { callsSinceClockRead_ = kCallsPerClockRead; }
+
+HostLoop::ComPort* HostLoop::PortAt(uint16_t address, uint8_t* offset) {
+  for (ComPort& com : ports_) {
+    if (address >= com.wiring.base && address < com.wiring.base + uart_reg::kPortCount) {
+      *offset = static_cast<uint8_t>(address - com.wiring.base);
+      return &com;
+    }
+  }
+  return nullptr;
+}
+
+// The endpoint is opened when the program first touches the port's UART: a local session, which
+// never does, opens nothing.
+void HostLoop::EnsureOpen(ComPort& com) {
+  if (com.opened) return;
+  com.opened = true;
+  com.line = setup_.openLine ? setup_.openLine(com.com) : nullptr;
+  if (!com.line) return;
+  com.queued = dynamic_cast<QueuedEndpoint*>(com.line.get());
+  com.givenLines = com.line->Status();
+  com.uart.SetModemInputs(com.givenLines, /*initial=*/true);
+  if (com.queued && com.queued->UsesStandardStreams()) console_.SetSilent(true);
+}
+
+std::optional<uint8_t> HostLoop::ReadUart(uint16_t address) {
+  uint8_t offset = 0;
+  ComPort* com = PortAt(address, &offset);
+  if (!com) return std::nullopt;
+  EnsureOpen(*com);
+  if (offset == uart_reg::kData) com->stale = true;  // the receiver may take the next byte
+  return com->uart.Read(offset);
+}
+
+bool HostLoop::WriteUart(uint16_t address, uint8_t value) {
+  uint8_t offset = 0;
+  ComPort* com = PortAt(address, &offset);
+  if (!com) return false;
+  EnsureOpen(*com);
+  com->stale = true;
+  com->uart.Write(offset, value);
+  if (offset == uart_reg::kModemControl) ForwardModemControl(*com);
+  if (offset == uart_reg::kLineControl) ForwardLineSettings(*com);
+  if (offset == uart_reg::kData) MoveBytes(*com);  // THRE again at once while the queue has room
+  return true;
+}
+
+uint8_t HostLoop::RequestLines() const {
+  uint8_t lines = 0;
+  for (const ComPort& com : ports_) {
+    if (com.opened && com.uart.InterruptRequest()) {
+      lines |= static_cast<uint8_t>(1u << com.wiring.irq);
+    }
+  }
+  return lines;
+}
+
+void HostLoop::ForwardModemControl(ComPort& com) {
+  const uint8_t lines = com.uart.modemControl() & (kMcrDtr | kMcrRts);
+  if (lines == com.forwardedMcr || !com.line) return;
+  com.forwardedMcr = lines;
+  com.line->SetModemControl((lines & kMcrDtr) != 0, (lines & kMcrRts) != 0);
+}
+
+void HostLoop::ForwardLineSettings(ComPort& com) {
+  const std::optional<LineSettings> settings = com.uart.TakeSettingsChange();
+  if (settings && com.line) com.line->SetLineSettings(*settings);
+}
+
+// Bytes between a UART and its endpoint's queues: no system call.
+void HostLoop::MoveBytes(ComPort& com) {
+  com.stale = false;
+  Uart& uart = com.uart;
+  if (uart.modemControl() & kMcrLoop) return;  // loopback: the UART talks to itself
+  if (!com.line) {
+    if (uart.TransmitPending()) uart.TransmitTaken();  // nothing is plugged in: the byte is lost
+    return;
+  }
+  if (!uart.ReceiverFull()) {
+    uint8_t byte = 0;
+    if (com.line->Read(&byte, 1) == 1) {
+      uart.Receive(byte);
+      NoteActivity();
+      com.answerDue = true;
+    }
+  }
+  if (uart.TransmitPending()) {
+    const uint8_t byte = uart.PendingTransmit();
+    bool taken = com.line->Write(&byte, 1) == 1;
+    if (!taken && RoomMayBeMade(com)) taken = com.line->Write(&byte, 1) == 1;
+    if (taken) {
+      uart.TransmitTaken();
+      NoteActivity();
+      if (com.answerDue) SendAnswer(com);
+    }
+  }
+  GiveModemInputs(com);
+}
+
+// A full queue is handed on to the kernel at once, once per service interval, so a program
+// sending a long text does not wait for the next service while the kernel has room; when THRE
+// then stays clear, the kernel is full as well.
+bool HostLoop::RoomMayBeMade(ComPort& com) {
+  if (!com.queued || com.refusedSinceService) return false;
+  com.refusedSinceService = true;
+  com.queued->Service();
+  return true;
+}
+
+// Without this, the answer would wait for the next service, up to a service interval.
+void HostLoop::SendAnswer(ComPort& com) {
+  com.answerDue = false;
+  if (!com.queued) return;
+  com.queued->Service();
+  com.stale = true;
+}
+
+void HostLoop::GiveModemInputs(ComPort& com) {
+  const ModemLines lines = com.line->Status();
+  if (SameLines(lines, com.givenLines)) return;
+  com.givenLines = lines;
+  com.uart.SetModemInputs(lines);
+}
+
+void HostLoop::ServiceEndpoints(int64_t nowNs) {
+  for (ComPort& com : ports_) {
+    if (!com.queued) continue;
+    com.queued->Service();
+    com.stale = true;
+    com.refusedSinceService = false;
+  }
+  console_.Service();
+  console_.Flush();
+  nextServiceNs_ = nowNs + serviceIntervalNs_;
+}
+
+int64_t HostLoop::Now() {
+  if (++callsSinceClockRead_ >= kCallsPerClockRead) {
+    callsSinceClockRead_ = 0;
+    nowNs_ = MonotonicNs();
+  }
+  return nowNs_;
+}
+
+void HostLoop::Prepare(Call call) {
+  const int64_t now = Now();
+  if (activity_) {
+    activity_ = false;
+    lastActivityNs_ = now;
+  }
+  if (now >= nextServiceNs_) ServiceEndpoints(now);
+  for (ComPort& com : ports_) {
+    if (com.opened && (com.stale || !com.queued)) MoveBytes(com);
+  }
+  if (call == Call::kPoll && ++idleCalls_ >= kIdleCalls) {
+    idleCalls_ = kIdleCalls - kCallsBetweenIdleWaits;
+    IdleWait(now);  // anything that arrives during it resets the count
+  }
+}
+
+void HostLoop::IdleWait(int64_t nowNs) {
+  console_.Flush();
+  std::array<pollfd, kMaxWatched> watched{};
+  int count = 0;
+  if (const int fd = console_.PollDescriptor(); fd >= 0) watched[count++] = pollfd{fd, POLLIN, 0};
+  for (ComPort& com : ports_) {
+    if (!com.queued) continue;
+    com.queued->Service();  // hands queued output on before the wait
+    count += com.queued->WatchDescriptors(watched.data() + count, kMaxWatched - count);
+  }
+  // Nothing that could wake the wait (a scripted machine): waiting would only stall.
+  if (count == 0) {
+    idleCalls_ = 0;
+    return;
+  }
+  const int64_t quietMs = (nowNs - lastActivityNs_) / 1'000'000;
+  const int boundMs = setup_.idleWaitMs >= 0 ? setup_.idleWaitMs : kIdleWaitMs;
+  int timeoutMs = static_cast<int>(std::clamp<int64_t>(quietMs, 1, boundMs > 0 ? boundMs : 1));
+  if (const int wake = console_.WakeAfterMs(); wake >= 0 && wake < timeoutMs) timeoutMs = wake;
+
+  // SIGHUP and SIGTERM are blocked up to the wait and let through during it, so one that
+  // arrives just before the wait still ends it at once.
+  sigset_t block;
+  sigset_t previous;
+  sigemptyset(&block);
+  sigaddset(&block, SIGHUP);
+  sigaddset(&block, SIGTERM);
+  sigprocmask(SIG_BLOCK, &block, &previous);
+  if (SignalsReceived() == 0) {
+    const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+    ppoll(watched.data(), static_cast<nfds_t>(count), &timeout, &previous);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  ReadClockNextCall();
+  ServiceEndpoints(MonotonicNs());
+  for (ComPort& com : ports_) {
+    if (com.opened) MoveBytes(com);
+  }
+}
+
+void HostLoop::Shutdown() {
+  for (ComPort& com : ports_) {
+    if (com.queued) com.queued->Drain(kExitDrainMs);
+  }
+  console_.Flush();
+}
+
+}  // namespace pc

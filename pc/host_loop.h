@@ -1,0 +1,110 @@
+#pragma once
+// The host side of the machine: what runs on every call a program makes into the machine, before
+// the call's own work. It moves bytes and modem lines between each COM port's UART and the Linux
+// endpoint plugged into it, services the endpoints and the keyboard on a schedule, hands the
+// caller his answer at once, and puts a program that has only been polling for a while to sleep in
+// an idle wait that whatever it waits for ends at once.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "pc/com_ports.h"
+#include "pc/console.h"
+#include "pc/line.h"
+#include "pc/queued_endpoint.h"
+#include "pc/uart.h"
+
+namespace pc {
+
+struct HostLoopSetup {
+  Console* console = nullptr;
+  // What is plugged into COM n (1..4), asked when the port's UART is first used; nullptr: nothing
+  // answers there (a UART without carrier).
+  std::function<std::unique_ptr<Line>(int com)> openLine;
+  // How often, in microseconds of monotonic time, the endpoints and the keyboard are serviced.
+  // -1: the default (150 us); 0: on every call.
+  int64_t serviceIntervalUs = -1;
+  // The longest idle wait in milliseconds. -1: the default (200 ms).
+  int idleWaitMs = -1;
+};
+
+class HostLoop {
+ public:
+  explicit HostLoop(HostLoopSetup setup);
+  HostLoop(const HostLoop&) = delete;
+  HostLoop& operator=(const HostLoop&) = delete;
+
+  // A call that asks whether something has come or can go (a port, the keyboard, a signal) is how
+  // a program waits, and counts towards the idle rule; a clock read is not: a program that reads
+  // the clock between pieces of work (a date per record of a long file) is working, and a wait
+  // would only hold it up. The door's waits ask the keyboard or the port on every pass.
+  enum class Call { kPoll, kClock };
+
+  // Services the endpoints when their time has come, moves bytes between UARTs and endpoints, and
+  // waits when the program has only been polling for a while.
+  void Prepare(Call call);
+
+  // The UART register at I/O address `address`; nothing when no UART sits there. The port's
+  // endpoint is opened on its first access.
+  std::optional<uint8_t> ReadUart(uint16_t address);
+  // Writes the UART register at `address`; false when no UART sits there.
+  bool WriteUart(uint16_t address, uint8_t value);
+  // The IRQ lines that the UARTs' interrupt outputs hold up, one bit per line.
+  uint8_t RequestLines() const;
+
+  // A byte moved, the screen changed or a key came: the idle count starts again.
+  void NoteActivity();
+  // The program may have waited inside its call (for a key): the next call reads the clock afresh.
+  void ReadClockNextCall();
+  // Gives each endpoint a bounded time to hand on what it still holds; flushes the screen.
+  void Shutdown();
+
+ private:
+  // One COM port: its UART, the endpoint plugged into it, and what the loop knows of the two.
+  struct ComPort {
+    ComPortWiring wiring{};
+    int com = 0;
+    Uart uart;
+    std::unique_ptr<Line> line;
+    QueuedEndpoint* queued = nullptr;  // the line's host side, when it queues in user space
+    bool opened = false;
+    uint8_t forwardedMcr = 0;  // DTR and RTS as the line was last told
+    ModemLines givenLines;     // the modem inputs as the UART was last given them
+    // A queued line's answers change only when it is serviced; then bytes need moving only after
+    // a service or a register access that changed the UART (stale).
+    bool stale = true;
+    // A byte came in and nothing has gone out since: the program's first byte after it is the
+    // caller's answer (an echo, the next prompt), handed to the endpoint's far side at once.
+    bool answerDue = false;
+    // The endpoint's queue refused a byte since its last service.
+    bool refusedSinceService = false;
+  };
+
+  ComPort* PortAt(uint16_t address, uint8_t* offset);
+  void EnsureOpen(ComPort& com);
+  void ForwardModemControl(ComPort& com);
+  void ForwardLineSettings(ComPort& com);
+  void MoveBytes(ComPort& com);
+  bool RoomMayBeMade(ComPort& com);
+  void SendAnswer(ComPort& com);
+  void GiveModemInputs(ComPort& com);
+  void ServiceEndpoints(int64_t nowNs);
+  void IdleWait(int64_t nowNs);
+  int64_t Now();
+
+  HostLoopSetup setup_;
+  Console& console_;
+  std::array<ComPort, kComPortCount> ports_;
+  int64_t serviceIntervalNs_;
+  int64_t nextServiceNs_ = 0;
+  int idleCalls_ = 0;
+  bool activity_ = false;
+  int64_t lastActivityNs_ = 0;
+  int64_t nowNs_ = 0;  // the monotonic clock as last read
+  int callsSinceClockRead_;
+};
+
+}  // namespace pc

@@ -1,0 +1,31 @@
+#pragma once
+// The host side of a Linux endpoint that keeps its line's traffic in queues in user space (every
+// endpoint of pc/endpoints.h): the host loop hands the queues to the kernel and back between the
+// program's calls, so that a line's Read, Write and Status cost no system call. A Line that is also
+// a QueuedEndpoint is found by dynamic_cast; a line that is not (a test's scripted line) is asked
+// directly on every call.
+
+#include <poll.h>
+
+namespace pc {
+
+class QueuedEndpoint {
+ public:
+  virtual ~QueuedEndpoint() = default;
+
+  // Housekeeping, called by the host loop at most once per service interval: take in what the far
+  // side sent (as much as fits), hand queued output on, look at the modem lines. What the line's
+  // Read, Write and Status answer changes only here and in the calls that change the line
+  // (SetModemControl, SetLineSettings, Drain): the host need not ask again in between.
+  virtual void Service() = 0;
+  // The descriptors the idle wait watches and for what (POLLIN while received bytes fit, POLLOUT
+  // while output waits); fills at most `capacity` entries and returns how many.
+  virtual int WatchDescriptors(pollfd* fds, int capacity) const = 0;
+  // Waits up to `timeoutMs` for the queued output to be handed on to the kernel (none when the far
+  // side is gone).
+  virtual void Drain(int timeoutMs) = 0;
+  // The endpoint is the program's own standard input and output: the local console stays silent.
+  virtual bool UsesStandardStreams() const { return false; }
+};
+
+}  // namespace pc

@@ -1,0 +1,40 @@
+#pragma once
+// The run time's error report: the number and name of a failed file or number operation, the file
+// it concerns and, where it helps the sysop, the system's reason, on one line. The line is shown on
+// the local screen and written to standard error; the run then ends with the number as its code.
+
+#include <string>
+#include <string_view>
+
+#include "pc/console.h"
+
+namespace pc {
+
+// Run-time error numbers of the file and number operations (the exit code of the report).
+enum RunTimeErrorCode : int {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kDiskReadError = 100,
+  kDiskWriteError = 101,
+  kFileNotOpen = 103,
+  kInvalidNumericFormat = 106,
+};
+
+// The run time's name of error `code`; "Run-time error" for a number it has no name for.
+const char* RunTimeErrorText(int code);
+
+// The report's line, without a line end: "Runtime error 101: Disk write error (BULV.PLY: ...)".
+// `systemError` (an errno value, 0 for none) is named for every error but the two not-found ones.
+std::string RunTimeErrorLine(int code, std::string_view fileName, int systemError);
+
+// Standard error shows on the same terminal as standard output: the report needs no copy on the
+// local screen.
+bool StandardErrorIsTheScreen();
+
+// Shows `line` on the local screen unless `screenIsStandardError`, then writes it to standard error
+// (ending with CR LF on a terminal, LF elsewhere).
+void ReportRunTimeError(Console& console, bool screenIsStandardError, const std::string& line);
+
+}  // namespace pc
