@@ -55,6 +55,21 @@ void CreateCompanyTableFile(door::Door& door, const CompanyTable& table) {
   ReplaceRecordFile(door, kCompanyTableFile, kCompanyTableSize, bytes);
 }
 
+CompanyTable ReadCompanyTable(door::Door& door) {
+  RecordFile file(door, kCompanyTableFile, kCompanyTableSize, pc::FileMode::kRead);
+  std::array<uint8_t, kCompanyTableSize> bytes{};
+  file.Read(0, bytes);
+  return DecodeCompanyTable(bytes.data());
+}
+
+void WriteCompanyTable(door::Door& door, const CompanyTable& table) {
+  RecordFile file(door, kCompanyTableFile, kCompanyTableSize, pc::FileMode::kReadWrite);
+  file.Count();  // a damaged table stops the write before anything is written
+  std::array<uint8_t, kCompanyTableSize> bytes{};
+  EncodeCompanyTable(table, bytes.data());
+  file.Write(0, bytes);
+}
+
 CompanyTable StoredColumns(const Market& market) {
   CompanyTable table;
   for (int i = 1; i <= kEntries; ++i) {

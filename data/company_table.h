@@ -31,6 +31,13 @@ void EncodeCompanyTable(const CompanyTable& table, uint8_t* bytes);
 
 // Creates BULV.CMP anew holding `table` as record 0 (the reroll).
 void CreateCompanyTableFile(door::Door& door, const CompanyTable& table);
+// Record 0 of the existing BULV.CMP, and its rewriting in place with one write (as SaveGame writes).
+CompanyTable ReadCompanyTable(door::Door& door);
+void WriteCompanyTable(door::Door& door, const CompanyTable& table);
+
+// The names an ownerless company records (nobody holds a share of it): 15 and 14 dashes.
+inline constexpr char kNoOwnerName[] = "---------------";
+inline constexpr char kNoRunnerUpName[] = "--------------";
 
 // Names of the three fixed instruments, entries 18..20.
 inline constexpr char kCertificatesName[] = "Certificates of Deposit (6%) [$ 1000 Min]";

@@ -107,6 +107,7 @@ std::optional<CompanyNumbers> ParseNumbersLine(const std::string& line) {
 // A report of a fault in BULVTXT.CFG ends the reroll, as its other ends do: the port's interrupt
 // vector goes back to what it was, and nothing has been written.
 [[noreturn]] void EndConversion(door::Door& door) {
+  door::NoteRefusal(door, door::Refusal::kBadTextConfig);
   door::LeaveDoor(door, 0);
 }
 

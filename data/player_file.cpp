@@ -107,6 +107,7 @@ void LoadPlayer(Session& session) {
   session.door.AnsiEnabled = r.ansiColour != 0;
   session.door.LineFeedsEnabled = r.lineFeeds != 0;
   session.turnsLeft = r.turnsLeft;
+  session.savedNetWorth = r.netWorth;
 }
 
 void SaveGame(Session& session, SaveMode mode) {
@@ -142,6 +143,7 @@ void SaveGame(Session& session, SaveMode mode) {
     r.spareByte = p.spareByte;
   }
   WriteRecord(players, session.currentRecord - 1, r);
+  if (mode != SaveMode::kRevalue) session.savedNetWorth = r.netWorth;
 }
 
 void LoadPlayerNames(Session& session) {
@@ -185,8 +187,14 @@ void RewritePlayerRecords(door::Door& door,
 }
 
 void CreatePlayerFile(door::Door& door, const PlayerRecord& sentinel) {
-  RecordBytes bytes{};
-  EncodePlayerRecord(sentinel, bytes.data());
+  ReplacePlayerFile(door, {sentinel});
+}
+
+void ReplacePlayerFile(door::Door& door, const std::vector<PlayerRecord>& records) {
+  std::vector<uint8_t> bytes(records.size() * kPlayerRecordSize);
+  for (size_t k = 0; k < records.size(); ++k) {
+    EncodePlayerRecord(records[k], bytes.data() + k * kPlayerRecordSize);
+  }
   ReplaceRecordFile(door, kPlayerFile, kPlayerRecordSize, bytes);
 }
 

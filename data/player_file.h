@@ -73,6 +73,9 @@ void RewritePlayerRecords(door::Door& door,
                           const std::function<bool(int record, PlayerRecord& value)>& change);
 // Creates BULV.PLY anew holding only `sentinel` (the reroll).
 void CreatePlayerFile(door::Door& door, const PlayerRecord& sentinel);
+// Replaces BULV.PLY as a whole with `records` (the sentinel first): built beside the old file and
+// renamed into its place, so a failure on the way leaves the old file whole.
+void ReplacePlayerFile(door::Door& door, const std::vector<PlayerRecord>& records);
 
 // The net worth a save stores: the sum of holdings[i] * price[i] over entries 1..20, in entry order,
 // then plus cash.

@@ -36,6 +36,11 @@ struct Session {
   int lookupResult = kPlayerFound;
   OneBasedList<std::string> playerNames;  // playerNames[j] = name of record j - 1
   int playerCount = 0;                    // records in BULV.PLY, the sentinel included
+
+  // For the visit log: the turns counted in this visit, and the caller's net worth as his record
+  // last held it (kept by LoadPlayer and SaveGame, so a visit cut short logs what was saved).
+  int turnsPlayed = 0;
+  Real48 savedNetWorth;
 };
 
 }  // namespace data

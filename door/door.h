@@ -29,6 +29,34 @@ struct CallerInfo {
   int PortNumber = 0;      // 1..9 as typed; 1..4 have a UART
 };
 
+// How a run ends, for the visit log: set by the code that ends it, just before it leaves.
+enum class Ending {
+  kNone,        // not named: the run goes on, or the run-time error report ended it
+  kQuit,        // the caller quit the game
+  kLastTurn,    // the caller played his last turn of the day
+  kHangUp,      // the carrier went, or the BBS closed the caller's terminal
+  kInactivity,  // no key for the inactivity limit
+  kTimeUp,      // the caller's time on the board ran out
+  kRefused,     // sent back before the visit (or the sysop's run) could begin: see Refusal
+  kDone,        // a sysop's program did its work (the reroll made a new game)
+  kAborted,     // the sysop said no (to the reroll's question)
+};
+
+// Why a run was refused.
+enum class Refusal {
+  kNone,
+  kBadSwitch,         // no switch, or an invalid switch or port on the command line
+  kNoDropFile,        // the drop file is not there
+  kNoSerialPort,      // the port number has no UART
+  kInUse,             // another node holds the game
+  kMissingDataFiles,  // a data file is missing: the game wants a reroll
+  kSentinelName,      // the caller's name is the founding shareholder's
+  kAtCapacity,        // a new player, and the player file is full
+  kPlayedToday,       // the caller has used his turns today
+  kNoTextConfig,      // the reroll found no BULVTXT.CFG
+  kBadTextConfig,     // the reroll found a fault in BULVTXT.CFG
+};
+
 struct Door {
   explicit Door(pc::Machine& m) : machine(m) {}
 
@@ -47,6 +75,19 @@ struct Door {
   pc::InterruptHandler savedVector;  // what the port's vector held before SerialOpen
 
   Real48 LastKeyTime;  // time of day (seconds) of the last key taken
+
+  // For the visit log.
+  std::string dropFileName;  // the drop file StartDoor read, as the command line led to it
+  Ending ending = Ending::kNone;
+  Refusal refusal = Refusal::kNone;
+  bool visitBegun = false;      // the log holds the visit's start line
+  bool logTroubleNoted = false;  // the sysop has been told that the log cannot be written
 };
+
+// Records that the run ends by refusing, and why (the code that refuses leaves right after).
+inline void NoteRefusal(Door& door, Refusal why) {
+  door.ending = Ending::kRefused;
+  door.refusal = why;
+}
 
 }  // namespace door

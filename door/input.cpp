@@ -77,8 +77,14 @@ uint8_t GetKey(Door& door) {
       if (key == 0 && machine.KeyPressed()) key = machine.ReadKey();
     }
     if (key == 0 && door.caller.Remote) key = SerialReadByte(door);
-    if (inactivity.LimitPassed(door)) FatalExit(door, kInactivityMessage, true);
-    if (CallerGone(door, key)) FatalExit(door, kKeyWaitHangupMessage, true);
+    if (inactivity.LimitPassed(door)) {
+      door.ending = Ending::kInactivity;
+      FatalExit(door, kInactivityMessage, true);
+    }
+    if (CallerGone(door, key)) {
+      door.ending = Ending::kHangUp;
+      FatalExit(door, kKeyWaitHangupMessage, true);
+    }
   } while (key == 0);
   door.LastKeyTime = TimeOfDaySeconds(door);
   return key;

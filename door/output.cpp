@@ -92,11 +92,16 @@ void WalkText(Door& door, std::string_view text, bool stoppable, Show show) {
   }
 }
 
+[[noreturn]] void LostWhileSending(Door& door) {
+  door.ending = Ending::kHangUp;
+  FatalExit(door, kSendHangupMessage, false);
+}
+
 }  // namespace
 
 void SendChar(Door& door, uint8_t b) {
   if (!door.caller.Remote) return;
-  if (!SerialSendByte(door, b)) FatalExit(door, kSendHangupMessage, false);
+  if (!SerialSendByte(door, b)) LostWhileSending(door);
 }
 
 void SetColour(Door& door, int colourNumber) {
@@ -182,7 +187,7 @@ void PrintStoppable(Door& door, std::string_view text) {
         NewLine(door);
       }
     }
-    if (!SerialSendStoppable(door, b)) FatalExit(door, kSendHangupMessage, false);
+    if (!SerialSendStoppable(door, b)) LostWhileSending(door);
   });
 }
 

@@ -68,6 +68,7 @@ bool WaitUntilReady(Door& door) {
   std::fprintf(stderr, "Bullvane: COM%d has no serial port (COM1 to COM4 are supported)\n",
                door.caller.PortNumber);
   std::fflush(stderr);
+  NoteRefusal(door, Refusal::kNoSerialPort);
   LeaveDoor(door, 0);
 }
 

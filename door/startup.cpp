@@ -46,6 +46,7 @@ template <size_t N>
 [[noreturn]] void ShowScreenAndLeave(Door& door, const std::array<std::string_view, N>& lines) {
   door.machine.ScreenClear();
   for (std::string_view line : lines) LocalLine(door, line);
+  NoteRefusal(door, Refusal::kBadSwitch);
   LeaveDoor(door, 0);
 }
 
@@ -123,9 +124,11 @@ void StartDoor(Door& door, const std::vector<std::string>& args) {
     LocalLine(door, dropFile->notFoundLine);
     LocalLine(door, "");
     LocalLine(door, "Game Aborted...");
+    NoteRefusal(door, Refusal::kNoDropFile);
     LeaveDoor(door, 0);
   }
 
+  door.dropFileName = dropFileName;
   const DropFileCaller caller = dropFile->read(machine, dropFileName);
   door.caller.CallerName = caller.name;
   door.caller.Remote = caller.remote;

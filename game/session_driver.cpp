@@ -28,6 +28,7 @@
 #include "game/prompts.h"
 #include "game/rankings.h"
 #include "game/session_texts.h"
+#include "visitlog/visit_log.h"
 
 namespace game {
 namespace {
@@ -55,6 +56,7 @@ constexpr const char* kDataFiles[] = {data::kCompanyTableFile, data::kGameConfig
   WarningLine(door, "Bullvane Is In Use On Another Node Right Now.");
   WarningLine(door, "Please Try Again Later...");
   NewLine(door);
+  door::NoteRefusal(door, door::Refusal::kInUse);
   door::LeaveDoor(door, 0);
 }
 
@@ -63,6 +65,7 @@ constexpr const char* kDataFiles[] = {data::kCompanyTableFile, data::kGameConfig
 [[noreturn]] void RefuseSentinel(data::Session& session) {
   door::ClearScreen(session.door);
   PrintLine(session.door, "Dont Cheat, It is Not Nice...");
+  door::NoteRefusal(session.door, door::Refusal::kSentinelName);
   door::ReturnToBbs(session.door, session.bbsName);
 }
 
@@ -102,6 +105,7 @@ data::PlayerRecord NewPlayerRecord(door::Door& door, Real48 cashBase, bool ansi,
   NewLine(door);
   SetColour(door, door::kLightCyan);
   PrintLine(door, "Now Returning You To " + session.bbsName + "...");
+  door::NoteRefusal(door, door::Refusal::kAtCapacity);
   door::ReturnToBbs(door, session.bbsName);
 }
 
@@ -135,6 +139,7 @@ void PlayTurn(data::Session& session) {
   } while (!session.turnEnded);
 
   session.turnsLeft -= 1;
+  session.turnsPlayed += 1;
   if (session.turnsLeft <= 0) session.sessionOver = true;
   if (session.command != kQuitCommand) {
     MovePrices(session);
@@ -213,6 +218,7 @@ void OfferRankings(data::Session& session) {
                     " Turn(s) Remaining Today...");
   }
   NewLine(door);
+  door.ending = session.command == kQuitCommand ? door::Ending::kQuit : door::Ending::kLastTurn;
   door::ReturnToBbs(door, session.bbsName);
 }
 
@@ -232,6 +238,7 @@ void CheckDataFiles(data::Session& session) {
   PrintLine(door, "Please Tell Sysop To Reroll This Game via BULVRR.EXE...");
   NewLine(door);
   PrintLine(door, "Game Aborted...");
+  door::NoteRefusal(door, door::Refusal::kMissingDataFiles);
   door::LeaveDoor(door, 0);
 }
 
@@ -264,6 +271,7 @@ void CheckPlayedToday(data::Session& session) {
     door::ClearScreen(door);
     SetColour(door, door::kLightCyan);
     PrintLine(door, "Sorry, You Have Already Played Once Today");
+    door::NoteRefusal(door, door::Refusal::kPlayedToday);
     door::ReturnToBbs(door, session.bbsName);
   }
   if (lastPlayedDay != session.today) session.turnsLeft = data::kTurnsPerDay;
@@ -277,6 +285,7 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
   // Another node playing, or the sysop's reroll running, would overwrite this visit's checkpoints.
   const std::optional<data::GameLock> lock = data::LockGame(door);
   if (!lock) RefuseGameInUse(session);
+  visitlog::LogVisitStart(door);
   CheckDataFiles(session);
   session.today = door::DayOfMonth(door);
   session.sessionOver = false;

@@ -39,6 +39,21 @@ class Console {
 // The real screen and keyboard: standard output and standard input.
 class TerminalConsole;  // pc/terminal_console.h
 
+// No screen and no keyboard: for a program that the sysop runs at a shell and that writes its own
+// lines on standard output (the run-time error report still reaches standard error).
+class NoConsole final : public Console {
+ public:
+  void Write(uint8_t) override {}
+  void SetForeground(int) override {}
+  void SetBackground(int) override {}
+  void Clear() override {}
+  void NewLine() override {}
+  bool KeyWaiting() override { return false; }
+  uint8_t ReadKey() override { return 0; }
+  bool InputEnded() override { return true; }
+  void SetSilent(bool) override {}
+};
+
 // A screen and keyboard in memory, for tests: `screen` collects every byte written (line ends as
 // "\r\n", a clear as "<CLS>"), `keys` is what the keyboard will deliver.
 class MemoryConsole final : public Console {

@@ -2,7 +2,9 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -11,6 +13,13 @@
 
 namespace pc {
 namespace {
+
+bool SameOpenFile(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
 
 constexpr int64_t kDefaultServiceIntervalNs = 150'000;
 // The idle rule: after this many calls in a row that moved no byte, the host blocks until something
@@ -76,7 +85,17 @@ void HostLoop::EnsureOpen(ComPort& com) {
   com.queued = dynamic_cast<QueuedEndpoint*>(com.line.get());
   com.givenLines = com.line->Status();
   com.uart.SetModemInputs(com.givenLines, /*initial=*/true);
-  if (com.queued && com.queued->UsesStandardStreams()) console_.SetSilent(true);
+  if (com.queued && com.queued->UsesStandardStreams()) {
+    console_.SetSilent(true);
+    standardErrorIsCallersLine_ = SameOpenFile(STDOUT_FILENO, STDERR_FILENO);
+  }
+}
+
+bool HostLoop::AnyPortOpened() const {
+  for (const ComPort& com : ports_) {
+    if (com.opened) return true;
+  }
+  return false;
 }
 
 std::optional<uint8_t> HostLoop::ReadUart(uint16_t address) {

@@ -62,6 +62,13 @@ class HostLoop {
   // Gives each endpoint a bounded time to hand on what it still holds; flushes the screen.
   void Shutdown();
 
+  // Some COM port's endpoint has been opened (a remote session).
+  bool AnyPortOpened() const;
+  // The caller is on standard input and output and standard error is the same file as standard
+  // output: what goes there, the caller reads. Noted when the endpoint opened, since a hang-up
+  // puts /dev/null in standard output's place.
+  bool StandardErrorIsCallersLine() const { return standardErrorIsCallersLine_; }
+
  private:
   // One COM port: its UART, the endpoint plugged into it, and what the loop knows of the two.
   struct ComPort {
@@ -105,6 +112,7 @@ class HostLoop {
   int64_t lastActivityNs_ = 0;
   int64_t nowNs_ = 0;  // the monotonic clock as last read
   int callsSinceClockRead_;
+  bool standardErrorIsCallersLine_ = false;
 };
 
 }  // namespace pc

@@ -250,6 +250,15 @@ void Machine::RunTimeError(int code, std::string_view fileName, int systemError)
   Exit(code);
 }
 
+void Machine::NoteForSysop(std::string_view text) {
+  Impl& m = *impl_;
+  if (m.host->StandardErrorIsCallersLine() || (!m.host->AnyPortOpened() && m.screenIsStderr)) {
+    return;
+  }
+  m.console->Flush();
+  WriteStandardErrorLine(std::string(program_invocation_short_name) + ": " + std::string(text));
+}
+
 void Machine::Randomize() { impl_->random->Seed(static_cast<uint64_t>(impl_->clock->MicrosecondsOfDay())); }
 
 uint32_t Machine::Random(uint32_t n) { return n == 0 ? 0 : impl_->random->Next(n); }

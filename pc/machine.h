@@ -109,6 +109,11 @@ class Machine {
   // The run-time error report: one line naming the error and the file on standard error and on the
   // local screen, then Exit(code).
   [[noreturn]] void RunTimeError(int code, std::string_view fileName, int systemError = 0);
+  // One plain line for the sysop on standard error, the program's name before it, unless standard
+  // error is where the caller reads: the caller's line (a door on standard I/O whose standard error
+  // is its standard output) or, in a local session, the terminal that is the screen. For remarks
+  // that must not spoil what the caller sees (a bulletin or a log that cannot be written).
+  void NoteForSysop(std::string_view text);
 
   // The run time's random numbers.
   void Randomize();  // seeds from the time of day

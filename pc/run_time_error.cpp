@@ -76,6 +76,10 @@ void ReportRunTimeError(Console& console, bool screenIsStandardError, const std:
     console.NewLine();
   }
   console.Flush();
+  WriteStandardErrorLine(line);
+}
+
+void WriteStandardErrorLine(const std::string& line) {
   WriteAll(STDERR_FILENO, line + (isatty(STDERR_FILENO) ? "\r\n" : "\n"));
 }
 

@@ -37,4 +37,8 @@ bool StandardErrorIsTheScreen();
 // (ending with CR LF on a terminal, LF elsewhere).
 void ReportRunTimeError(Console& console, bool screenIsStandardError, const std::string& line);
 
+// Writes `line` to standard error, ending with CR LF on a terminal (which may be in raw mode), LF
+// elsewhere.
+void WriteStandardErrorLine(const std::string& line);
+
 }  // namespace pc

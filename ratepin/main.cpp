@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/standard_options.h"
 #include "ratepin/ratepin.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> parameters(argv + 1, argv + argc);
+  if (pc::AnswerStandardOption(parameters, ratepin::kHelpText, ratepin::kVersionText)) return 0;
   pc::MachineSetup setup;
   setup.handleSignals = true;  // SIGPIPE ignored, SIGHUP and SIGTERM only flagged
   try {

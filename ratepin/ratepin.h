@@ -25,6 +25,21 @@ inline constexpr int kMostDataBits = 8;
 inline constexpr std::string_view kInvalidLineMessage =
     "RATEPIN Parameter line invalid please read RATEPIN.DOC.";
 
+// What `ratepin --help` and `ratepin --version` print.
+inline constexpr std::string_view kVersionText = "ratepin (Bullvane for Linux) 3.30\n";
+inline constexpr std::string_view kHelpText =
+    "Usage: ratepin PORT SPEED PARITY DATABITS STOPBITS\n"
+    "Pins a COM port's UART to one speed and line format, e.g. ratepin 1 19200 N 8 1.\n"
+    "\n"
+    "  PORT      1 to 4 (the Linux device named by BULV_COMn, /dev/ttyS<n-1> when unset)\n"
+    "  SPEED     50 to 115200 bits per second\n"
+    "  PARITY    N none, O odd, E even, M mark, S space (the first letter counts)\n"
+    "  DATABITS  5 to 8\n"
+    "  STOPBITS  1 or 2\n"
+    "\n"
+    "Exit status: always 0, so that a start-up script never stops on it.\n"
+    "See ratepin(8) and RATEPIN.DOC with the samples.\n";
+
 // A parameter line that passed every check. `parityLetter` is the first character of the parity
 // parameter in upper case; a letter other than N, O, E, M, S means no parity.
 struct LockRequest {

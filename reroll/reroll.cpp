@@ -99,6 +99,7 @@ void RerollMain(door::Door& door, const std::vector<std::string>& args) {
   const std::optional<data::GameLock> lock = data::LockGame(door);
   if (!lock) {
     ShowGameInUse(door);
+    door::NoteRefusal(door, door::Refusal::kInUse);
     EndReroll(door);
   }
   door.LastKeyTime = door::TimeOfDaySeconds(door);
@@ -109,6 +110,7 @@ void RerollMain(door::Door& door, const std::vector<std::string>& args) {
     door::PrintLine(door, "Read BULVCFG.DOC For Further Instructions...");
     door::NewLine(door);
     ShowContactLines(door);
+    door::NoteRefusal(door, door::Refusal::kNoTextConfig);
     EndReroll(door);
   }
 
@@ -122,6 +124,7 @@ void RerollMain(door::Door& door, const std::vector<std::string>& args) {
     door::NewLine(door);
     door::NewLine(door);
     door::PrintLine(door, "Reroll Aborted...");
+    door.ending = door::Ending::kAborted;
     EndReroll(door);
   }
   Erase(door, kConfirmQuestion.size());
@@ -145,6 +148,7 @@ void RerollMain(door::Door& door, const std::vector<std::string>& args) {
   door::PrintLine(door, "Game is Now Ready For Playing...");
   door::NewLine(door);
   ShowContactLines(door);
+  door.ending = door::Ending::kDone;
   EndReroll(door);
 }
 

@@ -2,6 +2,7 @@
 // The reroll utility: a fresh game from the sysop's BULVTXT.CFG.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/company_table.h"
@@ -9,6 +10,21 @@
 #include "door/door.h"
 
 namespace reroll {
+
+// What `bulvrr --help` and `bulvrr --version` print.
+inline constexpr std::string_view kVersionText = "bulvrr (Bullvane for Linux) 3.30\n";
+inline constexpr std::string_view kHelpText =
+    "Usage: bulvrr SWITCH PORT [DIRECTORY]\n"
+    "Starts a new game of Bullvane in the current directory from the sysop's BULVTXT.CFG: every\n"
+    "player, holding and message of the old game is lost. It asks before it begins.\n"
+    "\n"
+    "  SWITCH     the drop file: /W CHAIN.TXT, /C CALLINFO.BBS, /O LASTUSER.BBS\n"
+    "  PORT       the COM port of the session, as for bulv (a local session at the console)\n"
+    "  DIRECTORY  where the drop file is (else the current directory)\n"
+    "\n"
+    "Exit status: 0 on every orderly end, an aborted or refused reroll included; the run-time\n"
+    "error's number when a file cannot be read or written.\n"
+    "See bulvrr(8), bulv(6) and BULVCFG.DOC with the samples.\n";
 
 [[noreturn]] void RerollMain(door::Door& door, const std::vector<std::string>& args);
 data::CompanyTable RerollCompanies(door::Door& door);

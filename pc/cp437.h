@@ -1,0 +1,13 @@
+#pragma once
+// The PC's character set, code page 437, as Unicode text: for programs that print the game's texts
+// (names, messages) on a Linux terminal line by line rather than through the console.
+
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// `text` (CP437 bytes) as UTF-8. Control bytes, which would drive the terminal, become "?".
+std::string Cp437ToUtf8(std::string_view text);
+
+}  // namespace pc

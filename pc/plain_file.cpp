@@ -1,0 +1,141 @@
+#include "pc/plain_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "pc/descriptor.h"
+
+namespace pc {
+namespace {
+
+constexpr char kBuildSuffix[] = ".new";
+// Rotation renames the file under the appenders' feet; an appender that finds its file renamed
+// opens the new one. A few rounds always suffice; the bound only keeps a broken file system from
+// holding the program.
+constexpr int kOpenRounds = 4;
+
+int OpenRetrying(const std::string& path, int flags) {
+  return RetryOnInterrupt([&] { return open(path.c_str(), flags | O_CLOEXEC, 0666); });
+}
+
+// Writes every byte at the descriptor's position; the system's error number, or 0. A write that
+// stops short without an error is a full disk or the file's size limit.
+int WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        RetryOnInterrupt([&] { return write(fd, bytes.data() + done, bytes.size() - done); });
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// The path a replacement goes to: the file a symbolic link points at, else the path itself.
+std::string ReplacedPath(const std::string& path) {
+  struct stat link {};
+  if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string target = real;
+  free(real);
+  return target;
+}
+
+void SyncDirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const OwnedDescriptor dir(OpenRetrying(directory, O_RDONLY | O_DIRECTORY));
+  if (dir.valid()) fsync(dir.get());
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosName, int* error) {
+  *error = 0;
+  const OwnedDescriptor file(OpenRetrying(machine.HostPath(dosName), O_RDONLY));
+  if (!file.valid()) {
+    *error = errno;
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[16384];
+  while (true) {
+    const ssize_t n = RetryOnInterrupt([&] { return read(file.get(), buffer, sizeof buffer); });
+    if (n == 0) return bytes;
+    if (n < 0) {
+      *error = errno;
+      return std::nullopt;
+    }
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+int ReplaceWholeFile(Machine& machine, std::string_view dosName, std::string_view bytes) {
+  const std::string path = ReplacedPath(machine.HostPath(dosName));
+  const std::string build = path + "." + std::to_string(getpid()) + kBuildSuffix;
+  OwnedDescriptor file(OpenRetrying(build, O_WRONLY | O_CREAT | O_TRUNC));
+  if (!file.valid()) return errno;
+  if (struct stat old {}; stat(path.c_str(), &old) == 0) {
+    if (fchown(file.get(), old.st_uid, old.st_gid) != 0) {
+      // Not allowed for this user: the new file stays his.
+    }
+    fchmod(file.get(), old.st_mode & 07777);
+  }
+  int error = WriteAll(file.get(), bytes);
+  if (error == 0 && fsync(file.get()) != 0) error = errno;
+  file.Reset();
+  if (error == 0 && rename(build.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(build.c_str());
+    return error;
+  }
+  SyncDirectoryOf(path);
+  return 0;
+}
+
+int AppendToLog(Machine& machine, std::string_view dosName, std::string_view rotatedDosName,
+                int64_t rotateBytes, std::string_view line) {
+  const std::string path = machine.HostPath(dosName);
+  const std::string text = std::string(line) + "\n";
+  for (int round = 0; round < kOpenRounds; ++round) {
+    const OwnedDescriptor log(OpenRetrying(path, O_WRONLY | O_APPEND | O_CREAT));
+    if (!log.valid()) return errno;
+    if (RetryOnInterrupt([&] { return flock(log.get(), LOCK_EX); }) != 0) return errno;
+
+    // Another program may have rotated the file while this one waited for the lock: then the name
+    // is the new file's, and the lock is taken again there.
+    struct stat opened {};
+    struct stat named {};
+    if (fstat(log.get(), &opened) != 0) return errno;
+    if (stat(path.c_str(), &named) != 0 || !SameFile(opened, named)) continue;
+    if (opened.st_size >= rotateBytes) {
+      if (rename(path.c_str(), machine.HostPath(rotatedDosName).c_str()) != 0) return errno;
+      continue;
+    }
+
+    if (const int error = WriteAll(log.get(), text); error != 0) {
+      if (ftruncate(log.get(), opened.st_size) != 0) {
+        // Nothing more can be done about it; the error is reported.
+      }
+      return error;
+    }
+    return 0;
+  }
+  return EAGAIN;
+}
+
+std::string ProgramTag() {
+  return std::string(program_invocation_short_name) + "[" + std::to_string(getpid()) + "]";
+}
+
+}  // namespace pc

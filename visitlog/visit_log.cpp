@@ -1,0 +1,159 @@
+#include "visitlog/visit_log.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "door/output.h"
+#include "pc/plain_file.h"
+
+namespace visitlog {
+namespace {
+
+struct EndingWord {
+  door::Ending ending;
+  std::string_view word;
+};
+constexpr std::array<EndingWord, 9> kEndingWords = {{
+    {door::Ending::kNone, "left"},
+    {door::Ending::kQuit, "quit"},
+    {door::Ending::kLastTurn, "last-turn"},
+    {door::Ending::kHangUp, "hang-up"},
+    {door::Ending::kInactivity, "inactivity"},
+    {door::Ending::kTimeUp, "time-up"},
+    {door::Ending::kRefused, "refused"},
+    {door::Ending::kDone, "done"},
+    {door::Ending::kAborted, "aborted"},
+}};
+
+struct RefusalWord {
+  door::Refusal refusal;
+  std::string_view word;
+};
+constexpr std::array<RefusalWord, 11> kRefusalWords = {{
+    {door::Refusal::kNone, "unknown"},
+    {door::Refusal::kBadSwitch, "bad-switch"},
+    {door::Refusal::kNoDropFile, "no-drop-file"},
+    {door::Refusal::kNoSerialPort, "no-serial-port"},
+    {door::Refusal::kInUse, "in-use"},
+    {door::Refusal::kMissingDataFiles, "missing-data-files"},
+    {door::Refusal::kSentinelName, "sentinel-name"},
+    {door::Refusal::kAtCapacity, "at-capacity"},
+    {door::Refusal::kPlayedToday, "played-today"},
+    {door::Refusal::kNoTextConfig, "no-text-config"},
+    {door::Refusal::kBadTextConfig, "bad-text-config"},
+}};
+
+std::string_view WordOf(door::Ending ending) {
+  for (const EndingWord& entry : kEndingWords) {
+    if (entry.ending == ending) return entry.word;
+  }
+  return "left";
+}
+
+std::string_view WordOf(door::Refusal refusal) {
+  for (const RefusalWord& entry : kRefusalWords) {
+    if (entry.refusal == refusal) return entry.word;
+  }
+  return "unknown";
+}
+
+std::string RunTimeErrorWord(int exitCode) { return "run-time-error-" + std::to_string(exitCode); }
+
+std::string Stamp(door::Door& door) {
+  const pc::DosDate date = door.machine.GetDate();
+  const pc::DosTime time = door.machine.GetTime();
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month, date.day,
+                time.hours, time.minutes, time.seconds);
+  return text;
+}
+
+// Where the caller is: his COM port, "local" at the sysop's keyboard, "-" before the command line
+// has named one.
+std::string Place(const door::Door& door) {
+  if (door.caller.Remote) return "COM" + std::to_string(door.caller.PortNumber);
+  if (!door.dropFileName.empty()) return "local";
+  return "-";
+}
+
+// The drop file as a Linux path from the root, so the line says which node's file it was.
+std::string DropFilePath(door::Door& door) {
+  const std::string path = door.machine.HostPath(door.dropFileName);
+  if (!path.empty() && path[0] == '/') return path;
+  return door.machine.GetCurrentDirectory() + "/" + path;
+}
+
+std::string CallerField(const door::Door& door) {
+  if (door.dropFileName.empty()) return "";
+  return LogQuoted("name", door.caller.CallerName);
+}
+
+}  // namespace
+
+std::string LogField(std::string_view name, std::string_view value) {
+  return " " + std::string(name) + "=" + std::string(value);
+}
+
+std::string LogQuoted(std::string_view name, std::string_view text) {
+  std::string quoted = "\"";
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      quoted += '\\';
+      quoted += ch;
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      quoted += escape;
+    } else {
+      quoted += ch;
+    }
+  }
+  return LogField(name, quoted + "\"");
+}
+
+void LogEvent(door::Door& door, std::string_view event, std::string_view fields) {
+  const std::string line =
+      Stamp(door) + " " + pc::ProgramTag() + " " + Place(door) + " " + std::string(event) +
+      std::string(fields);
+  const int error =
+      pc::AppendToLog(door.machine, kLogFile, kRotatedLogFile, kRotateBytes, line);
+  if (error == 0 || door.logTroubleNoted) return;
+  door.logTroubleNoted = true;
+  door.machine.NoteForSysop(std::string("cannot write the visit log ") + kLogFile + ": " +
+                            std::strerror(error));
+}
+
+void LogVisitStart(door::Door& door) {
+  LogEvent(door, "start",
+           CallerField(door) + LogQuoted("drop", DropFilePath(door)));
+  door.visitBegun = true;
+}
+
+void LogVisitEnd(door::Door& door, int exitCode, const VisitFigures& figures) {
+  if (door.visitBegun && door.ending != door::Ending::kRefused) {
+    const std::string how =
+        exitCode != 0 ? RunTimeErrorWord(exitCode) : std::string(WordOf(door.ending));
+    LogEvent(door, "end",
+             CallerField(door) + LogField("turns", std::to_string(figures.turnsPlayed)) +
+                 LogField("worth", door::NumberText(figures.netWorth)) + LogField("how", how));
+  } else if (exitCode != 0) {
+    LogEvent(door, "refused", CallerField(door) + LogField("why", RunTimeErrorWord(exitCode)));
+  } else if (door.ending == door::Ending::kRefused) {
+    LogEvent(door, "refused", CallerField(door) + LogField("why", WordOf(door.refusal)));
+  }
+}
+
+void LogReroll(door::Door& door, int exitCode) {
+  std::string fields = CallerField(door);
+  if (exitCode != 0) {
+    fields += LogField("how", RunTimeErrorWord(exitCode));
+  } else {
+    fields += LogField("how", WordOf(door.ending));
+    if (door.ending == door::Ending::kRefused) fields += LogField("why", WordOf(door.refusal));
+  }
+  LogEvent(door, "reroll", fields);
+}
+
+}  // namespace visitlog
