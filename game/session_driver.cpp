@@ -139,9 +139,9 @@ void PlayTurn(data::Session& session) {
   } while (!session.turnEnded);
 
   session.turnsLeft -= 1;
-  session.turnsPlayed += 1;
   if (session.turnsLeft <= 0) session.sessionOver = true;
   if (session.command != kQuitCommand) {
+    session.turnsPlayed += 1;  // quitting gives its turn back
     MovePrices(session);
     SettleTurn(session);
     ReportTurn(session);

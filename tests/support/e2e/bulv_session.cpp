@@ -87,7 +87,8 @@ BulvSession::BulvSession(const GameDirectory& game, Side side, FakeDate date) {
   setup.workingDirectory = game.dir.path();
   setup.captureStderr = true;
   // The clock starts at the date and runs on. ASan would refuse to run behind a preloaded library.
-  setup.env = {"LD_PRELOAD=" + fakeTime, "FAKETIME=@" + date.Text(),
+  const std::string speed = date.speed.empty() ? "" : " " + date.speed;
+  setup.env = {"LD_PRELOAD=" + fakeTime, "FAKETIME=@" + date.Text() + speed,
                "ASAN_OPTIONS=verify_asan_link_order=0", "LC_ALL=C", "TERM=vt100"};
   setup.unsetEnv = {"LANG", "LANGUAGE"};
   if (side == Side::kRemote) {

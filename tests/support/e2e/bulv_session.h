@@ -23,6 +23,7 @@ struct FakeDate {
   int year = 2026;
   int month = 12;
   int day = 22;
+  std::string speed;  // empty: the clock runs at its own pace; "x50": fifty times as fast
   std::string Text() const;  // "2026-12-22 12:00:00"
 };
 
