@@ -223,25 +223,32 @@ TEST(VisitLogProgram, ALogThatCannotBeWrittenNeverReachesTheCaller) {
     setup.env = {"BULV_COM1=stdio", "ASAN_OPTIONS=verify_asan_link_order=0"};
     Process bulv(setup);
     close(slave);
-    ASSERT_TRUE(terminal.ReadUntil("PRESS SPACE", testing_support::kE2eTimeoutMs));
+    std::string transcript;
+    auto expect = [&](std::string_view text) {
+      const std::optional<std::string> got =
+          terminal.ReadUntil(text, testing_support::kE2eTimeoutMs);
+      EXPECT_TRUE(got) << "waited in vain for " << text << " after " << transcript;
+      transcript += got.value_or("");
+      return got.has_value();
+    };
+    ASSERT_TRUE(expect("PRESS SPACE"));
     terminal.Write(" ");
-    ASSERT_TRUE(terminal.ReadUntil("PRESS SPACE", testing_support::kE2eTimeoutMs));
+    ASSERT_TRUE(expect("PRESS SPACE"));
     terminal.Write(" ");
-    ASSERT_TRUE(terminal.ReadUntil("--==> ", testing_support::kE2eTimeoutMs));
+    ASSERT_TRUE(expect("--==> "));
     terminal.Write("q");
-    ASSERT_TRUE(terminal.ReadUntil("[Y/N] <==--", testing_support::kE2eTimeoutMs));
+    ASSERT_TRUE(expect("[Y/N] <==--"));
     terminal.Write("y");
     for (const char* question : {"[ Send Message ] ", "[ View Company Board ] ",
                                  "[ View Player Rankings ] "}) {
-      ASSERT_TRUE(terminal.ReadUntil(question, testing_support::kE2eTimeoutMs)) << question;
-      ASSERT_TRUE(terminal.ReadUntil("[Y/N] <==--", testing_support::kE2eTimeoutMs));
+      ASSERT_TRUE(expect(question));
+      ASSERT_TRUE(expect("[Y/N] <==--"));
       terminal.Write("n");
     }
-    const auto rest = terminal.ReadUntil("Now returning you to", testing_support::kE2eTimeoutMs);
-    ASSERT_TRUE(rest);
+    ASSERT_TRUE(expect("Now returning you to"));
     EXPECT_EQ(bulv.Wait(testing_support::kE2eTimeoutMs), 0);
-    const std::string after = *rest + terminal.ReadFor(100);
-    EXPECT_EQ(after.find("visit log"), std::string::npos) << after;
+    transcript += terminal.ReadFor(100);
+    EXPECT_EQ(transcript.find("visit log"), std::string::npos) << transcript;
     if (!stderrIsTheLine) {
       EXPECT_EQ(bulv.Errors(), "bulv: cannot write the visit log BULV.LOG: Is a directory\n");
     }
