@@ -151,7 +151,7 @@ int RestoreTurns(Tool& tool, const Invocation& invocation) {
                      visitlog::LogQuoted("name", record.name.Text()) +
                          visitlog::LogField("before", std::to_string(before)));
   tool.out << Shown(record.name.Text()) << " has " << data::kTurnsPerDay
-           << " turns today (his record held " << before << ").\n";
+           << " turns today (the record held " << before << ").\n";
   return kExitDone;
 }
 

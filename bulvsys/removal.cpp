@@ -32,9 +32,6 @@ void TakeOutOfMarket(data::CompanyTable& table, const data::PlayerRecord& remove
       table.runnerUpName[i].Assign(data::kSentinelName);
       table.runnerUpShares[i] = Real48(0);
     }
-    if (owner && !runnerUp) ++report.companiesHandedOn;
-    if (runnerUp) ++report.placesFreed;
-
     const bool touched = owner || runnerUp || removed.holdings[i] != Real48(0);
     if (touched && table.sharesOutstanding[i] == Real48(0) &&
         !table.ownerName[i].Equals(data::kNoOwnerName)) {
@@ -43,6 +40,10 @@ void TakeOutOfMarket(data::CompanyTable& table, const data::PlayerRecord& remove
       table.runnerUpName[i].Assign(data::kNoRunnerUpName);
       table.runnerUpShares[i] = Real48(0);
       ++report.companiesOwnerless;
+    } else if (owner && !runnerUp) {
+      ++report.companiesHandedOn;
+    } else if (runnerUp) {
+      ++report.placesFreed;
     }
   }
 }

@@ -13,9 +13,9 @@ namespace bulvsys {
 
 // What a removal changed, for the sysop's report.
 struct RemovalReport {
-  int companiesHandedOn = 0;  // he was the owner: his runner-up leads now
-  int placesFreed = 0;        // he was the runner-up (or both): the founding shareholder stands in
-  int companiesOwnerless = 0;  // nobody holds a share any more
+  int companiesHandedOn = 0;   // he was the owner: his runner-up leads now
+  int placesFreed = 0;         // he was the runner-up (or both): the founding shareholder stands in
+  int companiesOwnerless = 0;  // nobody holds a share any more (whatever places he had there)
   int messagesFreed = 0;
 };
 
