@@ -68,7 +68,7 @@ play: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bulv bulvrr
 	@REROLL=$(REROLL) sh scripts/play.sh $(BUILD)
 
-# Installation: the programs, the door wrapper, the sample board, the documents and the manual
+# Installation: the four programs, the door wrapper, the sample board, the documents and the manual
 # pages, under PREFIX (default /usr/local) and below DESTDIR when a package is being staged.
 PREFIX ?= /usr/local
 BINDIR ?= $(PREFIX)/bin
@@ -76,10 +76,10 @@ SHAREDIR ?= $(PREFIX)/share/bullvane
 DOCDIR ?= $(PREFIX)/share/doc/bullvane
 MANDIR ?= $(PREFIX)/share/man
 SAMPLE_FILES := BULVTXT.CFG BULV.DOC BULVCOMP.HST SWITCH.DOC BULVCFG.DOC RATEPIN.DOC
-PROGRAMS := bulv bulvrr ratepin
+PROGRAMS := bulv bulvrr ratepin bulvsys
 # The manual pages name the installed places as they are under /usr/local; install writes in
 # the real ones.
-MAN_PAGES := bulv.6 bulvrr.8 ratepin.8 bulv-door.8
+MAN_PAGES := bulv.6 bulvrr.8 ratepin.8 bulv-door.8 bulvsys.8
 
 .PHONY: install install-files uninstall
 install: configure

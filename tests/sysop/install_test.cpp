@@ -98,7 +98,7 @@ struct InstalledFile {
 
 std::vector<InstalledFile> ExpectedFiles(const std::string& prefix) {
   std::vector<InstalledFile> files;
-  for (const char* program : {"bulv", "bulvrr", "ratepin"}) {
+  for (const char* program : {"bulv", "bulvrr", "ratepin", "bulvsys"}) {
     files.push_back({prefix + "/bin/" + program, kBinary + "/" + program, 0755, false});
   }
   files.push_back({prefix + "/bin/bulv-door", kSource + "/scripts/bulv-door.sh", 0755, false});
@@ -111,7 +111,8 @@ std::vector<InstalledFile> ExpectedFiles(const std::string& prefix) {
     files.push_back({prefix + "/share/doc/bullvane/" + fs::path(doc).filename().string(),
                      kSource + "/" + doc, 0644, false});
   }
-  for (const char* page : {"man6/bulv.6", "man8/bulvrr.8", "man8/ratepin.8", "man8/bulv-door.8"}) {
+  for (const char* page : {"man6/bulv.6", "man8/bulvrr.8", "man8/ratepin.8", "man8/bulv-door.8",
+                           "man8/bulvsys.8"}) {
     files.push_back({prefix + "/share/man/" + page,
                      kSource + "/docs/man/" + fs::path(page).filename().string(), 0644, true});
   }
@@ -232,7 +233,7 @@ TEST(Install, AGameDirectoryMadeAsTheGuideSays) {
 }
 
 TEST(ManualPages, RenderAtEightyColumnsWithoutWarnings) {
-  for (const char* page : {"bulv.6", "bulvrr.8", "ratepin.8", "bulv-door.8"}) {
+  for (const char* page : {"bulv.6", "bulvrr.8", "ratepin.8", "bulv-door.8", "bulvsys.8"}) {
     SCOPED_TRACE(page);
     ProcessSetup man;
     man.program = "/usr/bin/man";
