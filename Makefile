@@ -17,7 +17,11 @@ CMAKE_GENERATOR := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefil
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The Debian packages of scripts/packages.txt that the goals want: installed first when missing and
+# make runs as root, else make stops with the apt-get line that would install them.
+NEEDS := build $(if $(filter test soak,$(MAKECMDGOALS)),test)
 configure:
+	@sh scripts/need-packages.sh $(NEEDS)
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G "$(CMAKE_GENERATOR)" $(CMAKE_FLAGS)
 
 # A build configured before GoogleTest was installed is configured again, so its tests appear.
@@ -27,6 +31,7 @@ test: configure
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) $(CTEST_FLAGS)
 
 bench:
+	@sh scripts/need-packages.sh build test
 	@test -f build/bench/CMakeCache.txt || cmake -S . -B build/bench -G "$(CMAKE_GENERATOR)" -DBULV_BENCH=ON -DBULV_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/bench -j $(JOBS)
 	cmake --build build/bench --target run-bench
@@ -50,6 +55,7 @@ FUZZ_SECONDS ?= 600
 FUZZERS := drop_file text_config data_files game
 .PHONY: fuzz
 fuzz:
+	@sh scripts/need-packages.sh build fuzz
 	@test -f build/fuzz/CMakeCache.txt || CXX=clang++ cmake -S . -B build/fuzz -G "$(CMAKE_GENERATOR)" \
 		-DBULV_FUZZ=ON -DBULV_TESTS=OFF
 	cmake --build build/fuzz -j $(JOBS) --target fuzzers
@@ -62,11 +68,12 @@ fuzz:
 			$(CURDIR)/build/fuzz/corpus/$$f $(CURDIR)/fuzz/corpus/$$f || exit 1; \
 	done
 
-# A local game in this terminal: build/play is made and rerolled on first use (REROLL=1 starts over).
+# A local game in this terminal: build/play is made and rerolled on first use (REROLL=1 starts over;
+# PLAYER=Bob plays as another player at the same console).
 .PHONY: play
 play: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bulv bulvrr
-	@REROLL=$(REROLL) sh scripts/play.sh $(BUILD)
+	@REROLL=$(REROLL) PLAYER=$(PLAYER) sh scripts/play.sh $(BUILD)
 
 # Installation: the four programs, the door wrapper, the sample board, the documents and the manual
 # pages, under PREFIX (default /usr/local) and below DESTDIR when a package is being staged.

@@ -6,7 +6,8 @@
 # The game lives in <build>/play unless another directory is named. The first run (or REROLL=1)
 # copies the sample board's files there and rerolls a fresh game with a risk limit of 3; later runs
 # continue it. Every run writes a WWIV drop file (CHAIN.TXT) for you, as a local caller, and starts
-# bulv at the local console.
+# bulv at the local console. The player is your login name, or PLAYER when it is set (a second
+# player at the same console, to try messages and the roster).
 set -eu
 
 build=${1:-build}
@@ -29,8 +30,10 @@ for program in "$bulv" "$bulvrr"; do
   fi
 done
 
-# Your login name is your player's name (a BBS caller's name holds at most 25 characters).
-name=$(id -un 2>/dev/null || true)
+# Your login name is your player's name unless PLAYER names another (a BBS caller's name holds at
+# most 25 characters).
+name=${PLAYER:-}
+[ -n "$name" ] || name=$(id -un 2>/dev/null || true)
 [ -n "$name" ] || name=${USER:-${LOGNAME:-Player}}
 name=$(printf '%s' "$name" | tr -d '\r\n' | cut -c1-25)
 
@@ -56,6 +59,18 @@ if [ "${REROLL:-0}" != 0 ] || [ ! -f "$play/BULV.PLY" ]; then
   fi
   rm -f "$log"
   echo "A fresh game is ready in $play."
+fi
+
+# The local screen draws the game's box characters as UTF-8 under a UTF-8 locale and passes the PC's
+# bytes through under any other, which a terminal of today shows as garbage: when the locale is not
+# UTF-8, one that is (C.UTF-8 on Debian) is used if the machine has one.
+if [ "$(locale charmap 2>/dev/null)" != "UTF-8" ]; then
+  utf8=$(locale -a 2>/dev/null | grep -i -x -m 1 'c\.utf-*8' || true)
+  [ -n "$utf8" ] || utf8=$(locale -a 2>/dev/null | grep -i -m 1 '\.utf-*8$' || true)
+  if [ -n "$utf8" ]; then
+    LC_ALL=$utf8
+    export LC_ALL
+  fi
 fi
 
 write_drop_file

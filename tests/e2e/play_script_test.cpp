@@ -29,13 +29,13 @@ std::string LoginName() {
 
 class PlayScript {
  public:
-  PlayScript(const std::string& gameDirectory, bool reroll) {
+  PlayScript(const std::string& gameDirectory, bool reroll, const std::string& player = "") {
     slave_ = terminal.OpenSlave();
     ProcessSetup setup;
     setup.program = "/bin/sh";
     setup.args = {std::string(BULV_SOURCE_DIR) + "/scripts/play.sh", BULV_BINARY_DIR, gameDirectory};
-    setup.env = {"REROLL=" + std::string(reroll ? "1" : ""), "LC_ALL=C", "TERM=vt100",
-                 "ASAN_OPTIONS=verify_asan_link_order=0"};
+    setup.env = {"REROLL=" + std::string(reroll ? "1" : ""), "PLAYER=" + player, "LC_ALL=C",
+                 "TERM=vt100", "ASAN_OPTIONS=verify_asan_link_order=0"};
     setup.stdinFd = slave_;
     setup.stdoutFd = slave_;
     setup.captureStderr = true;
@@ -53,8 +53,9 @@ class PlayScript {
     seen += *got;
   }
   void Type(std::string_view keys) { terminal.Write(keys); }
-  // Quits at once and declines the board and the rankings.
-  std::optional<int> QuitAtOnce() {
+  // Quits at once and declines the board and the rankings (and a message, when there is someone
+  // to write to).
+  std::optional<int> QuitAtOnce(bool messageOffered = false) {
     Expect("PRESS SPACE");
     Type(" ");
     Expect("PRESS SPACE");
@@ -63,6 +64,10 @@ class PlayScript {
     Type("q");
     Expect("[Y/N] <==--");
     Type("y");
+    if (messageOffered) {
+      Expect("[ Send Message ] ");
+      Type("n");
+    }
     Expect("[ View Company Board ] ");
     Type("n");
     Expect("[ View Player Rankings ] ");
@@ -106,6 +111,32 @@ TEST(PlayScript, MakesAGameContinuesItAndStartsOver) {
     // A new game holds only its founder until the new player has answered.
     EXPECT_EQ(scratch.ReadFile("play/BULV.PLY").size(), 1u * data::kPlayerRecordSize);
   }
+}
+
+// A second player at the same console (make play PLAYER=Bob), to try messages and the roster; the
+// terminal's locale is C, so the script chooses a UTF-8 one and the credit box comes out in UTF-8.
+TEST(PlayScript, ASecondPlayerAtTheSameConsoleInAUtf8Locale) {
+  ScratchDirectory scratch;
+  const std::string game = scratch.path() + "/play";
+  {
+    PlayScript first(game, /*reroll=*/false);
+    first.Expect("Do You Want Ansi Colors [Y/N]");
+    first.Type("n");
+    first.Expect("Do You Need Line Feeds [Y/N]");
+    first.Type("n");
+    EXPECT_EQ(first.QuitAtOnce(), 0);
+  }
+  {
+    PlayScript second(game, /*reroll=*/false, "Bob");
+    second.Expect("Welcome, Bob To Bullvane");
+    second.Expect("Do You Want Ansi Colors [Y/N]");
+    second.Type("y");
+    second.Expect("Do You Need Line Feeds [Y/N]");
+    second.Type("n");
+    second.Expect("\xE2\x95\x94");  // the box's top left corner, U+2554 in UTF-8
+    EXPECT_EQ(second.QuitAtOnce(/*messageOffered=*/true), 0);
+  }
+  EXPECT_EQ(scratch.ReadFile("play/BULV.PLY").size(), 3u * data::kPlayerRecordSize);
 }
 
 }  // namespace
