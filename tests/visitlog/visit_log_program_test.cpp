@@ -133,9 +133,7 @@ TEST(VisitLogProgram, AVisitCutOffByAHangUp) {
 TEST(VisitLogProgram, AVisitEndedByTheInactivityLimit) {
   GameDirectory game;
   PrepareGame(game);
-  FakeDate fast;
-  fast.speed = "x50";
-  BulvSession s(game, Side::kRemote, fast);
+  BulvSession s(game, Side::kRemote, FakeDate{}, "x50");
   ToFirstPrompt(s);
   s.Expect("Bullvane inactive for 120 seconds. Now disconnecting.");
   ASSERT_EQ(s.Finish(), 0);

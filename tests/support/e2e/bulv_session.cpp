@@ -78,7 +78,8 @@ void GameDirectory::Reroll() const {
       << reroll.Output();
 }
 
-BulvSession::BulvSession(const GameDirectory& game, Side side, FakeDate date) {
+BulvSession::BulvSession(const GameDirectory& game, Side side, FakeDate date,
+                         const std::string& clockSpeed) {
   ProcessSetup setup;
   const std::string fakeTime = FakeTimeLibrary();
   EXPECT_FALSE(fakeTime.empty()) << "libfaketime is not installed (Debian package faketime)";
@@ -87,7 +88,7 @@ BulvSession::BulvSession(const GameDirectory& game, Side side, FakeDate date) {
   setup.workingDirectory = game.dir.path();
   setup.captureStderr = true;
   // The clock starts at the date and runs on. ASan would refuse to run behind a preloaded library.
-  const std::string speed = date.speed.empty() ? "" : " " + date.speed;
+  const std::string speed = clockSpeed.empty() ? "" : " " + clockSpeed;
   setup.env = {"LD_PRELOAD=" + fakeTime, "FAKETIME=@" + date.Text() + speed,
                "ASAN_OPTIONS=verify_asan_link_order=0", "LC_ALL=C", "TERM=vt100"};
   setup.unsetEnv = {"LANG", "LANGUAGE"};

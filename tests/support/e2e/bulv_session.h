@@ -23,7 +23,6 @@ struct FakeDate {
   int year = 2026;
   int month = 12;
   int day = 22;
-  std::string speed;  // empty: the clock runs at its own pace; "x50": fifty times as fast
   std::string Text() const;  // "2026-12-22 12:00:00"
 };
 
@@ -44,7 +43,9 @@ class GameDirectory {
 class BulvSession {
  public:
   enum class Side { kRemote, kLocal };
-  BulvSession(const GameDirectory& game, Side side, FakeDate date = {});
+  // `clockSpeed` empty: the clock runs at its own pace; "x50": fifty times as fast.
+  BulvSession(const GameDirectory& game, Side side, FakeDate date = {},
+              const std::string& clockSpeed = "");
   ~BulvSession();
 
   // Waits for `text`; returns every byte from the last Expect up to and including it. Fails the
