@@ -218,7 +218,8 @@ void BrokerCell(Canvas& canvas, const std::vector<Standing>& ranking, size_t row
 }
 
 void CompanyCell(Canvas& canvas, const data::GameSnapshot& game, int company) {
-  canvas.Text(Ink::kCompany, " " + Left(game.config.companyName[company].Text(), kCompanyWidth) + " ");
+  canvas.Text(Ink::kCompany,
+              " " + Left(game.config.companyName[company].Text(), kCompanyWidth) + " ");
   canvas.Text(Ink::kMoney, Amount(game.table.price[company], kPriceWidth) + " ");
   canvas.Text(Ink::kOwner, Left(game.table.ownerName[company].Text(), kOwnerWidth) + " ");
 }

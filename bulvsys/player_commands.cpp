@@ -60,7 +60,8 @@ std::string YesNo(uint8_t flag) { return flag != 0 ? "yes" : "no"; }
 std::string Places(const data::CompanyTable& table, const std::string& name, bool owners) {
   std::string places;
   for (int i = 1; i <= kCompanies; ++i) {
-    const bool named = owners ? table.ownerName[i].Equals(name) : table.runnerUpName[i].Equals(name);
+    const bool named =
+        owners ? table.ownerName[i].Equals(name) : table.runnerUpName[i].Equals(name);
     if (named) places += (places.empty() ? "" : ", ") + std::to_string(i);
   }
   return places.empty() ? "none" : places;
@@ -77,7 +78,8 @@ int ListPlayers(Tool& tool, const Invocation&) {
   for (size_t k = 0; k < records.size(); ++k) {
     const data::PlayerRecord& record = records[k];
     tool.out << Right(std::to_string(k + 1), kNumberColumn) << "  "
-             << NameColumn(record.name.Text(), kNameColumn) << Right(Money(record.cash), kAmountColumn)
+             << NameColumn(record.name.Text(), kNameColumn)
+             << Right(Money(record.cash), kAmountColumn)
              << Right(Money(record.netWorth), kAmountColumn)
              << Right(DayText(record.lastPlayedDay), kDayColumn)
              << Right(TurnsToday(record, static_cast<int>(k), today), kTurnsColumn) << "\n";
@@ -99,18 +101,20 @@ int ShowPlayer(Tool& tool, const Invocation& invocation) {
 
   tool.out << "Player " << *found + 1 << ": " << Shown(name) << "\n";
   Field(tool.out, "Cash", Money(record.cash));
-  Field(tool.out, "Net worth", Money(record.netWorth) + " as last saved, " +
-                                   Money(data::NetWorthAt(record.cash, record.holdings, table.price)) +
-                                   " at today's prices");
+  Field(tool.out, "Net worth",
+        Money(record.netWorth) + " as last saved, " +
+            Money(data::NetWorthAt(record.cash, record.holdings, table.price)) +
+            " at today's prices");
   if (record.installmentsLeft > 0 || record.loanInstallment != Real48(0)) {
     Field(tool.out, "Loan", Money(record.loanInstallment) + " a turn, " +
                                 std::to_string(record.installmentsLeft) + " installment(s) left");
   } else {
     Field(tool.out, "Loan", "none");
   }
-  Field(tool.out, "Last played", record.lastPlayedDay == data::kNeverPlayedDay
-                                     ? "never"
-                                     : "day " + std::to_string(record.lastPlayedDay) + " of the month");
+  Field(tool.out, "Last played",
+        record.lastPlayedDay == data::kNeverPlayedDay
+            ? "never"
+            : "day " + std::to_string(record.lastPlayedDay) + " of the month");
   Field(tool.out, "Turns left", std::to_string(record.turnsLeft) + " stored, " +
                                     TurnsToday(record, *found, today) + " today");
   Field(tool.out, "ANSI colour", YesNo(record.ansiColour));

@@ -31,7 +31,8 @@ void EncodeCompanyTable(const CompanyTable& table, uint8_t* bytes);
 
 // Creates BULV.CMP anew holding `table` as record 0 (the reroll).
 void CreateCompanyTableFile(door::Door& door, const CompanyTable& table);
-// Record 0 of the existing BULV.CMP, and its rewriting in place with one write (as SaveGame writes).
+// Record 0 of the existing BULV.CMP, and its rewriting in place with one write (as SaveGame
+// writes).
 CompanyTable ReadCompanyTable(door::Door& door);
 void WriteCompanyTable(door::Door& door, const CompanyTable& table);
 

@@ -27,8 +27,8 @@ void CloseVisit(data::Session& session, int exitCode) {
   door::Door& door = session.door;
   visitlog::LogVisitEnd(door, exitCode, {session.turnsPlayed, session.savedNetWorth});
   if (!VisitWasPlayed(door, exitCode)) return;
-  // The visit gave the game lock back as it left: taken again, the bulletin is drawn from files that
-  // no other node is changing. A node that took the game meanwhile writes it at its own end.
+  // The visit gave the game lock back as it left: taken again, the bulletin is drawn from files
+  // that no other node is changing. A node that took the game meanwhile writes it at its own end.
   const std::optional<data::GameLock> lock = data::LockGame(door);
   if (!lock) return;
   const std::string problem = bulletin::WriteBulletin(door);

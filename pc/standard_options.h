@@ -1,7 +1,7 @@
 #pragma once
 // The two options every Linux program answers whatever else its command line means: --help and
-// --version, given as the only argument. A BBS never passes them, so the programs' own switches keep
-// their meaning.
+// --version, given as the only argument. A BBS never passes them, so the programs' own switches
+// keep their meaning.
 
 #include <string>
 #include <string_view>

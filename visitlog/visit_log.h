@@ -29,8 +29,8 @@ constexpr int64_t kRotateBytes = int64_t{1} << 20;
 // One event line, stamped with the machine's clock; `fields` as LogField and LogName make them.
 void LogEvent(door::Door& door, std::string_view event, std::string_view fields);
 
-// " name=value", and " name=\"text\"" with the text's quotes, backslashes and bytes outside printable
-// ASCII written as \" \\ \xNN, so that every line stays one plain line.
+// " name=value", and " name=\"text\"" with the text's quotes, backslashes and bytes outside
+// printable ASCII written as \" \\ \xNN, so that every line stays one plain line.
 std::string LogField(std::string_view name, std::string_view value);
 std::string LogQuoted(std::string_view name, std::string_view text);
 

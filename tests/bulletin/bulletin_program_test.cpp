@@ -116,10 +116,14 @@ TEST(BulletinProgram, AfterAVisitTheBulletinShowsOnAnAnsiScreen) {
   }
   const std::vector<std::string> ascii = LinesOf(game.Bytes(bulletin::kAsciiBulletin));
   ASSERT_EQ(ascii.size(), 24u) << game.Bytes(bulletin::kAsciiBulletin);
-  EXPECT_EQ(ascii[2], "| Bullvane Standings                                 December 22, 2026  12:00 |");
-  EXPECT_EQ(ascii[5], "|  1 Mr. BIG BUCKS         8127500 | Company 1              75 Mr. BIG BUCKS  |");
-  EXPECT_EQ(ascii[6], "|  2 Alice                    6500 | Company 2              75 Alice          |");
-  EXPECT_EQ(ascii[7], "|  3 Bob                       700 | Company 3              75 Mr. BIG BUCKS  |");
+  EXPECT_EQ(ascii[2],
+            "| Bullvane Standings                                 December 22, 2026  12:00 |");
+  EXPECT_EQ(ascii[5],
+            "|  1 Mr. BIG BUCKS         8127500 | Company 1              75 Mr. BIG BUCKS  |");
+  EXPECT_EQ(ascii[6],
+            "|  2 Alice                    6500 | Company 2              75 Alice          |");
+  EXPECT_EQ(ascii[7],
+            "|  3 Bob                       700 | Company 3              75 Mr. BIG BUCKS  |");
 
   // A BBS sends the file as it is to a CP437 terminal; here iconv plays that terminal's font.
   TmuxWindow window(game.dir.path(),

@@ -168,7 +168,8 @@ TEST(BulvsysCommands, TurnsGivesTheDaysTenTurnsBack) {
             std::string::npos);
 
   EXPECT_EQ(rig.Run({"turns", "Mr. BIG BUCKS"}), bulvsys::kExitRefused);
-  EXPECT_EQ(rig.err, "bulvsys: the founding shareholder never plays: he has no turns to give back\n");
+  EXPECT_EQ(rig.err,
+            "bulvsys: the founding shareholder never plays: he has no turns to give back\n");
 }
 
 // Every name in the company table and the message file is a player's, the founding shareholder's
@@ -250,7 +251,8 @@ TEST(BulvsysCommands, RemoveLeavesNoPlaceThatNamesHim) {
   EXPECT_EQ(after.messages[1].text.length, 0);
   EXPECT_EQ(after.messages[2].addressee.length, 0);
   for (size_t k : {0u, 3u, 4u, 5u}) {
-    EXPECT_EQ(rig.dir.ReadFile("BULV.MSG").substr(k * 113, 113), messagesBefore.substr(k * 113, 113))
+    EXPECT_EQ(rig.dir.ReadFile("BULV.MSG").substr(k * 113, 113),
+              messagesBefore.substr(k * 113, 113))
         << k;
   }
   EXPECT_NE(rig.dir.ReadFile(visitlog::kLogFile).find(" remove name=\"Bob\" player=3\n"),
@@ -331,7 +333,8 @@ TEST(BulvsysCommands, MessagesAndPurge) {
   }
   EXPECT_EQ(rig.dir.ReadFile("BULV.MSG"), freed);
   EXPECT_EQ(rig.Run({"messages"}), bulvsys::kExitDone);
-  EXPECT_EQ(rig.out, "Record  Day  To                         Text\n6 record(s): 0 in use, 6 free.\n");
+  EXPECT_EQ(rig.out,
+            "Record  Day  To                         Text\n6 record(s): 0 in use, 6 free.\n");
 }
 
 TEST(BulvsysCommands, CommandLinesThatDoNotParse) {

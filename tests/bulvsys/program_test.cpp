@@ -120,9 +120,12 @@ TEST(BulvsysProgram, TheBulletinOnDemand) {
     lines.push_back(ascii.substr(start, end - start));
   }
   ASSERT_EQ(lines.size(), 24u);
-  EXPECT_EQ(lines[6], "|  2 Alice                    5000 | Company 2              75 Mr. BIG BUCKS  |");
-  EXPECT_EQ(lines[7], "|  3 Bob                      5000 | Company 3              75 Mr. BIG BUCKS  |");
-  EXPECT_EQ(lines[11], "|                                  | Company 7              75 Bob            |");
+  EXPECT_EQ(lines[6],
+            "|  2 Alice                    5000 | Company 2              75 Mr. BIG BUCKS  |");
+  EXPECT_EQ(lines[7],
+            "|  3 Bob                      5000 | Company 3              75 Mr. BIG BUCKS  |");
+  EXPECT_EQ(lines[11],
+            "|                                  | Company 7              75 Bob            |");
 
   TmuxWindow window(game.dir.path(),
                     "exec sh -c 'iconv -f CP437 -t UTF-8 BULVSCOR.ANS; exec sleep 600'", 80, 25);

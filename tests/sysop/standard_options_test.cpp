@@ -32,7 +32,8 @@ TEST(StandardOptions, EveryProgramAnswersHelpAndVersion) {
     {
       Process help = Start(program, "--help", dir.path());
       ASSERT_EQ(help.Wait(15000), 0);
-      EXPECT_EQ(help.Output().rfind("Usage: " + std::string(program) + " ", 0), 0u) << help.Output();
+      EXPECT_EQ(help.Output().rfind("Usage: " + std::string(program) + " ", 0), 0u)
+          << help.Output();
       EXPECT_NE(help.Output().find("Exit status"), std::string::npos);
       EXPECT_NE(help.Output().find(std::string(program) + "("), std::string::npos);
       EXPECT_EQ(help.Errors(), "");

@@ -1,6 +1,6 @@
-// The visit log's file: lines appended whole with O_APPEND, one rotation to BULV.LOG.1 past the size
-// limit, and programs that log at once (a refused node while another plays) never tearing or losing
-// each other's lines.
+// The visit log's file: lines appended whole with O_APPEND, one rotation to BULV.LOG.1 past the
+// size limit, and programs that log at once (a refused node while another plays) never tearing or
+// losing each other's lines.
 
 #include <gtest/gtest.h>
 #include <unistd.h>

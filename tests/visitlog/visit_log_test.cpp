@@ -63,10 +63,11 @@ TEST(VisitLog, AVisitStartsWithTheCallerAndHisDropFileAndEndsWithItsFigures) {
   EXPECT_TRUE(d.door.visitBegun);
   d.door.ending = door::Ending::kLastTurn;
   visitlog::LogVisitEnd(d.door, 0, {10, Real48(123456.4)});
-  EXPECT_EQ(d.Events(), (std::vector<std::string>{
-                            "COM2 start name=\"John Smith\" drop=\"" + d.dir.path() + "/CHAIN.TXT\"",
-                            "COM2 end name=\"John Smith\" turns=10 worth=123456 how=last-turn",
-                        }));
+  EXPECT_EQ(d.Events(),
+            (std::vector<std::string>{
+                "COM2 start name=\"John Smith\" drop=\"" + d.dir.path() + "/CHAIN.TXT\"",
+                "COM2 end name=\"John Smith\" turns=10 worth=123456 how=last-turn",
+            }));
 }
 
 TEST(VisitLog, TheClosingLineSaysHowTheRunEnded) {
@@ -146,7 +147,8 @@ TEST(VisitLog, TheRerollSaysWhatItDid) {
 // A name holds what the BBS wrote: quotes, backslashes, control bytes and CP437 letters come out
 // escaped, so one event is always one line a sysop's tools can split.
 TEST(VisitLog, NamesAreQuotedAndEscaped) {
-  EXPECT_EQ(visitlog::LogQuoted("name", "Al \"Ace\" O\\Neil"), " name=\"Al \\\"Ace\\\" O\\\\Neil\"");
+  EXPECT_EQ(visitlog::LogQuoted("name", "Al \"Ace\" O\\Neil"),
+            " name=\"Al \\\"Ace\\\" O\\\\Neil\"");
   EXPECT_EQ(visitlog::LogQuoted("name", std::string("Jo\x1b[2J\n\x81ller", 12)),
             " name=\"Jo\\x1B[2J\\x0A\\x81ller\"");
   EXPECT_EQ(visitlog::LogField("turns", "7"), " turns=7");

@@ -12,7 +12,17 @@
 namespace testing_support {
 
 // ANSI colour numbers as a terminal keeps them.
-enum TerminalColour { kBlack = 0, kRed, kGreen, kYellow, kBlue, kMagenta, kCyan, kWhite, kDefault = 9 };
+enum TerminalColour {
+  kBlack = 0,
+  kRed,
+  kGreen,
+  kYellow,
+  kBlue,
+  kMagenta,
+  kCyan,
+  kWhite,
+  kDefault = 9
+};
 
 // One character cell of the screen: the glyph (UTF-8) and its attributes.
 struct ScreenCell {
