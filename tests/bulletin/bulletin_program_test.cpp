@@ -13,9 +13,9 @@
 
 #include "bulletin/score_bulletin.h"
 #include "data/game_snapshot.h"
-#include "tests/pc/child.h"
 #include "tests/support/e2e/bulv_session.h"
 #include "tests/support/e2e/tmux_window.h"
+#include "tests/support/machine/child.h"
 
 namespace {
 
@@ -230,7 +230,7 @@ TEST(BulletinProgram, AReaderInALoopNeverSeesHalfABulletin) {
   ASSERT_EQ(bulletin::WriteBulletin(game.door), "");
 
   constexpr char kStop[] = "STOP";
-  pc_test::Child reader(pc_test::ChildSetup{}, [&] {
+  testing_support::Child reader(testing_support::ChildSetup{}, [&] {
     int reads = 0;
     while (access(kStop, F_OK) != 0) {
       for (const auto& [name, one, other] :

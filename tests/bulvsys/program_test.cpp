@@ -10,7 +10,7 @@
 #include "bulletin/score_bulletin.h"
 #include "tests/support/e2e/bulv_session.h"
 #include "tests/support/e2e/tmux_window.h"
-#include "tests/support/process.h"
+#include "tests/support/machine/process.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/machine.h"
-#include "tests/support/game/program_run.h"
-#include "tests/support/game/scratch_directory.h"
-#include "tests/support/scripted_line.h"
+#include "tests/support/machine/program_run.h"
+#include "tests/support/machine/scratch_directory.h"
+#include "tests/support/machine/scripted_line.h"
 
 namespace door_test {
 

@@ -14,8 +14,8 @@
 #include "door/serial.h"
 #include "door_rig.h"
 #include "drop_files.h"
-#include "tests/support/process.h"
-#include "tests/support/pty.h"
+#include "tests/support/machine/process.h"
+#include "tests/support/machine/pty.h"
 
 namespace door_test {
 namespace {

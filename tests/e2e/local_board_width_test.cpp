@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/e2e/bulv_session.h"
-#include "tests/support/process.h"
+#include "tests/support/machine/process.h"
 
 namespace {
 

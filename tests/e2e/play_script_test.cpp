@@ -10,8 +10,8 @@
 
 #include "data/player_file.h"
 #include "tests/support/game/game_fixture.h"  // ScratchDirectory
-#include "tests/support/process.h"
-#include "tests/support/pty.h"
+#include "tests/support/machine/process.h"
+#include "tests/support/machine/pty.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "pc/key_decoder.h"
 #include "pc/terminal_console.h"
-#include "tests/pc/child.h"
-#include "tests/support/pty.h"
+#include "tests/support/machine/child.h"
+#include "tests/support/machine/pty.h"
 
 namespace {
 
@@ -141,12 +141,12 @@ TEST(TerminalConsole, ProgramShowsColourAndBoxCharacterAsItsLocaleSays) {
   for (const Case& c : cases) {
     Pty pty;
     const int slave = pty.OpenSlave();
-    pc_test::ChildSetup setup;
+    testing_support::ChildSetup setup;
     setup.stdinFd = slave;
     setup.stdoutFd = slave;
     setup.env = {c.lang};
     setup.unsetEnv = {"LC_ALL", "LC_CTYPE"};
-    pc_test::Child child(setup, [] {
+    testing_support::Child child(setup, [] {
       pc::MachineSetup machineSetup;
       pc::Machine machine(machineSetup);
       machine.ScreenSetForeground(14);
@@ -236,11 +236,11 @@ TEST(TerminalConsole, RawWhileItLivesAndGivenBackOnEveryWayOut) {
     Pty pty;
     const termios before = SettingsOf(pty);
     const int slave = pty.OpenSlave();
-    pc_test::ChildSetup setup;
+    testing_support::ChildSetup setup;
     setup.stdinFd = slave;
     setup.stdoutFd = slave;
     void (*leave)() = c.leave;
-    pc_test::Child child(setup, [leave] {
+    testing_support::Child child(setup, [leave] {
       pc::MachineSetup machineSetup;
       pc::Machine machine(machineSetup);
       machine.KeyPressed();

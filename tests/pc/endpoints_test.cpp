@@ -14,8 +14,9 @@
 #include "pc/line_termios.h"
 #include "pc/machine.h"
 #include "pc/uart.h"
-#include "tests/pc/child.h"
-#include "tests/support/pty.h"
+#include "tests/support/machine/child.h"
+#include "tests/support/machine/monotonic_clock.h"
+#include "tests/support/machine/pty.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ constexpr uint16_t kMsr = kBase + 6;
 constexpr uint16_t kMcr = kBase + 4;
 constexpr int kTimeoutMs = 5000;
 
-int64_t NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1'000'000;
-}
+using testing_support::NowMs;
 
 // A machine whose COM1 is the endpoint `name`, serviced on every call.
 struct Endpoint {
@@ -330,8 +327,8 @@ TEST(EndpointNames, BulvComVariablesNameTheEndpoints) {
 // A child that talks to its caller on stdio: says '+' once its port is open, echoes each byte in
 // upper case, writes to the local screen (which must stay silent), drops DTR on 'd' and ends with 3
 // once the carrier is gone.
-pc_test::ChildSetup StreamsOn(int fd) {
-  pc_test::ChildSetup setup;
+testing_support::ChildSetup StreamsOn(int fd) {
+  testing_support::ChildSetup setup;
   setup.stdinFd = fd;
   setup.stdoutFd = fd;
   return setup;
@@ -376,7 +373,7 @@ int StdioEchoChild() {
 TEST(StdioEndpoint, ChildOnASocketpairEchoesAndEndsWhenThePeerCloses) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-  pc_test::Child child(StreamsOn(pair[1]), StdioEchoChild);
+  testing_support::Child child(StreamsOn(pair[1]), StdioEchoChild);
   close(pair[1]);
   const std::string typed = "hello\r\n";
   ASSERT_EQ(send(pair[0], typed.data(), typed.size(), 0), static_cast<ssize_t>(typed.size()));
@@ -389,7 +386,7 @@ TEST(StdioEndpoint, ChildOnASocketpairEchoesAndEndsWhenThePeerCloses) {
 TEST(StdioEndpoint, DroppingDtrClosesTheStandardStreams) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-  pc_test::Child child(StreamsOn(pair[1]), StdioEchoChild);
+  testing_support::Child child(StreamsOn(pair[1]), StdioEchoChild);
   close(pair[1]);
   ASSERT_EQ(send(pair[0], "ad", 2, 0), 2);
   ssize_t last = 0;
@@ -406,7 +403,7 @@ TEST(StdioEndpoint, CookedTerminalIsRawWhileTheDoorRunsAndRestoredAfter) {
   termios before{};
   ASSERT_EQ(tcgetattr(slave, &before), 0);
   ASSERT_NE(before.c_lflag & ECHO, 0u) << "a fresh pseudo-terminal is cooked";
-  pc_test::Child child(StreamsOn(slave), StdioEchoChild);
+  testing_support::Child child(StreamsOn(slave), StdioEchoChild);
   close(slave);
   ASSERT_TRUE(pty.ReadUntil("+", kTimeoutMs));
   pty.Write("ab\x03\r");
@@ -432,7 +429,7 @@ namespace {
 TEST(StdioEndpoint, HangupSignalIsALostCarrier) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-  pc_test::Child child(StreamsOn(pair[1]), StdioEchoChild);
+  testing_support::Child child(StreamsOn(pair[1]), StdioEchoChild);
   close(pair[1]);
   EXPECT_EQ(ReceiveFrom(pair[0], 1), "+");
   kill(child.pid(), SIGHUP);

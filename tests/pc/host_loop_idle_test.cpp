@@ -20,8 +20,8 @@
 #include "pc/signals.h"
 #include "pc/terminal_console.h"
 #include "pc/uart.h"
-#include "tests/support/pty.h"
-#include "tests/support/scripted_line.h"
+#include "tests/support/machine/pty.h"
+#include "tests/support/machine/scripted_line.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "pc/endpoints.h"
 #include "pc/machine.h"
-#include "tests/support/pty.h"
+#include "tests/support/machine/pty.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "pc/machine.h"
 #include "pc/uart.h"
-#include "tests/support/scripted_line.h"
+#include "tests/support/machine/scripted_line.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "pc/terminal_console.h"
-#include "tests/support/pty.h"
+#include "tests/support/machine/pty.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "tests/support/process.h"
-#include "tests/support/pty.h"
+#include "tests/support/machine/process.h"
+#include "tests/support/machine/pty.h"
 
 namespace {
 

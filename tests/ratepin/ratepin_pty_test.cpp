@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "pc/line_termios.h"
-#include "tests/support/process.h"
-#include "tests/support/pty.h"
+#include "tests/support/machine/process.h"
+#include "tests/support/machine/pty.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "pc/console.h"
 #include "pc/machine.h"
-#include "tests/support/scripted_line.h"
+#include "tests/support/machine/scripted_line.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include "data/game_config.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
-#include "tests/reliability/limited_child.h"
+#include "tests/support/machine/limited_child.h"
 #include "tests/support/e2e/bulv_session.h"
 #include "tests/support/game/game_fixture.h"
 
 namespace {
 
-using reliability_test::RunLimited;
+using testing_support::RunLimited;
 using testing_support::BulvSession;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
@@ -129,7 +129,7 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
     std::vector<std::string> before;
     for (const char* name : kDataFiles) before.push_back(game.dir.ReadFile(name));
 
-    const reliability_test::ChildResult result =
+    const testing_support::ChildResult result =
         RunLimited(c.limit, [&] { c.operation(game); });
 
     EXPECT_EQ(result.code, pc::kDiskWriteError);
@@ -156,7 +156,7 @@ TEST(FileFaults, AShortWriteIsNotPushedPastTheSizeLimit) {
   InMemoryGame game;
   GameOfPlayers(2).Write();
   const std::string before = game.dir.ReadFile("BULV.PLY");
-  const reliability_test::ChildResult result = RunLimited(
+  const testing_support::ChildResult result = RunLimited(
       static_cast<long>(before.size()) + 10,
       [&] { data::WritePlayerRecord(game.door, 3, GameFiles::NewPlayer("Newcomer", 4000)); },
       /*ignoreSigxfsz=*/false);
@@ -168,7 +168,7 @@ TEST(FileFaults, AShortWriteIsNotPushedPastTheSizeLimit) {
 TEST(FileFaults, WritesWithinTheLimitAreMade) {
   InMemoryGame game;
   GameOfPlayers(2).Write();
-  const reliability_test::ChildResult result = RunLimited(4 * kRecord, [&] {
+  const testing_support::ChildResult result = RunLimited(4 * kRecord, [&] {
     data::WritePlayerRecord(game.door, 3, GameFiles::NewPlayer("Newcomer", 4000));
     data::PostMessage(game.door, "ALL", "Hello", data::kPostReuse);
   });

@@ -23,9 +23,9 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "reroll/reroll.h"
-#include "tests/reliability/limited_child.h"
+#include "tests/support/machine/limited_child.h"
 #include "tests/support/game/game_fixture.h"
-#include "tests/support/process.h"
+#include "tests/support/machine/process.h"
 
 namespace {
 
@@ -102,8 +102,8 @@ TEST(RerollReplace, AKilledRerollLeavesEachFileAsItWasOrAsTheRerollMakesIt) {
   ScratchDirectory dir;
   PrepareDirectory(dir);
   const std::vector<std::string> old = DataFiles(dir);
-  const reliability_test::ChildResult complete =
-      reliability_test::RunLimited(-1, [] { InMemoryReroll().Run(); });
+  const testing_support::ChildResult complete =
+      testing_support::RunLimited(-1, [] { InMemoryReroll().Run(); });
   ASSERT_EQ(complete.code, 0) << complete.errors;
   const std::vector<std::string> fresh = DataFiles(dir);
   for (size_t k = 0; k < fresh.size(); ++k) {
@@ -114,7 +114,7 @@ TEST(RerollReplace, AKilledRerollLeavesEachFileAsItWasOrAsTheRerollMakesIt) {
   for (int killAt = 0; killAt < 4; ++killAt) {
     SCOPED_TRACE("killed before the write of " + std::string(kDataFiles[killAt]));
     PrepareDirectory(dir);
-    const reliability_test::ChildResult killed = reliability_test::RunLimited(-1, [&] {
+    const testing_support::ChildResult killed = testing_support::RunLimited(-1, [&] {
       int writes = 0;
       InMemoryReroll([&] {
         if (writes++ == killAt) raise(SIGKILL);
@@ -171,7 +171,7 @@ TEST(RerollReplace, TheRealRerollKilledAtRandomMomentsLeavesWholeFiles) {
   PrepareDirectory(dir);
   const std::vector<std::string> old = DataFiles(dir);
   const auto began = std::chrono::steady_clock::now();
-  ASSERT_EQ(start()->Wait(reliability_test::kChildTimeoutMs), 0);
+  ASSERT_EQ(start()->Wait(testing_support::kChildTimeoutMs), 0);
   const auto fullRunUs = std::chrono::duration_cast<std::chrono::microseconds>(
                              std::chrono::steady_clock::now() - began)
                              .count();

@@ -14,7 +14,7 @@
 #include "pc/file_lock.h"
 #include "tests/support/e2e/bulv_session.h"
 #include "tests/support/game/game_fixture.h"
-#include "tests/support/process.h"
+#include "tests/support/machine/process.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "tests/support/game/game_fixture.h"
-#include "tests/support/process.h"
-#include "tests/support/pty.h"
+#include "tests/support/machine/process.h"
+#include "tests/support/machine/pty.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/random.h"
-#include "tests/pc/child.h"
+#include "tests/support/machine/child.h"
 #include "tests/soak/file_checks.h"
 #include "tests/soak/journal.h"
 #include "tests/soak/random_caller.h"
@@ -198,9 +198,9 @@ class Soak {
     const auto began = std::chrono::steady_clock::now();
     std::optional<int> code;
     {
-      pc_test::ChildSetup setup;
+      testing_support::ChildSetup setup;
       setup.stderrFd = open(kErrors, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      pc_test::Child child(setup, [&] { return PlayVisit(visit); });
+      testing_support::Child child(setup, [&] { return PlayVisit(visit); });
       close(setup.stderrFd);
       if (visit.cut == Cut::kKill) {
         const timespec pause{visit.killAfterUs / 1000000, (visit.killAfterUs % 1000000) * 1000};

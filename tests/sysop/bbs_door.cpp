@@ -10,14 +10,12 @@
 
 #include <cstring>
 
+#include "tests/support/machine/monotonic_clock.h"
+
 namespace sysop_tests {
 namespace {
 
-int64_t NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1'000'000;
-}
+using testing_support::NowMs;
 
 std::string Lines(std::initializer_list<std::string_view> lines) {
   std::string text;

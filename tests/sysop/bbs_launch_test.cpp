@@ -18,8 +18,8 @@
 
 #include "data/player_file.h"
 #include "tests/support/e2e/bulv_session.h"
-#include "tests/support/process.h"
-#include "tests/support/pty.h"
+#include "tests/support/machine/process.h"
+#include "tests/support/machine/pty.h"
 #include "tests/sysop/bbs_door.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "data/player_file.h"
 #include "tests/support/game/game_fixture.h"
-#include "tests/support/process.h"
+#include "tests/support/machine/process.h"
 
 namespace {
 

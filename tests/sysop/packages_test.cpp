@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
-#include "tests/support/game/scratch_directory.h"
-#include "tests/support/process.h"
+#include "tests/support/machine/process.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tests/support/game/scratch_directory.h"
-#include "tests/support/process.h"
+#include "tests/support/machine/process.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace {
 

@@ -13,12 +13,16 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/plain_file.h"
-#include "tests/pc/child.h"
-#include "tests/reliability/limited_child.h"
-#include "tests/support/game/scratch_directory.h"
+#include "tests/support/machine/child.h"
+#include "tests/support/machine/limited_child.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace {
 
+using testing_support::Child;
+using testing_support::ChildResult;
+using testing_support::ChildSetup;
+using testing_support::RunLimited;
 using testing_support::ScratchDirectory;
 
 constexpr char kLog[] = "BULV.LOG";
@@ -87,7 +91,7 @@ TEST(LogFile, AFileThatCannotBeWrittenGivesItsErrorAndEndsNothing) {
 TEST(LogFile, ALineThatDoesNotFitIsTakenBack) {
   ScratchDirectory dir;
   dir.WriteFile(kLog, std::string(90, 'a') + "\n");
-  const reliability_test::ChildResult result = reliability_test::RunLimited(100, [] {
+  const ChildResult result = RunLimited(100, [] {
     QuietMachine m;
     const int error = pc::AppendToLog(m.machine, kLog, kRotated, kNoRotation, std::string(40, 'b'));
     std::_Exit(error == 0 ? 0 : 10);
@@ -106,9 +110,9 @@ TEST(LogFile, ProgramsLoggingAtOnceNeverTearOrDoubleALine) {
   for (const int64_t limit : {kNoRotation, int64_t{4096}}) {
     SCOPED_TRACE(limit);
     ScratchDirectory dir;
-    std::vector<std::unique_ptr<pc_test::Child>> writers;
+    std::vector<std::unique_ptr<Child>> writers;
     for (int w = 0; w < kWriters; ++w) {
-      writers.push_back(std::make_unique<pc_test::Child>(pc_test::ChildSetup{}, [w, limit] {
+      writers.push_back(std::make_unique<Child>(ChildSetup{}, [w, limit] {
         QuietMachine m;
         for (int n = 0; n < kLinesEach; ++n) {
           if (pc::AppendToLog(m.machine, kLog, kRotated, limit, WriterLine(w, n)) != 0) return 1;

@@ -15,7 +15,7 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/plain_file.h"
-#include "tests/support/game/scratch_directory.h"
+#include "tests/support/machine/scratch_directory.h"
 #include "visitlog/visit_log.h"
 
 namespace {

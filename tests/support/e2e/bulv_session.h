@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "tests/support/game/game_fixture.h"
-#include "tests/support/process.h"
-#include "tests/support/pty.h"
+#include "tests/support/machine/process.h"
+#include "tests/support/machine/pty.h"
 
 namespace testing_support {
 

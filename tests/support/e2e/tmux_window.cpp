@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/process.h"
+#include "tests/support/machine/process.h"
 
 namespace testing_support {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "door/input.h"
 #include "door/serial.h"
-#include "tests/support/game/program_run.h"
-#include "tests/support/scripted_line.h"
+#include "tests/support/machine/program_run.h"
+#include "tests/support/machine/scripted_line.h"
 
 namespace testing_support {
 

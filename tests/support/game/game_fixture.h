@@ -20,7 +20,7 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/random.h"
-#include "tests/support/game/scratch_directory.h"  // ScratchDirectory
+#include "tests/support/machine/scratch_directory.h"  // ScratchDirectory
 
 namespace testing_support {
 
@@ -56,7 +56,7 @@ std::string FileOf(const std::vector<Record>& records, size_t size, Encode encod
 
 // A whole game in memory: a machine with a memory console, a scripted clock and random source, the
 // door kit state and a session, in a scratch directory. With `remote`, COM1 holds a scripted line
-// (tests/support/scripted_line.h) and the door kit has opened it. The inactivity clock
+// (tests/support/machine/scripted_line.h) and the door kit has opened it. The inactivity clock
 // (door.LastKeyTime) starts at the scripted time of construction.
 class InMemoryGame {
   struct RemoteSide;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "tests/support/game/program_run.h"
+#include "tests/support/machine/program_run.h"
 
 namespace testing_support {
 namespace {

@@ -16,7 +16,7 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/random.h"
-#include "tests/support/game/scratch_directory.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace testing_support {
 

@@ -1,7 +1,6 @@
 #pragma once
 // A scratch directory for tests: a fresh directory of its own, made the current directory while the
-// object lives and removed afterwards. Header-only, so that tests below the game level (the door
-// kit's) can use it without linking the game fixture.
+// object lives and removed afterwards.
 
 #include <unistd.h>
 

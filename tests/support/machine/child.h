@@ -17,7 +17,7 @@
 
 #include "pc/machine.h"
 
-namespace pc_test {
+namespace testing_support {
 
 struct ChildSetup {
   int stdinFd = -1;  // -1: /dev/null
@@ -87,4 +87,4 @@ class Child {
   std::optional<int> status_;
 };
 
-}  // namespace pc_test
+}  // namespace testing_support

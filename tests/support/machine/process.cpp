@@ -1,4 +1,4 @@
-#include "process.h"
+#include "tests/support/machine/process.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,18 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/machine/monotonic_clock.h"
+
 extern char** environ;
 
 namespace testing_support {
 namespace {
 
 constexpr int kHighFdBase = 512;  // where the child parks descriptors before placing them
-
-int64_t NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1'000'000;
-}
 
 std::vector<std::string> ChildEnvironment(const ProcessSetup& setup) {
   std::map<std::string, std::string> vars;

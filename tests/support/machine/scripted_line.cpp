@@ -1,4 +1,4 @@
-#include "scripted_line.h"
+#include "tests/support/machine/scripted_line.h"
 
 #include <algorithm>
 

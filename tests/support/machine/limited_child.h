@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "tests/pc/child.h"
+#include "tests/support/machine/child.h"
 
-namespace reliability_test {
+namespace testing_support {
 
 inline constexpr int kChildTimeoutMs = 20000;
 
@@ -31,9 +31,9 @@ inline ChildResult RunLimited(long limitBytes, const std::function<void()>& body
   if (pipe2(errorPipe, O_CLOEXEC) != 0) return {};
   ChildResult result;
   {
-    pc_test::ChildSetup setup;
+    testing_support::ChildSetup setup;
     setup.stderrFd = errorPipe[1];
-    pc_test::Child child(setup, [&] {
+    testing_support::Child child(setup, [&] {
       if (limitBytes >= 0) {
         if (ignoreSigxfsz) signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
@@ -56,4 +56,4 @@ inline ChildResult RunLimited(long limitBytes, const std::function<void()>& body
   return result;
 }
 
-}  // namespace reliability_test
+}  // namespace testing_support

@@ -1,4 +1,4 @@
-#include "pty.h"
+#include "tests/support/machine/pty.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,16 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/machine/monotonic_clock.h"
+
 namespace testing_support {
-namespace {
-
-int64_t NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1'000'000;
-}
-
-}  // namespace
 
 Pty::Pty() {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
