@@ -1,21 +1,12 @@
 #include "tests/sysop/bbs_door.h"
 
-#include <errno.h>
 #include <glob.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "tests/support/machine/monotonic_clock.h"
-
 namespace sysop_tests {
 namespace {
-
-using testing_support::NowMs;
 
 std::string Lines(std::initializer_list<std::string_view> lines) {
   std::string text;
@@ -93,76 +84,6 @@ void MakeCooked(int fd) {
 bool SameTerminalSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-// ---- SocketCaller ----
-
-SocketCaller::SocketCaller() {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener < 0) {
-    ADD_FAILURE() << "socket: " << strerror(errno);
-    return;
-  }
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  const bool listening =
-      bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      listen(listener, 1) == 0 &&
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0;
-  if (listening) {
-    callerSide_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (callerSide_ >= 0 &&
-        connect(callerSide_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      doorSide_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    }
-  }
-  close(listener);
-  EXPECT_GE(doorSide_, 0) << "no loopback connection: " << strerror(errno);
-}
-
-SocketCaller::~SocketCaller() {
-  CloseDoorSide();
-  Close();
-}
-
-void SocketCaller::CloseDoorSide() {
-  if (doorSide_ >= 0) close(doorSide_);
-  doorSide_ = -1;
-}
-
-void SocketCaller::Close() {
-  if (callerSide_ >= 0) close(callerSide_);
-  callerSide_ = -1;
-}
-
-void SocketCaller::Write(std::string_view bytes) {
-  const ssize_t n = send(callerSide_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  EXPECT_EQ(n, static_cast<ssize_t>(bytes.size())) << strerror(errno);
-}
-
-std::optional<std::string> SocketCaller::ReadUntil(std::string_view text, int timeoutMs) {
-  const int64_t deadline = NowMs() + timeoutMs;
-  for (;;) {
-    const size_t at = pending_.find(text);
-    if (at != std::string::npos) {
-      std::string upTo = pending_.substr(0, at + text.size());
-      pending_.erase(0, at + text.size());
-      return upTo;
-    }
-    const int64_t left = deadline - NowMs();
-    if (left <= 0 || callerSide_ < 0) return std::nullopt;
-    pollfd in{callerSide_, POLLIN, 0};
-    if (poll(&in, 1, static_cast<int>(left)) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = recv(callerSide_, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n > 0) {
-      pending_.append(buffer, static_cast<size_t>(n));
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      return std::nullopt;  // the door closed the connection
-    }
-  }
 }
 
 }  // namespace sysop_tests

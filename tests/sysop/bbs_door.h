@@ -3,7 +3,7 @@
 // Mystic and WWIV 5 write them, the door started through the sysop's wrapper script
 // (scripts/bulv-door.sh) from the BBS's own directory, the caller either on a pseudo-terminal that
 // the BBS leaves in cooked mode (standard I/O) or on a TCP connection whose far end the BBS hands
-// down as a descriptor (fd:N). The pieces are tests/support's Pty and Process.
+// down as a descriptor (fd:N). The pieces are tests/support's Pty, SocketCaller and Process.
 
 #include <termios.h>
 
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/machine/connection.h"
 #include "tests/support/machine/process.h"
 
 namespace sysop_tests {
@@ -45,33 +46,10 @@ void MakeCooked(int fd);
 // The settings a program can change: the flags and the control characters.
 bool SameTerminalSettings(const termios& a, const termios& b);
 
-// The caller's end of a TCP connection on the loopback interface; doorSide() is the BBS's accepted
-// socket, which the door inherits. Reads and writes like testing_support::Pty.
-class SocketCaller {
- public:
-  SocketCaller();
-  ~SocketCaller();
-  SocketCaller(const SocketCaller&) = delete;
-  SocketCaller& operator=(const SocketCaller&) = delete;
-
-  int doorSide() const { return doorSide_; }
-  void CloseDoorSide();  // once the door has its copy: the BBS keeps none
-  void Write(std::string_view bytes);
-  std::optional<std::string> ReadUntil(std::string_view text, int timeoutMs);
-  const std::string& Pending() const { return pending_; }
-  void Close();  // the caller hangs up
-
- private:
-  int callerSide_ = -1;
-  int doorSide_ = -1;
-  std::string pending_;
-};
-
 // What a caller sees and types on a line (a Pty or a SocketCaller), kept as a transcript.
-template <class Line>
 class Caller {
  public:
-  explicit Caller(Line& line) : line_(line) {}
+  explicit Caller(testing_support::Connection& line) : line_(line) {}
   // Everything since the last Expect up to and including `text`; fails the test on timeout. After
   // one text did not come, the caller waits for nothing more (the failure is reported once).
   std::string Expect(std::string_view text) {
@@ -91,7 +69,7 @@ class Caller {
   std::string transcript;
 
  private:
-  Line& line_;
+  testing_support::Connection& line_;
   bool lost_ = false;
 };
 

@@ -20,12 +20,13 @@
 #include "tests/support/e2e/bulv_session.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
+#include "tests/support/machine/socket_caller.h"
 #include "tests/sysop/bbs_door.h"
 
 namespace {
 
 using sysop_tests::Caller;
-using sysop_tests::SocketCaller;
+using testing_support::SocketCaller;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
 using testing_support::Process;
@@ -130,8 +131,7 @@ std::string Prompt(int turnsLeft) {
 }
 
 // The credits' and the news' pauses.
-template <class Line>
-void PastThePauses(Caller<Line>& caller) {
+void PastThePauses(Caller& caller) {
   caller.Expect("[PRESS SPACE]");
   caller.Type(" ");
   caller.Expect("[PRESS SPACE]");
@@ -139,8 +139,7 @@ void PastThePauses(Caller<Line>& caller) {
 }
 
 // A first visit: no colours, no line feeds (the transcript is plain text).
-template <class Line>
-void LogInAsNewCaller(Caller<Line>& caller) {
+void LogInAsNewCaller(Caller& caller) {
   caller.Expect("Welcome, " + std::string(kAlias) + " To Bullvane");
   caller.Expect("Do You Want Ansi Colors [Y/N]");
   caller.Type("n");
@@ -150,16 +149,14 @@ void LogInAsNewCaller(Caller<Line>& caller) {
 }
 
 // Buys or sells: the command's echo is checked by the caller; this walks the dialog.
-template <class Line>
-void Trade(Caller<Line>& caller, std::string_view quantity) {
+void Trade(Caller& caller, std::string_view quantity) {
   caller.Expect("[ Company Number ] [ ? = List ] --==> ");
   caller.Type(std::to_string(kBoughtCompany) + "\r");
   caller.Expect(" Max ] --==> ");
   caller.Type(quantity);
 }
 
-template <class Line>
-void QuitAndLeave(Caller<Line>& caller) {
+void QuitAndLeave(Caller& caller) {
   caller.Type("q");
   caller.Expect("[ Exit Bullvane ] --==> [Y/N] <==--");
   caller.Type("y");
@@ -172,8 +169,7 @@ void QuitAndLeave(Caller<Line>& caller) {
 
 // Buy, wait, quit. Before the purchase the caller types the keys a cooked terminal would take as
 // signals or flow control; in raw mode they are plain keys, which the command prompt ignores.
-template <class Line>
-void BuyWaitAndQuit(Caller<Line>& caller) {
+void BuyWaitAndQuit(Caller& caller) {
   LogInAsNewCaller(caller);
   caller.Expect(Prompt(10));
   caller.Type("\x03\x1c\x1a\x13\x11p");  // Ctrl-C, Ctrl-\, Ctrl-Z, Ctrl-S, Ctrl-Q, then P
@@ -215,8 +211,7 @@ void ExpectLineEndsAsSent(const std::string& transcript) {
 // Up to the command prompt of the second turn: the checkpoint before it holds one turn's changes.
 // Then into the purchase dialog, half a quantity typed. Returns the files as that checkpoint wrote
 // them.
-template <class Line>
-std::string IntoADialogAfterACheckpoint(Caller<Line>& caller, const Board& board) {
+std::string IntoADialogAfterACheckpoint(Caller& caller, const Board& board) {
   LogInAsNewCaller(caller);
   caller.Expect(Prompt(10));
   caller.Type("w");
@@ -234,7 +229,7 @@ TEST(StdioDoor, AVisitOnACookedTerminalAndASecondWithCallInfo) {
     StdioDoor door(board, "/W", board.node + "/");  // as Synchronet's %n has it
     ASSERT_TRUE(door.before.c_lflag & ECHO);
     ASSERT_TRUE(door.before.c_oflag & ONLCR);
-    Caller<Pty> caller(door.terminal);
+    Caller caller(door.terminal);
     BuyWaitAndQuit(caller);
     EXPECT_EQ(door.process->Wait(sysop_tests::kTimeoutMs), 0) << door.process->Errors();
     EXPECT_TRUE(sysop_tests::SameTerminalSettings(door.SettingsNow(), door.before));
@@ -251,7 +246,7 @@ TEST(StdioDoor, AVisitOnACookedTerminalAndASecondWithCallInfo) {
   board.WriteDropFile("callinfo.bbs", sysop_tests::CallInfoBbs(kAlias, /*remote=*/true));
   {
     StdioDoor door(board, "/C", board.node + "/callinfo.bbs");
-    Caller<Pty> caller(door.terminal);
+    Caller caller(door.terminal);
     PastThePauses(caller);
     caller.Expect(Prompt(8));
     caller.Type("s");
@@ -286,7 +281,7 @@ TEST(StdioDoor, AHangUpInADialogEndsTheDoorAtOnce) {
     Board board;
     board.WriteDropFile("chain.txt", sysop_tests::ChainTxt(kAlias, /*remote=*/true));
     StdioDoor door(board, "/W", board.node, c.controllingTerminal);
-    Caller<Pty> caller(door.terminal);
+    Caller caller(door.terminal);
     const std::string checkpoint = IntoADialogAfterACheckpoint(caller, board);
     if (c.way == Way::kCloseTerminal) {
       door.terminal.CloseMaster();
@@ -306,7 +301,7 @@ TEST(SocketDoor, AVisitOnAHandedDownSocket) {
   board.WriteDropFile("chain.txt", sysop_tests::ChainTxt(kAlias, /*remote=*/true));
   {
     SocketDoor door(board);
-    Caller<SocketCaller> caller(door.line);
+    Caller caller(door.line);
     BuyWaitAndQuit(caller);
     EXPECT_EQ(door.process->Wait(sysop_tests::kTimeoutMs), 0) << door.process->Errors();
     ExpectLineEndsAsSent(caller.transcript);
@@ -329,7 +324,7 @@ TEST(SocketDoor, ThePeerClosingTheSocketEndsTheDoor) {
     Board board;
     board.WriteDropFile("chain.txt", sysop_tests::ChainTxt(kAlias, /*remote=*/true));
     SocketDoor door(board, c.handedAs);
-    Caller<SocketCaller> caller(door.line);
+    Caller caller(door.line);
     const std::string checkpoint = IntoADialogAfterACheckpoint(caller, board);
     door.line.Close();
     EXPECT_EQ(door.process->Wait(sysop_tests::kHangUpBoundMs), 0) << door.process->Errors();

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -63,16 +62,16 @@ void Pty::Write(std::string_view bytes) {
   EXPECT_EQ(done, bytes.size()) << "the pseudo-terminal took only part of what was written";
 }
 
-bool Pty::Fill(int timeoutMs) {
-  if (master_ < 0) return false;
+Connection::Arrival Pty::Receive(int timeoutMs) {
+  if (master_ < 0) return Arrival::kEnded;
   pollfd in{master_, POLLIN, 0};
-  if (poll(&in, 1, timeoutMs < 0 ? 0 : timeoutMs) <= 0) return false;
+  if (poll(&in, 1, timeoutMs < 0 ? 0 : timeoutMs) <= 0) return Arrival::kNothing;
   char buffer[4096];
   const ssize_t n = read(master_, buffer, sizeof buffer);
   if (n > 0) {
-    pending_.append(buffer, static_cast<size_t>(n));
+    pending().append(buffer, static_cast<size_t>(n));
     slaveClosed_ = false;
-    return true;
+    return Arrival::kBytes;
   }
   if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
     // EIO: no slave is open (not yet, or not any more); poll reports that at once, so pause.
@@ -80,37 +79,7 @@ bool Pty::Fill(int timeoutMs) {
     const timespec pause{0, 5'000'000};
     if (timeoutMs > 0) nanosleep(&pause, nullptr);
   }
-  return false;
-}
-
-std::string Pty::ReadSome(int timeoutMs) {
-  if (pending_.empty()) Fill(timeoutMs);
-  while (Fill(0)) {
-  }
-  return std::exchange(pending_, {});
-}
-
-std::string Pty::ReadFor(int ms) {
-  const int64_t deadline = NowMs() + ms;
-  for (int64_t left = ms; left > 0; left = deadline - NowMs()) {
-    Fill(static_cast<int>(left));
-  }
-  return std::exchange(pending_, {});
-}
-
-std::optional<std::string> Pty::ReadUntil(std::string_view text, int timeoutMs) {
-  const int64_t deadline = NowMs() + timeoutMs;
-  for (;;) {
-    const size_t at = pending_.find(text);
-    if (at != std::string::npos) {
-      std::string upTo = pending_.substr(0, at + text.size());
-      pending_.erase(0, at + text.size());
-      return upTo;
-    }
-    const int64_t left = deadline - NowMs();
-    if (left <= 0) return std::nullopt;
-    Fill(static_cast<int>(left));
-  }
+  return Arrival::kNothing;
 }
 
 }  // namespace testing_support

@@ -1,0 +1,30 @@
+#pragma once
+// The caller's end of a TCP connection on the loopback interface, read as a Connection; doorSide()
+// is the other end, the socket a BBS accepts and hands down to the door it starts.
+
+#include <string_view>
+
+#include "tests/support/machine/connection.h"
+
+namespace testing_support {
+
+class SocketCaller final : public Connection {
+ public:
+  SocketCaller();  // fails the test (and leaves doorSide() at -1) when no connection can be had
+  ~SocketCaller() override;
+  SocketCaller(const SocketCaller&) = delete;
+  SocketCaller& operator=(const SocketCaller&) = delete;
+
+  int doorSide() const { return doorSide_; }
+  void CloseDoorSide();  // once the door has its copy: the BBS keeps none
+  void Write(std::string_view bytes) override;
+  void Close();  // the caller hangs up
+
+ private:
+  Arrival Receive(int timeoutMs) override;  // kEnded once the door has closed the connection
+
+  int callerSide_ = -1;
+  int doorSide_ = -1;
+};
+
+}  // namespace testing_support
