@@ -95,12 +95,6 @@ std::string JoinParts(const std::vector<std::string>& parts) {
   return joined;
 }
 
-std::string LocalChainTxt(std::string_view caller) {
-  return "1\r\n" + std::string(caller) +
-         "\r\nReal Name\r\nALIAS\r\n30\r\nM\r\n0\r\n12/22/26\r\n80\r\n24\r\n255\r\n0\r\n0\r\n"
-         "0\r\n0\r\n3540.00\r\nC:\\BBS\\\r\nC:\\BBS\\DATA\\\r\nNODE1.LOG\r\n";
-}
-
 void AbortOnFaults(const std::vector<std::string>& faults, const char* when) {
   if (faults.empty()) return;
   std::fprintf(stderr, "unsound files %s:\n", when);

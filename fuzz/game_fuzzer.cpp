@@ -16,6 +16,7 @@
 #include "fuzz/fuzz_support.h"
 #include "game/session_driver.h"
 #include "reroll/reroll.h"
+#include "tests/support/door/drop_files.h"
 #include "tests/soak/file_checks.h"
 
 namespace {
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int k = 2; k < 10; ++k) seed = seed << 8 | byte(k);
 
   for (const auto& [name, bytes] : Template()) fuzz::WriteFile(name, bytes);
-  fuzz::WriteFile("CHAIN.TXT", fuzz::LocalChainTxt(caller));
+  fuzz::WriteFile("CHAIN.TXT", testing_support::WwivChainTxt(caller, /*remote=*/false));
   fuzz::Game game(seed, day);
   game.clock.advancePerReadMs = 1;
   game.keyboard.keys.assign(parts[1].begin(), parts[1].end());

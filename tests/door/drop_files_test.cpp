@@ -5,11 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include "door_rig.h"
-#include "drop_files.h"
+#include "tests/support/door/door_rig.h"
+#include "tests/support/door/drop_files.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace door_test {
 namespace {
+
+using namespace ::door;
+using testing_support::CallInfoLines;
+using testing_support::ChainLines;
+using testing_support::DoorRig;
+using testing_support::LastUser;
+using testing_support::Lines;
+using testing_support::TempDirectory;
 
 TEST(DropFiles, EachSwitchNamesItsFileAndItsReader) {
   TempDirectory dir;

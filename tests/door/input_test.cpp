@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "door/output.h"
-#include "door_rig.h"
+#include "tests/support/door/door_rig.h"
 
 namespace door_test {
 namespace {
+
+using namespace ::door;
+using testing_support::DoorRig;
+using testing_support::kEsc;
 
 std::string Remaining(const pc::MemoryConsole& console) {
   return std::string(console.keys.begin(), console.keys.end());

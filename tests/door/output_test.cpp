@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "door_rig.h"
+#include "tests/support/door/door_rig.h"
 
 namespace door_test {
 namespace {
+
+using namespace ::door;
+using testing_support::DoorRig;
+using testing_support::kEsc;
 
 std::string Esc(std::string_view rest) { return std::string(1, kEsc) + std::string(rest); }
 

@@ -7,11 +7,14 @@
 
 #include "door/input.h"
 #include "door/output.h"
-#include "door_rig.h"
+#include "tests/support/door/door_rig.h"
 
 namespace door_test {
 namespace {
 
+using namespace ::door;
+using testing_support::Bytes;
+using testing_support::DoorRig;
 using Kind = pc::BusEvent::Kind;
 
 pc::BusEvent In(uint16_t port) { return {Kind::kIn, port, 0}; }

@@ -5,13 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "door/input.h"
-#include "door_rig.h"
-#include "drop_files.h"
+#include "tests/support/door/door_rig.h"
+#include "tests/support/door/drop_files.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace door_test {
 namespace {
 
+using namespace ::door;
+using testing_support::CallInfoLines;
+using testing_support::ChainLines;
+using testing_support::DoorRig;
+using testing_support::LastUser;
+using testing_support::Lines;
+using testing_support::TempDirectory;
 using Args = std::vector<std::string>;
 
 const std::string kUsage =

@@ -12,17 +12,24 @@
 #include <vector>
 
 #include "door/serial.h"
-#include "door_rig.h"
-#include "drop_files.h"
+#include "tests/support/door/door_rig.h"
+#include "tests/support/door/drop_files.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace door_test {
 namespace {
 
+using namespace ::door;
+using testing_support::CallInfoLines;
+using testing_support::ChainLines;
+using testing_support::LastUser;
+using testing_support::Lines;
 using testing_support::Process;
 using testing_support::ProcessSetup;
 using testing_support::Pty;
+using testing_support::TempDirectory;
 
 constexpr int kTimeoutMs = 10000;
 

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "door/output.h"
-#include "door_rig.h"
+#include "tests/support/door/door_rig.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace door_test {
 namespace {
+
+using namespace ::door;
+using testing_support::DoorRig;
+using testing_support::TempDirectory;
+using testing_support::kEsc;
 
 int Count(const std::string& text, const std::string& part) {
   int n = 0;

@@ -23,6 +23,7 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "reroll/reroll.h"
+#include "tests/support/door/drop_files.h"
 #include "tests/support/machine/limited_child.h"
 #include "tests/support/game/game_fixture.h"
 #include "tests/support/machine/process.h"
@@ -31,12 +32,9 @@ namespace {
 
 using testing_support::GameFiles;
 using testing_support::ScratchDirectory;
+using testing_support::kSysopChainTxt;
 
 constexpr const char* kDataFiles[] = {"BULV.CFG", "BULV.CMP", "BULV.PLY", "BULV.MSG"};
-constexpr char kLocalChain[] =
-    "1\nSysop\nSysop\nSysop\n30\nM\n0\n01/01/90\n1440\n30\n255\n0\n0\n0\n0\n3540.00\nCOM1\n"
-    "Cedar Hollow BBS\nSysop\n";
-
 std::string SampleText(const char* name) {
   std::FILE* in = std::fopen((std::string(BULV_SOURCE_DIR) + "/samples/" + name).c_str(), "rb");
   std::string bytes;
@@ -60,7 +58,7 @@ GameFiles GameInProgress() {
 void PrepareDirectory(const ScratchDirectory& dir) {
   GameInProgress().Write();
   dir.WriteFile("BULVTXT.CFG", SampleText("BULVTXT.CFG"));
-  dir.WriteFile("CHAIN.TXT", kLocalChain);
+  dir.WriteFile("CHAIN.TXT", kSysopChainTxt);
 }
 
 std::vector<std::string> DataFiles(const ScratchDirectory& dir) {

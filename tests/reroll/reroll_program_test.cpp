@@ -15,6 +15,7 @@
 #include "data/game_config.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
+#include "tests/support/door/drop_files.h"
 #include "tests/support/game/game_fixture.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
@@ -26,14 +27,11 @@ using testing_support::Process;
 using testing_support::ProcessSetup;
 using testing_support::Pty;
 using testing_support::ScratchDirectory;
+using testing_support::kSysopChainTxt;
 
 constexpr int kTimeoutMs = 20000;
 constexpr char kQuestion[] = "Are You Sure You Want To Reroll? [Y/N]";
 constexpr char kRiskPrompt[] = "[0..9] : ";
-
-constexpr char kLocalChain[] =
-    "1\nSysop\nSysop\nSysop\n30\nM\n0\n01/01/90\n1440\n30\n255\n0\n0\n0\n0\n3540.00\nCOM1\n"
-    "Cedar Hollow BBS\nSysop\n";
 
 const char* const kDataFiles[] = {data::kGameConfigFile, data::kCompanyTableFile, data::kPlayerFile,
                                   data::kMessageFile};
@@ -123,7 +121,7 @@ class RerollProgram : public ::testing::Test {
 
   // A whole reroll on the sample board, answered Y and `riskDigit`; the files it leaves.
   GameFiles RerollSample(char riskDigit) {
-    dir_.WriteFile("CHAIN.TXT", kLocalChain);
+    dir_.WriteFile("CHAIN.TXT", kSysopChainTxt);
     dir_.WriteFile("BULVTXT.CFG", SourceFile("samples/BULVTXT.CFG"));
     RunningReroll run(dir_, {"/W", "1"});
     if (!run.Await(kQuestion)) return {};
@@ -157,7 +155,7 @@ TEST_F(RerollProgram, WrongStartLeavesTheGameAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.screen.front());
     ScratchDirectory dir;
-    if (c.dropFile) dir.WriteFile("CHAIN.TXT", kLocalChain);
+    if (c.dropFile) dir.WriteFile("CHAIN.TXT", kSysopChainTxt);
     dir.WriteFile("BULVTXT.CFG", SourceFile("samples/BULVTXT.CFG"));
     RunningReroll run(dir, c.args);
     for (const std::string& text : c.screen) run.Await(text);
@@ -170,7 +168,7 @@ TEST_F(RerollProgram, WrongStartLeavesTheGameAlone) {
 }
 
 TEST_F(RerollProgram, MissingTextConfigurationIsReportedBeforeAnyQuestion) {
-  dir_.WriteFile("CHAIN.TXT", kLocalChain);
+  dir_.WriteFile("CHAIN.TXT", kSysopChainTxt);
   RunningReroll run(dir_, {"/W", "1"});
   run.Await("BULVTXT.CFG Not Found...");
   run.Await("Read BULVCFG.DOC For Further Instructions...");
@@ -181,7 +179,7 @@ TEST_F(RerollProgram, MissingTextConfigurationIsReportedBeforeAnyQuestion) {
 
 TEST_F(RerollProgram, AnswerNoLeavesEveryFileAsItWas) {
   WriteOldGame();
-  dir_.WriteFile("CHAIN.TXT", kLocalChain);
+  dir_.WriteFile("CHAIN.TXT", kSysopChainTxt);
   dir_.WriteFile("BULVTXT.CFG", SourceFile("samples/BULVTXT.CFG"));
   RunningReroll run(dir_, {"/W", "1"});
   ASSERT_TRUE(run.Await(kQuestion));
@@ -211,7 +209,7 @@ TEST_F(RerollProgram, ErrorInTextConfigurationLeavesTheOldGame) {
       {join(short35), {"Error : Incorrect Number of Lines Found In BULVTXT.CFG"}},
   };
   WriteOldGame();
-  dir_.WriteFile("CHAIN.TXT", kLocalChain);
+  dir_.WriteFile("CHAIN.TXT", kSysopChainTxt);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.report.front());
     dir_.WriteFile("BULVTXT.CFG", c.config);

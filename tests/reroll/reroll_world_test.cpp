@@ -13,12 +13,14 @@
 #include "data/game_config.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
+#include "tests/support/door/drop_files.h"
 #include "tests/support/game/game_fixture.h"
 #include "reroll/reroll.h"
 
 namespace {
 
 using testing_support::InMemoryGame;
+using testing_support::kSysopChainTxt;
 using Draw = pc::ScriptedRandom::Draw;
 
 // The draws of one company: a step of 0..14, its sign (1 = downwards), a stake of 50 + 0..79.
@@ -151,11 +153,6 @@ TEST(RerollWorld, MessageFileHoldsOnlyTheWelcomeNews) {
   EXPECT_TRUE(game.random.history.empty());
 }
 
-// A local WWIV session: line 15 is 0, so the keys come from the local keyboard.
-constexpr char kLocalChain[] =
-    "1\nSysop\nSysop\nSysop\n30\nM\n0\n01/01/90\n1440\n30\n255\n0\n0\n0\n0\n3540.00\nCOM1\nBBS\n"
-    "Sysop\n";
-
 // The text split at its line ends; the piece after the last line end comes last.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -176,7 +173,7 @@ std::string Erased(size_t characters) {
 
 TEST(RerollWorld, WholeRerollShowsItsStepsAndWritesTheSampleBoard) {
   InMemoryGame game;
-  game.dir.WriteFile("CHAIN.TXT", kLocalChain);
+  game.dir.WriteFile("CHAIN.TXT", kSysopChainTxt);
   game.dir.WriteFile("BULVTXT.CFG", Slurp(std::string(BULV_SOURCE_DIR) + "/samples/BULVTXT.CFG"));
   for (int i = 0; i < 3 * kCompanies + 1; ++i) game.random.Queue(0);
   game.TypeKeys("xy?7");  // keys outside a prompt's set are ignored; y counts as Y

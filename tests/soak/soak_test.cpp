@@ -36,6 +36,7 @@
 #include "tests/soak/file_checks.h"
 #include "tests/soak/journal.h"
 #include "tests/soak/random_caller.h"
+#include "tests/support/door/drop_files.h"
 #include "tests/support/e2e/bulv_session.h"
 #include "tests/support/game/game_fixture.h"
 
@@ -57,12 +58,6 @@ constexpr char kErrors[] = "SOAK.ERR";  // the child's standard error
 long Setting(const char* name, long fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? std::strtol(value, nullptr, 10) : fallback;
-}
-
-std::string LocalChainTxt(std::string_view caller) {
-  return "1\r\n" + std::string(caller) +
-         "\r\nReal Name\r\nALIAS\r\n30\r\nM\r\n0\r\n12/22/26\r\n80\r\n24\r\n255\r\n0\r\n0\r\n"
-         "0\r\n0\r\n3540.00\r\nC:\\BBS\\\r\nC:\\BBS\\DATA\\\r\nNODE1.LOG\r\n";
 }
 
 enum class Cut { kHangUp, kKill };
@@ -191,7 +186,7 @@ class Soak {
     ++tally.visits;
     const FileSet before = soak::ReadDataFiles();
     std::FILE* chain = std::fopen("CHAIN.TXT", "wb");
-    const std::string drop = LocalChainTxt(visit.caller);
+    const std::string drop = testing_support::WwivChainTxt(visit.caller, /*remote=*/false);
     std::fwrite(drop.data(), 1, drop.size(), chain);
     std::fclose(chain);
 

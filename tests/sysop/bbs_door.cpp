@@ -8,15 +8,6 @@
 namespace sysop_tests {
 namespace {
 
-std::string Lines(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) {
-    text += line;
-    text += '\n';
-  }
-  return text;
-}
-
 // libfaketime, preloaded into the wrapper and thereby into bulv, which the wrapper execs.
 std::string FakeTimeLibrary() {
   glob_t found{};
@@ -31,19 +22,6 @@ std::string FakeTimeLibrary() {
 }
 
 }  // namespace
-
-std::string ChainTxt(std::string_view alias, bool remote) {
-  return Lines({"7", alias, "Alice Smith", "", "34", "F", "10485760000", "12/21/26", "80", "24",
-                "50", "0", "0", "1", remote ? "1" : "0", "3540", "/sbbs/text/", "/sbbs/data/",
-                "/sbbs/data/logs/20261222.log", "115200", "1", "Cedar Hollow BBS", "The Sysop",
-                "0", "0", "0", "0", "0", "0", "8N1"});
-}
-
-std::string CallInfoBbs(std::string_view name, bool remote) {
-  return Lines({name, "9", "Springfield, OR", "", "0", "NONE", "ANSI", "0", "0", "12/22/26",
-                "60", "12:00", "", "", "", "", "", "", "", "0", "50", "12/22/26", "12/31/99",
-                "60", "0", "0", "Y", remote ? "REMOTE" : "LOCAL", "", "", ""});
-}
 
 testing_support::ProcessSetup DoorThroughWrapper(const std::string& gameDirectory,
                                                  const std::string& switchText,

@@ -26,13 +26,6 @@ inline constexpr int kHangUpBoundMs = 1000;
 inline constexpr char kFakeNow[] = "2026-12-22 12:00:00";
 inline constexpr int kToday = 22;
 
-// Drop files with LF line ends only, as native Linux doors get them.
-// CHAIN.TXT of 30 lines as Synchronet writes it: the alias (line 2) as given (the BBS upper-cases
-// it), line 7 a large whole number of credits, line 15 1 for a remote caller.
-std::string ChainTxt(std::string_view alias, bool remote);
-// CALLINFO.BBS of 31 lines: the name on line 1, REMOTE or LOCAL on line 28.
-std::string CallInfoBbs(std::string_view name, bool remote);
-
 // The door started by the wrapper script: bulv-door GAMEDIR SWITCH DROP, in the root directory, with
 // no BULV_COMn of the test's environment (the wrapper picks COM1's endpoint) and faketime preloaded.
 testing_support::ProcessSetup DoorThroughWrapper(const std::string& gameDirectory,

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "data/player_file.h"
+#include "tests/support/door/drop_files.h"
 #include "tests/support/e2e/bulv_session.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
@@ -224,7 +225,7 @@ std::string IntoADialogAfterACheckpoint(Caller& caller, const Board& board) {
 
 TEST(StdioDoor, AVisitOnACookedTerminalAndASecondWithCallInfo) {
   Board board;
-  board.WriteDropFile("chain.txt", sysop_tests::ChainTxt(kAlias, /*remote=*/true));
+  board.WriteDropFile("chain.txt", testing_support::NativeChainTxt(kAlias, /*remote=*/true));
   {
     StdioDoor door(board, "/W", board.node + "/");  // as Synchronet's %n has it
     ASSERT_TRUE(door.before.c_lflag & ECHO);
@@ -243,7 +244,7 @@ TEST(StdioDoor, AVisitOnACookedTerminalAndASecondWithCallInfo) {
   // The next call of the same day, from a BBS that writes CALLINFO.BBS and names the file itself
   // (as WWIV's command-line codes do): the same player, with 8 turns left.
   board.RemoveDropFile("chain.txt");
-  board.WriteDropFile("callinfo.bbs", sysop_tests::CallInfoBbs(kAlias, /*remote=*/true));
+  board.WriteDropFile("callinfo.bbs", testing_support::NativeCallInfoBbs(kAlias, /*remote=*/true));
   {
     StdioDoor door(board, "/C", board.node + "/callinfo.bbs");
     Caller caller(door.terminal);
@@ -279,7 +280,7 @@ TEST(StdioDoor, AHangUpInADialogEndsTheDoorAtOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Board board;
-    board.WriteDropFile("chain.txt", sysop_tests::ChainTxt(kAlias, /*remote=*/true));
+    board.WriteDropFile("chain.txt", testing_support::NativeChainTxt(kAlias, /*remote=*/true));
     StdioDoor door(board, "/W", board.node, c.controllingTerminal);
     Caller caller(door.terminal);
     const std::string checkpoint = IntoADialogAfterACheckpoint(caller, board);
@@ -298,7 +299,7 @@ TEST(StdioDoor, AHangUpInADialogEndsTheDoorAtOnce) {
 
 TEST(SocketDoor, AVisitOnAHandedDownSocket) {
   Board board;
-  board.WriteDropFile("chain.txt", sysop_tests::ChainTxt(kAlias, /*remote=*/true));
+  board.WriteDropFile("chain.txt", testing_support::NativeChainTxt(kAlias, /*remote=*/true));
   {
     SocketDoor door(board);
     Caller caller(door.line);
@@ -322,7 +323,7 @@ TEST(SocketDoor, ThePeerClosingTheSocketEndsTheDoor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Board board;
-    board.WriteDropFile("chain.txt", sysop_tests::ChainTxt(kAlias, /*remote=*/true));
+    board.WriteDropFile("chain.txt", testing_support::NativeChainTxt(kAlias, /*remote=*/true));
     SocketDoor door(board, c.handedAs);
     Caller caller(door.line);
     const std::string checkpoint = IntoADialogAfterACheckpoint(caller, board);

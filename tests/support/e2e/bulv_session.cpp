@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/door/drop_files.h"
+
 namespace testing_support {
 namespace {
 
@@ -40,11 +42,7 @@ std::string FakeDate::Text() const {
 }
 
 void GameDirectory::WriteDropFile(std::string_view caller, bool remote) const {
-  std::string text = "1\r\n" + std::string(caller) + "\r\nReal Name\r\nALIAS\r\n30\r\nM\r\n    0.00\r\n";
-  text += "12/22/26\r\n80\r\n24\r\n255\r\n0\r\n0\r\n0\r\n";
-  text += remote ? "1\r\n" : "0\r\n";  // line 15
-  text += "    3540.00\r\nC:\\BBS\\\r\nC:\\BBS\\DATA\\\r\nNODE1.LOG\r\n";
-  dir.WriteFile("CHAIN.TXT", text);
+  dir.WriteFile("CHAIN.TXT", WwivChainTxt(caller, remote));
 }
 
 void GameDirectory::Reroll() const {

@@ -63,12 +63,4 @@ void RunDialog(Game& game, std::string_view keys, const std::function<void()>& b
   }
 }
 
-// A WWIV drop file (CHAIN.TXT) for a local session (line 15 = 0) of `caller`.
-inline std::string LocalChainTxt(std::string_view caller) {
-  std::string text = "1\r\n" + std::string(caller) + "\r\nReal Name\r\nALIAS\r\n30\r\nM\r\n0\r\n";
-  text += "12/22/26\r\n80\r\n24\r\n255\r\n0\r\n0\r\n0\r\n0\r\n";  // lines 8..15
-  text += "3540.00\r\nC:\\BBS\\\r\nC:\\BBS\\DATA\\\r\nNODE1.LOG\r\n";
-  return text;
-}
-
 }  // namespace testing_support

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "game/session_driver.h"
+#include "tests/support/door/drop_files.h"
 #include "tests/support/game/dialogs.h"
 #include "tests/support/game/paced_game.h"
 
@@ -16,7 +17,7 @@ namespace testing_support {
 // files already in the game's directory. The keyboard ends after `keys`, so a script that runs dry
 // hangs up instead of waiting. Returns the exit code.
 inline int PlayVisit(PacedGame& game, std::string_view caller, std::string_view keys) {
-  game.dir.WriteFile("CHAIN.TXT", LocalChainTxt(caller));
+  game.dir.WriteFile("CHAIN.TXT", WwivChainTxt(caller, /*remote=*/false));
   game.TypeKeys(keys);
   const std::optional<int> code = game.Run([&] { ::game::RunGame(game.session, {"/W", "1"}); });
   if (!code.has_value()) ADD_FAILURE() << "RunGame came back";

@@ -58,4 +58,20 @@ class ScratchDirectory {
   int owner_ = 0;  // the process that made the directory, the only one that removes it
 };
 
+// A fresh directory, made the current directory while the object lives: the tests' scratch
+// directory, with its path as a std::filesystem::path and files written below it at relative paths
+// (their folders made as needed).
+class TempDirectory {
+ public:
+  const std::filesystem::path& path() const { return path_; }
+  void Write(const std::filesystem::path& relative, std::string_view bytes) const {
+    std::filesystem::create_directories((path_ / relative).parent_path());
+    scratch_.WriteFile(relative.string(), bytes);
+  }
+
+ private:
+  ScratchDirectory scratch_;
+  std::filesystem::path path_{scratch_.path()};
+};
+
 }  // namespace testing_support

@@ -1,11 +1,11 @@
 #pragma once
 // A door kit on a machine in memory: a memory console (or one of the test's own), a scripted clock,
-// a scripted line on one COM port, and the trace of every port access.
+// a scripted line on one COM port, and the trace of every port access; and the bytes the door
+// kit's tests build by hand.
 
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,12 +21,9 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "tests/support/machine/program_run.h"
-#include "tests/support/machine/scratch_directory.h"
 #include "tests/support/machine/scripted_line.h"
 
-namespace door_test {
-
-using namespace ::door;
+namespace testing_support {
 
 inline std::string Bytes(std::initializer_list<int> bytes) {
   std::string s;
@@ -45,7 +42,7 @@ struct RigOptions {
 class DoorRig {
  public:
   explicit DoorRig(RigOptions options = {}) : com_(options.com) {
-    if (com_ != 0) pendingLine_ = std::make_unique<testing_support::ScriptedLine>();
+    if (com_ != 0) pendingLine_ = std::make_unique<ScriptedLine>();
     line = pendingLine_.get();
     pc::MachineSetup setup;
     setup.clock = &clock;
@@ -85,7 +82,7 @@ class DoorRig {
 
   // Runs `body`; the exit code when the program ended inside it.
   std::optional<int> Run(const std::function<void()>& body) {
-    return testing_support::RunUntilExit(body);
+    return RunUntilExit(body);
   }
 
   std::string TakeSent() { return std::exchange(line->sent, std::string()); }
@@ -94,30 +91,14 @@ class DoorRig {
   pc::MemoryConsole console;
   pc::ScriptedClock clock;
   std::vector<pc::BusEvent> trace;
-  testing_support::ScriptedLine* line = nullptr;  // the machine owns it once the port is used
+  ScriptedLine* line = nullptr;  // the machine owns it once the port is used
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<door::Door> door;
   bool LineWasOpened() const { return line != nullptr && pendingLine_ == nullptr; }
 
  private:
   int com_;
-  std::unique_ptr<testing_support::ScriptedLine> pendingLine_;
+  std::unique_ptr<ScriptedLine> pendingLine_;
 };
 
-// A fresh directory, made the current directory while the object lives: the tests' scratch
-// directory, with its path as a std::filesystem::path and files written below it at relative paths
-// (their folders made as needed).
-class TempDirectory {
- public:
-  const std::filesystem::path& path() const { return path_; }
-  void Write(const std::filesystem::path& relative, std::string_view bytes) const {
-    std::filesystem::create_directories((path_ / relative).parent_path());
-    scratch_.WriteFile(relative.string(), bytes);
-  }
-
- private:
-  testing_support::ScratchDirectory scratch_;
-  std::filesystem::path path_{scratch_.path()};
-};
-
-}  // namespace door_test
+}  // namespace testing_support

@@ -1,0 +1,83 @@
+#pragma once
+// Drop files for tests, as BBS packages write them: built line by line for the door kit's start-up
+// tests, and whole for a caller of the game (the WWIV CHAIN.TXT that /W reads, with DOS line ends),
+// for the sysop at the console, and as a Linux BBS writes them for a native door (LF line ends).
+// No test framework here: the fuzzers use it as well.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+// The lines, each followed by `ending`.
+inline std::string Lines(const std::vector<std::string>& lines, std::string_view ending = "\r\n") {
+  std::string text;
+  for (const auto& line : lines) text += line + std::string(ending);
+  return text;
+}
+
+// CHAIN.TXT as WWIV 5 writes it (37 lines), with lines replaced by number (1-based).
+inline std::vector<std::string> ChainLines(
+    std::initializer_list<std::pair<int, std::string>> changes = {}) {
+  std::vector<std::string> lines = {
+      "1", "JOHN DOE", "John Doe", "", "30", "M", "      120.00", "01/01/90", "80", "25", "255",
+      "1", "1", "1", "1", "    3540.00", "C:\\WWIV\\GFILES\\", "C:\\WWIV\\DATA\\", "LOG.TXT",
+      "2400", "1", "My BBS", "WWIV", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",
+      "0", "0"};
+  for (const auto& [number, text] : changes) lines[number - 1] = text;
+  return lines;
+}
+
+// CALLINFO.BBS of `count` lines: the caller's name on line 1, `line28` (REMOTE or LOCAL) on line
+// 28.
+inline std::vector<std::string> CallInfoLines(int count, const std::string& line28) {
+  std::vector<std::string> lines(count, "x");
+  lines[0] = "Jane Caller";
+  lines[27] = line28;
+  return lines;
+}
+
+// A LASTUSER.BBS user record: the name field of 36 bytes, then binary fields (including bytes that
+// look like line ends).
+inline std::string LastUser(std::string_view nameField) {
+  std::string record(nameField);
+  record.resize(36, '\0');
+  for (int i = 0; i < 150; ++i) record += static_cast<char>(i % 7 == 0 ? 0x0A : i);
+  return record;
+}
+
+// CHAIN.TXT of WWIV for `caller` of the game: line 15 is 1 for a remote caller, 0 for a local
+// session.
+inline std::string WwivChainTxt(std::string_view caller, bool remote) {
+  return Lines({"1", std::string(caller), "Real Name", "ALIAS", "30", "M", "    0.00", "12/22/26",
+                "80", "24", "255", "0", "0", "0", remote ? "1" : "0", "    3540.00", "C:\\BBS\\",
+                "C:\\BBS\\DATA\\", "NODE1.LOG"});
+}
+
+// CHAIN.TXT of the sysop at the console (line 15 = 0), with LF line ends, as the reroll is run.
+inline constexpr char kSysopChainTxt[] =
+    "1\nSysop\nSysop\nSysop\n30\nM\n0\n01/01/90\n1440\n30\n255\n0\n0\n0\n0\n3540.00\nCOM1\n"
+    "Cedar Hollow BBS\nSysop\n";
+
+// The drop files of a Linux BBS for a native door, with LF line ends only.
+// CHAIN.TXT of 30 lines as Synchronet writes it: the alias (line 2) as given (the BBS upper-cases
+// it), line 7 a large whole number of credits, line 15 1 for a remote caller.
+inline std::string NativeChainTxt(std::string_view alias, bool remote) {
+  return Lines({"7", std::string(alias), "Alice Smith", "", "34", "F", "10485760000", "12/21/26",
+                "80", "24", "50", "0", "0", "1", remote ? "1" : "0", "3540", "/sbbs/text/",
+                "/sbbs/data/", "/sbbs/data/logs/20261222.log", "115200", "1", "Cedar Hollow BBS",
+                "The Sysop", "0", "0", "0", "0", "0", "0", "8N1"},
+               "\n");
+}
+// CALLINFO.BBS of 31 lines: the name on line 1, REMOTE or LOCAL on line 28.
+inline std::string NativeCallInfoBbs(std::string_view name, bool remote) {
+  return Lines({std::string(name), "9", "Springfield, OR", "", "0", "NONE", "ANSI", "0", "0",
+                "12/22/26", "60", "12:00", "", "", "", "", "", "", "", "0", "50", "12/22/26",
+                "12/31/99", "60", "0", "0", "Y", remote ? "REMOTE" : "LOCAL", "", "", ""},
+               "\n");
+}
+
+}  // namespace testing_support
