@@ -17,9 +17,13 @@
 #include "data/player_file.h"
 #include "fuzz/fuzz_support.h"
 #include "game/messages.h"
-#include "tests/soak/file_checks.h"
+#include "tests/support/game/data_file_checks.h"
 
 namespace {
+
+using testing_support::CheckDataFiles;
+using testing_support::FileSet;
+using testing_support::ReadDataFiles;
 
 constexpr const char* kCallers[] = {"Alice", "Bob", "Mr. BIG BUCKS", "Newcomer"};
 constexpr const char* kFiles[] = {data::kGameConfigFile, data::kCompanyTableFile,
@@ -40,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& meta = parts[0];
   const char* caller = kCallers[meta.empty() ? 0 : static_cast<uint8_t>(meta[0]) % 4];
   const int day = 1 + (meta.size() < 2 ? 21 : static_cast<uint8_t>(meta[1]) % kDays);
-  soak::FileSet files;
+  FileSet files;
   for (int k = 0; k < 4; ++k) {
     fuzz::WriteFile(kFiles[k], parts[k + 1]);
     files[kFiles[k]] = parts[k + 1];
   }
-  const bool sound = soak::CheckDataFiles(files).empty();
+  const bool sound = CheckDataFiles(files).empty();
 
   fuzz::Game game(1, day);
   game.keyboard.keys.assign(kSpaces, ' ');
@@ -69,6 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string messages = fuzz::ReadFile(data::kMessageFile);
   if (messages.size() != parts[4].size()) std::abort();
-  fuzz::AbortOnFaults(soak::CheckDataFiles(soak::ReadDataFiles()), "after the start of a visit");
+  fuzz::AbortOnFaults(CheckDataFiles(ReadDataFiles()), "after the start of a visit");
   return 0;
 }

@@ -76,8 +76,8 @@ struct Game {
 std::vector<std::string> SplitInput(const uint8_t* data, size_t size, int parts);
 std::string JoinParts(const std::vector<std::string>& parts);  // the inverse, for seed inputs
 
-// The files found wanting (tests/soak/file_checks.h): a fault of the program, so the fuzzer stops
-// with the list on standard error.
+// The files found wanting (tests/support/game/data_file_checks.h): a fault of the program, so the
+// fuzzer stops with the list on standard error.
 void AbortOnFaults(const std::vector<std::string>& faults, const char* when);
 
 }  // namespace fuzz

@@ -17,9 +17,14 @@
 #include "game/session_driver.h"
 #include "reroll/reroll.h"
 #include "tests/support/door/drop_files.h"
-#include "tests/soak/file_checks.h"
+#include "tests/support/game/data_file_checks.h"
 
 namespace {
+
+using testing_support::CheckDataFiles;
+using testing_support::FileSet;
+using testing_support::ReadDataFiles;
+using testing_support::WwivChainTxt;
 
 // Who calls: two players with some history, the founding shareholder (refused), a first-time
 // caller.
@@ -38,7 +43,7 @@ std::string TextConfig() {
 }
 
 // A game rerolled by the reroll's own code, then two players and a few messages.
-soak::FileSet MakeGame() {
+FileSet MakeGame() {
   fuzz::WriteFile(data::kTextConfigFile, TextConfig());
   fuzz::Game maker(7, 20);
   data::GameConfig config;
@@ -61,11 +66,11 @@ soak::FileSet MakeGame() {
   data::PostMessage(maker.door, "ALL", "Buy low, sell high", data::kPostReuse);
   data::PostMessage(maker.door, "Alice", "Watch company 3", data::kPostReuse);
   data::PostMessage(maker.door, "Bob+", "Alice Examined Your Records", data::kPostAlways);
-  return soak::ReadDataFiles();
+  return ReadDataFiles();
 }
 
-const soak::FileSet& Template() {
-  static const soak::FileSet game = MakeGame();
+const FileSet& Template() {
+  static const FileSet game = MakeGame();
   return game;
 }
 
@@ -92,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int k = 2; k < 10; ++k) seed = seed << 8 | byte(k);
 
   for (const auto& [name, bytes] : Template()) fuzz::WriteFile(name, bytes);
-  fuzz::WriteFile("CHAIN.TXT", testing_support::WwivChainTxt(caller, /*remote=*/false));
+  fuzz::WriteFile("CHAIN.TXT", WwivChainTxt(caller, /*remote=*/false));
   fuzz::Game game(seed, day);
   game.clock.advancePerReadMs = 1;
   game.keyboard.keys.assign(parts[1].begin(), parts[1].end());
@@ -106,6 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "the visit ended with run-time error %d\n", code);
     std::abort();
   }
-  fuzz::AbortOnFaults(soak::CheckDataFiles(soak::ReadDataFiles()), "after a visit");
+  fuzz::AbortOnFaults(CheckDataFiles(ReadDataFiles()), "after a visit");
   return 0;
 }

@@ -10,9 +10,11 @@
 
 #include "data/game_config.h"
 #include "fuzz/fuzz_support.h"
-#include "tests/soak/file_checks.h"
+#include "tests/support/game/data_file_checks.h"
 
 namespace {
+
+using testing_support::CheckDataFile;
 
 constexpr uint8_t kRiskLimit = 3;
 
@@ -41,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!written.empty()) std::abort();
     return 0;
   }
-  fuzz::AbortOnFaults(soak::CheckDataFile(data::kGameConfigFile, written), "after a conversion");
+  fuzz::AbortOnFaults(CheckDataFile(data::kGameConfigFile, written), "after a conversion");
   uint8_t built[data::kGameConfigSize];
   data::EncodeGameConfig(config, built);
   if (std::memcmp(built, written.data(), sizeof built) != 0) std::abort();

@@ -15,6 +15,7 @@
 #include "data/game_snapshot.h"
 #include "tests/support/e2e/bulv_session.h"
 #include "tests/support/e2e/tmux_window.h"
+#include "tests/support/game/in_memory_game.h"
 #include "tests/support/machine/child.h"
 
 namespace {

@@ -11,7 +11,8 @@
 #include "bulletin/score_bulletin.h"
 #include "data/game_snapshot.h"
 #include "game/rankings.h"
-#include "tests/support/game/game_fixture.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include "bulvsys/sysop_tool.h"
 #include "data/company_table.h"
 #include "pc/console.h"
-#include "tests/support/game/game_fixture.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/machine/scratch_directory.h"
 #include "visitlog/visit_log.h"
 
 namespace {

@@ -9,12 +9,13 @@
 #include "data/company_table.h"
 #include "data/game_config.h"
 #include "data/session.h"
-#include "data_test_support.h"
-#include "tests/support/game/game_fixture.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/record_image.h"
 
 namespace {
 
-using data_test::Filled;
+using testing_support::Filled;
 using testing_support::GameFiles;
 using testing_support::InMemoryGame;
 
@@ -167,7 +168,7 @@ TEST(ConvertTextConfig, InvalidNumbersLinesAreReportedAndNothingIsWritten) {
 }
 
 TEST(ConvertTextConfig, AnErrorOnARemoteLineGivesThePortsVectorBack) {
-  InMemoryGame game(true);
+  InMemoryGame game({.remote = true});
   constexpr uint8_t kCom1Vector = 0x0C;
   ASSERT_TRUE(static_cast<bool>(game.machine.GetVector(kCom1Vector)));
   game.dir.WriteFile(data::kTextConfigFile, "too short\n");

@@ -13,12 +13,13 @@
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "data/session.h"
-#include "data_test_support.h"
-#include "tests/support/game/game_fixture.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/record_image.h"
 
 namespace {
 
-using data_test::Filled;
+using testing_support::Filled;
 using testing_support::GameFiles;
 using testing_support::InMemoryGame;
 
@@ -43,7 +44,7 @@ TEST(DamagedFiles, TornFilesStopTheProgram) {
       {"BULV.PLY", ply - 1, [](InMemoryGame& g) { data::CountPlayerRecords(g.door); }},
       {"BULV.PLY", 2 * ply - 10, saveGame},
       {"BULV.PLY", ply + 5,
-       [](InMemoryGame& g) { data::WritePlayerRecord(g.door, 0, data_test::Player("X")); }},
+       [](InMemoryGame& g) { data::WritePlayerRecord(g.door, 0, testing_support::Player("X")); }},
       {"BULV.PLY", ply,  // record 1 is not in the file
        [](InMemoryGame& g) {
          g.session.currentRecord = 2;

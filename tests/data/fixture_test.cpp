@@ -8,7 +8,9 @@
 
 #include "door/input.h"
 #include "door/output.h"
-#include "tests/support/game/game_fixture.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ TEST(Fixture, LocalGameUsesTheMemoryConsole) {
 }
 
 TEST(Fixture, RemoteGameTalksThroughAScriptedLineOnCom1) {
-  InMemoryGame game(true);
+  InMemoryGame game({.remote = true});
   EXPECT_TRUE(game.door.caller.Remote);
   EXPECT_EQ(game.door.caller.PortNumber, 1);
   EXPECT_TRUE(game.door.portOpen);

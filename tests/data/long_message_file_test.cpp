@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "data/message_file.h"
-#include "data_test_support.h"
-#include "tests/support/game/game_fixture.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/record_image.h"
 
 namespace {
 
-using data_test::Message;
-using data_test::MessageFileOf;
+using testing_support::Message;
+using testing_support::MessageFileOf;
 using testing_support::InMemoryGame;
 
 constexpr int kRecords = 1300;  // more than two blocks of 512

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "data/history_file.h"
-#include "data_test_support.h"
-#include "tests/support/game/game_fixture.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/record_image.h"
 
 namespace {
 
-using data_test::Filled;
-using data_test::Message;
-using data_test::MessageFileOf;
+using testing_support::Filled;
+using testing_support::Message;
+using testing_support::MessageFileOf;
 using testing_support::InMemoryGame;
 
 constexpr int kToday = 22;  // the scripted clock's day of the month

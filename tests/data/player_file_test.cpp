@@ -10,14 +10,15 @@
 
 #include "data/company_table.h"
 #include "data/session.h"
-#include "data_test_support.h"
-#include "tests/support/game/game_fixture.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/record_image.h"
 
 namespace {
 
-using data_test::Filled;
-using data_test::Player;
-using data_test::PlayerFileOf;
+using testing_support::Filled;
+using testing_support::Player;
+using testing_support::PlayerFileOf;
 using testing_support::GameFiles;
 using testing_support::InMemoryGame;
 

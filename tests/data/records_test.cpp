@@ -10,12 +10,12 @@
 #include "data/game_config.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
-#include "data_test_support.h"
+#include "tests/support/game/record_image.h"
 
 namespace {
 
-using data_test::Filled;
-using data_test::Image;
+using testing_support::Filled;
+using testing_support::Image;
 
 std::vector<uint8_t> Encoded(size_t size, auto encode) {
   std::vector<uint8_t> bytes(size, 0xEE);

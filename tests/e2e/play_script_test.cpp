@@ -9,9 +9,9 @@
 #include <string>
 
 #include "data/player_file.h"
-#include "tests/support/game/game_fixture.h"  // ScratchDirectory
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace {
 

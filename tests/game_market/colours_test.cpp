@@ -9,12 +9,12 @@
 #include "game/loans.h"
 #include "game/market_engine.h"
 #include "game/risks.h"
-#include "tests/game_market/market_game.h"
+#include "tests/support/game/market_game.h"
 
 namespace {
 
-using market_test::kCallerRecord;
-using market_test::MarketGame;
+using testing_support::market_cast::kCallerRecord;
+using testing_support::MarketGame;
 using testing_support::GameFiles;
 
 constexpr bool kRemote = true;

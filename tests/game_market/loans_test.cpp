@@ -11,12 +11,12 @@
 
 #include "data/market_entries.h"
 #include "game/market_engine.h"
-#include "tests/game_market/market_game.h"
+#include "tests/support/game/market_game.h"
 
 namespace {
 
-using market_test::kCallerRecord;
-using market_test::MarketGame;
+using testing_support::market_cast::kCallerRecord;
+using testing_support::MarketGame;
 using testing_support::GameFiles;
 
 // A game whose caller's stored net worth is `netWorth` (the checkpoint before the menu).

@@ -13,16 +13,16 @@
 #include "data/game_config.h"
 #include "data/market_entries.h"
 #include "data/player_file.h"
-#include "tests/game_market/market_game.h"
+#include "tests/support/game/market_game.h"
 
 namespace {
 
-using market_test::kCaller;
-using market_test::kCallerRecord;
-using market_test::kOther;
-using market_test::kOtherRecord;
-using market_test::kSentinelRecord;
-using market_test::MarketGame;
+using testing_support::market_cast::kCaller;
+using testing_support::market_cast::kCallerRecord;
+using testing_support::market_cast::kOther;
+using testing_support::market_cast::kOtherRecord;
+using testing_support::market_cast::kSentinelRecord;
+using testing_support::MarketGame;
 using testing_support::GameFiles;
 
 constexpr char kNoOwner[] = "---------------";
@@ -56,7 +56,7 @@ TEST(MovePrices, StepsOnePriceByItsOdds) {
   for (const WalkCase& c : cases) {
     SCOPED_TRACE(c.name);
     MarketGame g;
-    market_test::QuietAllBut(g.market, 1);
+    testing_support::QuietAllBut(g.market, 1);
     g.market.maxStep[1] = c.maxStep;
     g.market.oddsRange[1] = c.oddsRange;
     g.market.riseOdds[1] = c.riseOdds;
@@ -142,7 +142,7 @@ TEST(SettleTurn, CutsToWholeNumbersAndRecordsTheCallersStakes) {
 TEST(SettleTurn, APriceStepsBelowOneAndTheCompanyCollapsesOncePerSession) {
   MarketGame g;
   data::Market& m = g.market;
-  market_test::QuietAllBut(m, 1);
+  testing_support::QuietAllBut(m, 1);
   m.price[1] = 3;
   m.maxStep[1] = 6;
   m.oddsRange[1] = 20;

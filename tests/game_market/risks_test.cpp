@@ -13,20 +13,20 @@
 #include <utility>
 #include <vector>
 
-#include "data/message_file.h"
 #include "data/market_entries.h"
+#include "data/message_file.h"
 #include "data/player_file.h"
 #include "door/output.h"
-#include "tests/game_market/market_game.h"
+#include "tests/support/game/market_game.h"
 
 namespace {
 
-using market_test::kCaller;
-using market_test::kCallerRecord;
-using market_test::kOther;
-using market_test::kOtherRecord;
-using market_test::kSentinelRecord;
-using market_test::MarketGame;
+using testing_support::market_cast::kCaller;
+using testing_support::market_cast::kCallerRecord;
+using testing_support::market_cast::kOther;
+using testing_support::market_cast::kOtherRecord;
+using testing_support::market_cast::kSentinelRecord;
+using testing_support::MarketGame;
 using testing_support::GameFiles;
 
 constexpr uint32_t kReseed = 0;  // how TakeDraws shows a reseed
@@ -54,7 +54,7 @@ std::vector<uint32_t> Draws(std::initializer_list<uint32_t> ranges) { return ran
 
 // A message posted today.
 data::MessageRecord Message(const char* addressee, const char* text) {
-  return testing_support::Message(addressee, text, market_test::kToday);
+  return testing_support::Message(addressee, text, testing_support::market_cast::kToday);
 }
 
 // ---------------------------------------------------------------------------------------------

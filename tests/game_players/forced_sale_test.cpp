@@ -2,11 +2,31 @@
 
 #include "game/forced_sale.h"
 
+#include <gtest/gtest.h>
+
+#include "data/company_table.h"
+#include "data/history_file.h"
+#include "data/message_file.h"
+#include "data/player_file.h"
+#include "door/input.h"
 #include "door/output.h"
-#include "players_support.h"
+#include "tests/support/game/dialogs.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/screen.h"
 
 namespace players_test {
 namespace {
+
+using testing_support::GameFiles;
+using testing_support::GameWith;
+using testing_support::InMemoryGame;
+using testing_support::LogIn;
+using testing_support::Message;
+using testing_support::Occurrences;
+using testing_support::Rendered;
+using testing_support::RunDialog;
+using testing_support::ScreenHasLine;
 
 constexpr int kBob = 3;
 
@@ -25,7 +45,7 @@ class ForcedSaleTest : public ::testing::Test {
   data::PlayerRecord OnFile(int player) { return GameFiles::Read().players.at(player - 1); }
 
   GameFiles files = GameWith({"Alice", "Bob", "Carol"});
-  PacedGame game;
+  InMemoryGame game{{.pacedKeys = true}};
 };
 
 TEST_F(ForcedSaleTest, TenSharesAtFortyMoveFourHundredTwentyToTheSeller) {

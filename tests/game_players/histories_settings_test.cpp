@@ -3,10 +3,30 @@
 #include "game/histories.h"
 #include "game/settings.h"
 
-#include "players_support.h"
+#include <gtest/gtest.h>
+
+#include "data/company_table.h"
+#include "data/history_file.h"
+#include "data/message_file.h"
+#include "data/player_file.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "tests/support/game/dialogs.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/screen.h"
 
 namespace players_test {
 namespace {
+
+using testing_support::GameFiles;
+using testing_support::GameWith;
+using testing_support::InMemoryGame;
+using testing_support::LogIn;
+using testing_support::Occurrences;
+using testing_support::RunDialog;
+using testing_support::ScreenLines;
+using testing_support::SentBytes;
 
 const std::string kRule = std::string(76, '-') + "\r\n";
 const std::string kPrompt = [] {
@@ -25,7 +45,7 @@ class HistoriesTest : public ::testing::Test {
     return game.TakeScreen();
   }
 
-  PacedGame game;
+  InMemoryGame game{{.pacedKeys = true}};
 };
 
 constexpr std::string_view kThreeSections =
@@ -61,7 +81,7 @@ TEST_F(HistoriesTest, AMissingFileIsReported) {
 }
 
 TEST(HistoriesColours, HeadingsInGreenAndTheRestInYellow) {
-  InMemoryGame game(true);
+  InMemoryGame game({.remote = true});
   LogIn(game, GameWith({"Alice"}), "Alice", /*ansi=*/true);
   game.dir.WriteFile(data::kHistoryFile, "-\r\nHead\r\nBody\r\n");
   SentBytes expected(game.door.brightState);
@@ -77,7 +97,7 @@ TEST(HistoriesColours, HeadingsInGreenAndTheRestInYellow) {
 class SettingsTest : public ::testing::Test {
  protected:
   GameFiles files = GameWith({"Alice"});
-  PacedGame game;
+  InMemoryGame game{{.pacedKeys = true}};
 };
 
 TEST_F(SettingsTest, YesInEitherCaseTurnsAnOptionOnAndOtherKeysAreIgnored) {
@@ -114,7 +134,7 @@ TEST_F(SettingsTest, YesInEitherCaseTurnsAnOptionOnAndOtherKeysAreIgnored) {
 }
 
 TEST_F(SettingsTest, ColoursTurnedOnWorkAtOnce) {
-  InMemoryGame remote(true);
+  InMemoryGame remote({.remote = true});
   LogIn(remote, files, "Alice", /*ansi=*/false);
   SentBytes expected(remote.door.brightState);
   RunDialog(remote, "YN", [&] { game::PersonalSettings(remote.session); });
@@ -131,7 +151,7 @@ TEST_F(SettingsTest, ColoursTurnedOnWorkAtOnce) {
 }
 
 TEST_F(SettingsTest, ColoursTurnedOffStopAtOnce) {
-  InMemoryGame remote(true);
+  InMemoryGame remote({.remote = true});
   LogIn(remote, files, "Alice", /*ansi=*/true);
   RunDialog(remote, "NN", [&] { game::PersonalSettings(remote.session); });
   const std::string sent = remote.TakeSent();

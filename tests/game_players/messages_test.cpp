@@ -2,10 +2,34 @@
 
 #include "game/messages.h"
 
-#include "players_support.h"
+#include <gtest/gtest.h>
+
+#include "data/company_table.h"
+#include "data/history_file.h"
+#include "data/message_file.h"
+#include "data/player_file.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "tests/support/game/dialogs.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/screen.h"
 
 namespace players_test {
 namespace {
+
+using testing_support::FileOf;
+using testing_support::GameFiles;
+using testing_support::GameWith;
+using testing_support::InMemoryGame;
+using testing_support::LogIn;
+using testing_support::Message;
+using testing_support::MessagesWith;
+using testing_support::Occurrences;
+using testing_support::RunDialog;
+using testing_support::ScreenHasLine;
+using testing_support::ScreenLines;
+using testing_support::SentBytes;
 
 constexpr int kToday = 15;
 
@@ -22,7 +46,7 @@ class MessagesTest : public ::testing::Test {
   }
 
   GameFiles files = GameWith({"Alice", "Bob"});
-  PacedGame game;
+  InMemoryGame game{{.pacedKeys = true}};
 };
 
 TEST_F(MessagesTest, ShowsWhatIsDueAndFreesWhatIsReadOrExpired) {
@@ -93,7 +117,7 @@ TEST_F(MessagesTest, NewsExpiresTwoDaysAfterItWasPosted) {
 }
 
 TEST_F(MessagesTest, ColoursOfNewsNoticesAndPlayersMessages) {
-  InMemoryGame remote(true);
+  InMemoryGame remote({.remote = true});
   remote.clock.SetDate(2027, 3, kToday);
   files.messages = {Message("NEWS", "N", kToday), Message("ALL", "A", kToday),
                     Message("Alice", "P", kToday), Message("Alice+", "Q", kToday)};

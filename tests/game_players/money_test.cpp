@@ -2,10 +2,30 @@
 
 #include "game/money.h"
 
-#include "players_support.h"
+#include <gtest/gtest.h>
+
+#include "data/company_table.h"
+#include "data/history_file.h"
+#include "data/message_file.h"
+#include "data/player_file.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "tests/support/game/dialogs.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/screen.h"
 
 namespace players_test {
 namespace {
+
+using testing_support::GameFiles;
+using testing_support::GameWith;
+using testing_support::InMemoryGame;
+using testing_support::LogIn;
+using testing_support::MessagesWith;
+using testing_support::Occurrences;
+using testing_support::RunDialog;
+using testing_support::ScreenHasLine;
 
 class MoneyTest : public ::testing::Test {
  protected:
@@ -18,7 +38,7 @@ class MoneyTest : public ::testing::Test {
   Real48 CashOnFile(int player) { return GameFiles::Read().players.at(player - 1).cash; }
 
   GameFiles files = GameWith({"Alice", "Bob", "Carol"});
-  PacedGame game;
+  InMemoryGame game{{.pacedKeys = true}};
 };
 
 TEST_F(MoneyTest, TheReceiverIsPaidAtOnceAndToldWithANotice) {

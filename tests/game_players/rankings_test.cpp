@@ -2,10 +2,27 @@
 
 #include "game/rankings.h"
 
-#include "players_support.h"
+#include <gtest/gtest.h>
+
+#include "data/company_table.h"
+#include "data/history_file.h"
+#include "data/message_file.h"
+#include "data/player_file.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "tests/support/game/dialogs.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/screen.h"
 
 namespace players_test {
 namespace {
+
+using testing_support::GameFiles;
+using testing_support::InMemoryGame;
+using testing_support::LogIn;
+using testing_support::RunDialog;
+using testing_support::ScreenLines;
 
 constexpr size_t kDollarColumn = 43;  // position field, then a 28-column name field
 const std::string kRule(64, '-');
@@ -30,7 +47,7 @@ class RankingsTest : public ::testing::Test {
   }
 
   GameFiles files;
-  PacedGame game;
+  InMemoryGame game{{.pacedKeys = true}};
   std::string dots;
   std::vector<std::string> table;
 };
@@ -87,7 +104,7 @@ TEST_F(RankingsTest, NamesAreCutToTwentyFiveAndPositionsRightAligned) {
 }
 
 TEST_F(RankingsTest, ASpaceStopsTheTableButNotTheProgressDots) {
-  game.console.spacesAtOnce = true;
+  game.keyboard.spacesAtOnce = true;
   Rank({{data::kSentinelName, 5000}, {"Alice", 10}, {"Bob", 20}}, " ");
   EXPECT_EQ(dots, std::string(3 + 2, '.'));
   for (const std::string& line : table) {

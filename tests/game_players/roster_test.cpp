@@ -2,19 +2,40 @@
 
 #include "game/roster.h"
 
+#include <gtest/gtest.h>
+
+#include "data/company_table.h"
+#include "data/history_file.h"
+#include "data/message_file.h"
+#include "data/player_file.h"
+#include "door/input.h"
+#include "door/output.h"
 #include "game/examine.h"
 #include "game/statistics.h"
-#include "players_support.h"
+#include "tests/support/game/dialogs.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/screen.h"
 
 namespace players_test {
 namespace {
+
+using testing_support::GameFiles;
+using testing_support::GameWith;
+using testing_support::InMemoryGame;
+using testing_support::LogIn;
+using testing_support::MessagesWith;
+using testing_support::Occurrences;
+using testing_support::RunDialog;
+using testing_support::ScreenHasLine;
+using testing_support::ScreenLines;
 
 class RosterTest : public ::testing::Test {
  protected:
   void SetUp() override { LogIn(game, files, "Bob"); }  // player 3
 
   GameFiles files = GameWith({"Alice", "Bob", "Carol"});
-  PacedGame game;
+  InMemoryGame game{{.pacedKeys = true}};
 };
 
 TEST_F(RosterTest, ListsEveryoneButTheCallerWithTheSentinelAsPlayerOne) {
@@ -37,7 +58,7 @@ TEST_F(RosterTest, ListsEveryoneButTheCallerWithTheSentinelAsPlayerOne) {
 }
 
 TEST_F(RosterTest, ASpaceStopsTheListingButEveryNameIsStillRead) {
-  game.console.spacesAtOnce = true;
+  game.keyboard.spacesAtOnce = true;
   game.session.playerNames.clear();
   RunDialog(game, " ", [&] {
     game::ShowPlayerList(game.session);
@@ -127,7 +148,7 @@ TEST_F(ExamineTest, DecliningOrChoosingNobodyCostsNothing) {
 }
 
 TEST(ExamineAlone, OnlyTheSentinelOnFileIsReported) {
-  PacedGame game;
+  InMemoryGame game({.pacedKeys = true});
   GameFiles files = GameFiles::Fresh();
   files.Write();
   game.console.keyboardEnds = true;

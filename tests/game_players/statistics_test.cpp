@@ -2,10 +2,29 @@
 
 #include "game/statistics.h"
 
-#include "players_support.h"
+#include <gtest/gtest.h>
+
+#include "data/company_table.h"
+#include "data/history_file.h"
+#include "data/message_file.h"
+#include "data/player_file.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "tests/support/game/dialogs.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/screen.h"
 
 namespace players_test {
 namespace {
+
+using testing_support::GameFiles;
+using testing_support::GameWith;
+using testing_support::InMemoryGame;
+using testing_support::LogIn;
+using testing_support::RunDialog;
+using testing_support::ScreenLines;
+using testing_support::SentBytes;
 
 // A summary line as the caller sees it: label, marker, and a value whose last digit is in column 36
 // (values of up to eleven characters after the "$").
@@ -26,7 +45,7 @@ class StatisticsTest : public ::testing::Test {
   }
 
   GameFiles files = GameWith({"Alice", "Bob"});
-  PacedGame game;
+  InMemoryGame game{{.pacedKeys = true}};
 };
 
 TEST_F(StatisticsTest, ShowsTheStoredNetWorthBesideTheStocksAtTodaysPrices) {
@@ -74,7 +93,7 @@ TEST_F(StatisticsTest, CashEndsInOneColumnUpToTenDigits) {
 }
 
 TEST_F(StatisticsTest, ColoursOfLabelMarkerAndValue) {
-  InMemoryGame remote(true);
+  InMemoryGame remote({.remote = true});
   LogIn(remote, files, "Alice", /*ansi=*/true);
   remote.session.recordBuffer = GameFiles::NewPlayer("Bob", 5);
   SentBytes expected(remote.door.brightState);

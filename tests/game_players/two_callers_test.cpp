@@ -4,10 +4,28 @@
 
 #include "game/session_driver.h"
 
-#include "players_support.h"
+#include <gtest/gtest.h>
+
+#include "data/company_table.h"
+#include "data/history_file.h"
+#include "data/message_file.h"
+#include "data/player_file.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "tests/support/game/dialogs.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/screen.h"
+#include "tests/support/game/visit.h"
 
 namespace players_test {
 namespace {
+
+using testing_support::GameFiles;
+using testing_support::GameWith;
+using testing_support::InMemoryGame;
+using testing_support::PlayVisit;
+using testing_support::ScreenHasLine;
 
 constexpr const char* kDataFiles[] = {data::kGameConfigFile, data::kCompanyTableFile,
                                       data::kPlayerFile, data::kMessageFile};
@@ -16,7 +34,7 @@ constexpr const char* kDataFiles[] = {data::kGameConfigFile, data::kCompanyTable
 // Returns the screen; the files as the visit left them replace `files`.
 std::string Visit(std::vector<std::pair<std::string, std::string>>& files, const std::string& caller,
                   std::string_view keys) {
-  PacedGame game;
+  InMemoryGame game({.pacedKeys = true});
   for (const auto& [name, bytes] : files) game.dir.WriteFile(name, bytes);
   EXPECT_EQ(PlayVisit(game, caller, keys), 0) << caller;
   EXPECT_TRUE(game.console.keys.empty()) << caller << ": keys left over";
@@ -27,7 +45,7 @@ std::string Visit(std::vector<std::pair<std::string, std::string>>& files, const
 TEST(TwoCallers, TheyExaminePayForceASaleWriteAndReadEachOther) {
   std::vector<std::pair<std::string, std::string>> files;
   {
-    PacedGame setup;
+    InMemoryGame setup({.pacedKeys = true});
     GameFiles game = GameWith({"Alice", "Bob"});
     game.table.price[1] = 40;
     game.players[2].holdings[1] = 30;  // Bob
@@ -63,7 +81,7 @@ TEST(TwoCallers, TheyExaminePayForceASaleWriteAndReadEachOther) {
     EXPECT_TRUE(ScreenHasLine(bob, line)) << line << "\n" << bob;
   }
 
-  PacedGame after;
+  InMemoryGame after({.pacedKeys = true});
   for (const auto& [name, bytes] : files) after.dir.WriteFile(name, bytes);
   const GameFiles result = GameFiles::Read();
   const data::PlayerRecord& bobRecord = result.players.at(2);

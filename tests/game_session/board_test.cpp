@@ -3,11 +3,28 @@
 
 #include "game/market_board.h"
 
+#include <gtest/gtest.h>
+
+#include "data/company_table.h"
+#include "data/player_file.h"
+#include "data/session.h"
+#include "door/door.h"
+#include "door/input.h"
 #include "door/output.h"
-#include "session_support.h"
+#include "tests/support/game/dialogs.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/screen.h"
 
 namespace session_test {
 namespace {
+
+using testing_support::GameWith;
+using testing_support::InMemoryGame;
+using testing_support::LogIn;
+using testing_support::RunDialog;
+using testing_support::SentBytes;
+
+constexpr char kCaller[] = "Alice";
 
 const std::string kFrame(80, '*');
 const std::string kHeader =
@@ -156,7 +173,7 @@ TEST_F(BoardTest, LineFeedsFollowEveryLineWhenAskedFor) {
 }
 
 TEST_F(BoardTest, ColoursOfACompanyRow) {
-  InMemoryGame remote(true);
+  InMemoryGame remote({.remote = true});
   LogIn(remote, GameWith({kCaller}), kCaller, /*ansi=*/true);
   RunDialog(remote, "", [&] { game::ShowCompanyBoard(remote.session, 5); });
   SentBytes expected;

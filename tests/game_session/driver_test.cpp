@@ -3,10 +3,28 @@
 #include "game/opening_screens.h"
 #include "game/ownership.h"
 
-#include "session_support.h"
+#include <gtest/gtest.h>
+
+#include "data/company_table.h"
+#include "data/player_file.h"
+#include "data/session.h"
+#include "door/door.h"
+#include "door/input.h"
+#include "tests/support/game/dialogs.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/screen.h"
 
 namespace session_test {
 namespace {
+
+using testing_support::GameWith;
+using testing_support::InMemoryGame;
+using testing_support::LogIn;
+using testing_support::RunDialog;
+using testing_support::ScreenLines;
+using testing_support::SentBytes;
+
+constexpr char kCaller[] = "Alice";
 
 class DriverTest : public ::testing::Test {
  protected:
@@ -75,7 +93,7 @@ TEST_F(DriverTest, PlainCredits) {
 
 // The box in colour: checked up to the pause prompt, which nobody answers here.
 TEST_F(DriverTest, BoxedCredits) {
-  InMemoryGame remote(true);
+  InMemoryGame remote({.remote = true});
   LogIn(remote, GameWith({kCaller}), kCaller, /*ansi=*/true);
   remote.Run([&] { game::ShowCredits(remote.session, "Bullvane", "Version 3.30"); });
   const std::string sent = remote.TakeSent();

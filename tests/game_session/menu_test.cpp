@@ -2,12 +2,31 @@
 
 #include "game/menu.h"
 
+#include <gtest/gtest.h>
+
+#include "data/company_table.h"
+#include "data/player_file.h"
+#include "data/session.h"
+#include "door/door.h"
+#include "door/input.h"
 #include "game/commands.h"
 #include "game/company_detail.h"
-#include "session_support.h"
+#include "tests/support/game/dialogs.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/screen.h"
 
 namespace session_test {
 namespace {
+
+using testing_support::GameWith;
+using testing_support::InMemoryGame;
+using testing_support::LogIn;
+using testing_support::Occurrences;
+using testing_support::RunDialog;
+using testing_support::ScreenLines;
+using testing_support::SentBytes;
+
+constexpr char kCaller[] = "Alice";
 
 class MenuTest : public ::testing::Test {
  protected:
@@ -50,7 +69,7 @@ TEST_F(MenuTest, KeysOutsideTheListAreIgnored) {
 }
 
 TEST_F(MenuTest, ThePromptLineByteForByte) {
-  InMemoryGame remote(true);
+  InMemoryGame remote({.remote = true});
   LogIn(remote, GameWith({kCaller}, 5234.5), kCaller, /*ansi=*/true);
   remote.session.turnsLeft = 9;
   RunDialog(remote, "w", [&] { game::ReadCommand(remote.session); });

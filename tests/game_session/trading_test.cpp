@@ -3,10 +3,28 @@
 #include "game/buying.h"
 #include "game/selling.h"
 
-#include "session_support.h"
+#include <gtest/gtest.h>
+
+#include "data/company_table.h"
+#include "data/player_file.h"
+#include "data/session.h"
+#include "door/door.h"
+#include "door/input.h"
+#include "tests/support/game/dialogs.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/screen.h"
 
 namespace session_test {
 namespace {
+
+using testing_support::GameWith;
+using testing_support::InMemoryGame;
+using testing_support::LogIn;
+using testing_support::Occurrences;
+using testing_support::RunDialog;
+using testing_support::ScreenHasLine;
+
+constexpr char kCaller[] = "Alice";
 
 struct Expected {
   double cash;
@@ -130,7 +148,7 @@ TEST_F(TradingTest, BuyingScreens) {
 // The board after the list prompt is a stoppable listing: the keys that follow it are typed only
 // once the entry prompt waits again.
 TEST(TradingListTest, TheListPromptShowsARowAndAsksForTheEntryAgain) {
-  PacedGame game;
+  InMemoryGame game({.pacedKeys = true});
   LogIn(game, GameWith({kCaller}), kCaller);
   RunDialog(game, "?5\r\r", [&] { game::BuyShares(game.session); });
   std::string screen = game.TakeScreen();

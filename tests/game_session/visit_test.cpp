@@ -1,14 +1,35 @@
 // Whole visits in memory, from the BBS's command line to the return to the board: log-in, the
 // new-player and once-a-day rules, the turn loop, the end of the visit, and the files afterwards.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 
+#include "data/company_table.h"
+#include "data/player_file.h"
+#include "data/session.h"
+#include "door/door.h"
+#include "door/input.h"
 #include "door/serial.h"
-#include "session_support.h"
+#include "tests/support/game/dialogs.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/game/screen.h"
+#include "tests/support/game/visit.h"
 
 namespace session_test {
 namespace {
+
+using testing_support::GameFiles;
+using testing_support::GameWith;
+using testing_support::InMemoryGame;
+using testing_support::Occurrences;
+using testing_support::PlayVisit;
+using testing_support::ScreenHasLine;
+using testing_support::ScreenLines;
+
+constexpr char kCaller[] = "Alice";
 
 // Keys of the screens before the first prompt: the credits' and the news' [PRESS SPACE].
 constexpr char kToFirstPrompt[] = "  ";
@@ -38,7 +59,7 @@ class VisitTest : public ::testing::Test {
   bool SawLine(std::string_view line) const { return ScreenHasLine(screen, line); }
   bool Saw(std::string_view text) const { return screen.find(text) != std::string::npos; }
 
-  PacedGame game;
+  InMemoryGame game{{.pacedKeys = true}};
   std::string screen;
 };
 
@@ -94,7 +115,7 @@ TEST_F(VisitTest, StartingCashOfALaterCaller) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cash);
-    PacedGame visit;
+    InMemoryGame visit({.pacedKeys = true});
     GameFiles files = GameFiles::Fresh();
     for (size_t i = 0; i < c.netWorths.size(); ++i) {
       data::PlayerRecord record = GameFiles::NewPlayer("Player " + std::to_string(i + 2), 1000);
@@ -185,7 +206,7 @@ TEST_F(VisitTest, ACallerWhoLeftWithTurnsUnusedTakesNoRisk) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.storedTurns);
-    PacedGame visit;
+    InMemoryGame visit({.pacedKeys = true});
     GameFiles files = GameFiles::Fresh();
     files.players.push_back(Returning(kCaller, 1000, c.storedTurns, c.lastDay));
     files.Write();
@@ -228,7 +249,7 @@ TEST_F(VisitTest, SendMessageIsOfferedOnlyWithTwoPlayersOrMore) {
       {{kCaller, "Bob"}, "QYNNN", true},
   };
   for (const auto& c : cases) {
-    PacedGame visit;
+    InMemoryGame visit({.pacedKeys = true});
     GameWith(c.players).Write();
     PlayVisit(visit, kCaller, std::string(kToFirstPrompt) + c.ending);
     const std::string seen = visit.TakeScreen();

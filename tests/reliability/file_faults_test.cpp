@@ -16,9 +16,10 @@
 #include "data/game_config.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
-#include "tests/support/machine/limited_child.h"
 #include "tests/support/e2e/bulv_session.h"
-#include "tests/support/game/game_fixture.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
+#include "tests/support/machine/limited_child.h"
 
 namespace {
 

@@ -24,9 +24,10 @@
 #include "pc/machine.h"
 #include "reroll/reroll.h"
 #include "tests/support/door/drop_files.h"
+#include "tests/support/game/game_files.h"
 #include "tests/support/machine/limited_child.h"
-#include "tests/support/game/game_fixture.h"
 #include "tests/support/machine/process.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace {
 

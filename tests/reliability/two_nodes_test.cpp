@@ -13,7 +13,8 @@
 #include "data/player_file.h"
 #include "pc/file_lock.h"
 #include "tests/support/e2e/bulv_session.h"
-#include "tests/support/game/game_fixture.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
 #include "tests/support/machine/process.h"
 
 namespace {

@@ -16,9 +16,10 @@
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "tests/support/door/drop_files.h"
-#include "tests/support/game/game_fixture.h"
+#include "tests/support/game/game_files.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "data/game_config.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
-#include "tests/support/door/drop_files.h"
-#include "tests/support/game/game_fixture.h"
 #include "reroll/reroll.h"
+#include "tests/support/door/drop_files.h"
+#include "tests/support/game/in_memory_game.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 // The soak: visit after visit of callers pressing random keys, each one cut off at a random point
 // by a hang-up or a SIGKILL, in one game directory whose files carry over from visit to visit.
-// After every visit the four files must hold whole, sound records (tests/soak/file_checks.h), and
-// they must hold exactly what the game last wrote: each visit runs in a forked child that journals
-// every write just before making it, so after a hang-up (or a visit that ended by itself) the files
-// equal the journal played over the files as they were; after a SIGKILL they equal that, or that
-// without the last write (the one the kill may have stopped).
+// After every visit the four files must hold whole, sound records
+// (tests/support/game/data_file_checks.h), and they must hold exactly what the game last wrote:
+// each visit runs in a forked child that journals every write just before making it, so after a
+// hang-up (or a visit that ended by itself) the files equal the journal played over the files as
+// they were; after a SIGKILL they equal that, or that without the last write (the one the kill may
+// have stopped).
 //
 // BULV_SOAK_CUTS sets the number of cuts (30 here, 1000 in `make soak`), BULV_SOAK_REAL_CUTS the
 // number of cuts of the real bulv on a pseudo-terminal, BULV_SOAK_SEED the seed: the one used is
@@ -32,17 +33,28 @@
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/random.h"
-#include "tests/support/machine/child.h"
-#include "tests/soak/file_checks.h"
-#include "tests/soak/journal.h"
-#include "tests/soak/random_caller.h"
 #include "tests/support/door/drop_files.h"
 #include "tests/support/e2e/bulv_session.h"
-#include "tests/support/game/game_fixture.h"
+#include "tests/support/game/data_file_checks.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/random_caller.h"
+#include "tests/support/game/write_journal.h"
+#include "tests/support/machine/child.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace {
 
-using soak::FileSet;
+using testing_support::CheckDataFiles;
+using testing_support::FileSet;
+using testing_support::JournalWrite;
+using testing_support::JournaledWrite;
+using testing_support::RandomCaller;
+using testing_support::RandomKey;
+using testing_support::ReadDataFiles;
+using testing_support::ReadJournal;
+using testing_support::Replay;
+using testing_support::WwivChainTxt;
+
 
 constexpr const char* kCallers[] = {"Alice", "Bob", "Carol", "Dave", "Eve", "Frank"};
 constexpr int kVisitsPerDay = 4;
@@ -86,7 +98,7 @@ struct Visit {
 int PlayVisit(const Visit& visit) {
   const int journal = open(kJournal, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
   if (journal < 0) return 96;
-  soak::RandomCaller caller(visit.seed, visit.cut == Cut::kHangUp ? visit.keys : kEndlessKeys);
+  RandomCaller caller(visit.seed, visit.cut == Cut::kHangUp ? visit.keys : kEndlessKeys);
   pc::ScriptedClock clock;
   clock.SetDate(2026, 12, visit.day);
   clock.SetTime(visit.hour, 0, 0);
@@ -98,7 +110,7 @@ int PlayVisit(const Visit& visit) {
   setup.random = &random;
   setup.beforeFileWrite = [journal](std::string_view file, int64_t offset,
                                     std::span<const uint8_t> bytes) {
-    soak::JournalWrite(journal, file, offset, bytes);
+    JournalWrite(journal, file, offset, bytes);
   };
   pc::Machine machine(setup);
   door::Door door(machine);
@@ -184,9 +196,9 @@ class Soak {
 
   void PlayOne(const Visit& visit) {
     ++tally.visits;
-    const FileSet before = soak::ReadDataFiles();
+    const FileSet before = ReadDataFiles();
     std::FILE* chain = std::fopen("CHAIN.TXT", "wb");
-    const std::string drop = testing_support::WwivChainTxt(visit.caller, /*remote=*/false);
+    const std::string drop = WwivChainTxt(visit.caller, /*remote=*/false);
     std::fwrite(drop.data(), 1, drop.size(), chain);
     std::fclose(chain);
 
@@ -208,15 +220,15 @@ class Soak {
                             std::chrono::steady_clock::now() - began)
                             .count();
 
-    std::vector<soak::JournaledWrite> writes = soak::ReadJournal(kJournal);
+    std::vector<JournaledWrite> writes = ReadJournal(kJournal);
     tally.writes += static_cast<long>(writes.size());
-    const FileSet expected = soak::Replay(before, writes);
+    const FileSet expected = Replay(before, writes);
     if (!writes.empty()) writes.pop_back();
-    const FileSet withoutTheLast = soak::Replay(before, writes);
-    const FileSet after = soak::ReadDataFiles();
+    const FileSet withoutTheLast = Replay(before, writes);
+    const FileSet after = ReadDataFiles();
 
     const size_t failuresBefore = tally.failures.size();
-    for (const std::string& fault : soak::CheckDataFiles(after)) tally.Fail(visit, fault);
+    for (const std::string& fault : CheckDataFiles(after)) tally.Fail(visit, fault);
     if (!code) {
       tally.Fail(visit, "did not end");
     } else if (*code == -SIGKILL) {
@@ -314,7 +326,7 @@ TEST(Soak, TheRealGameCutOffLeavesSoundFiles) {
         const std::string shown = s.terminal.ReadSome(kQuietMs);
         ended = s.terminal.SlaveClosed();
         if (shown.empty() && !ended) {
-          const char key = static_cast<char>(soak::RandomKey(keys));
+          const char key = static_cast<char>(RandomKey(keys));
           s.Type(std::string_view(&key, 1));
           ++typed;
         }
@@ -331,7 +343,7 @@ TEST(Soak, TheRealGameCutOffLeavesSoundFiles) {
         ++tally.kills;  // SIGKILL by its PID as the session goes
       }
     }
-    for (const std::string& fault : soak::CheckDataFiles(soak::ReadDataFiles())) {
+    for (const std::string& fault : CheckDataFiles(ReadDataFiles())) {
       tally.Fail(visit, fault);
     }
   }

@@ -18,8 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "data/player_file.h"
-#include "tests/support/game/game_fixture.h"
+#include "tests/support/game/game_files.h"
 #include "tests/support/machine/process.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace {
 

@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/game/game_fixture.h"
+#include "tests/support/game/game_files.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace testing_support {
 

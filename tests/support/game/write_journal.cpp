@@ -1,4 +1,4 @@
-#include "tests/soak/journal.h"
+#include "tests/support/game/write_journal.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace soak {
+namespace testing_support {
 namespace {
 
 constexpr char kStart[4] = {'J', 'W', 'R', '<'};
@@ -79,4 +79,4 @@ FileSet Replay(FileSet files, const std::vector<JournaledWrite>& writes) {
   return files;
 }
 
-}  // namespace soak
+}  // namespace testing_support

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace soak {
+namespace testing_support {
 
 // The four data files by name ("BULV.CFG" .. "BULV.MSG"): their bytes, "" for a missing one.
 using FileSet = std::map<std::string, std::string>;
@@ -21,4 +21,4 @@ std::vector<std::string> CheckDataFiles(const FileSet& files);
 // The same for one of the four files, by its name.
 std::vector<std::string> CheckDataFile(const std::string& name, const std::string& bytes);
 
-}  // namespace soak
+}  // namespace testing_support

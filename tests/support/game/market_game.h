@@ -13,25 +13,28 @@
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "data/session.h"
-#include "tests/support/game/game_fixture.h"
+#include "tests/support/game/game_files.h"
+#include "tests/support/game/in_memory_game.h"
 
-namespace market_test {
+namespace testing_support {
 
+// Who is who in the market game, and its day.
+namespace market_cast {
 inline constexpr char kCaller[] = "Alice";
 inline constexpr char kOther[] = "Bob";
-constexpr int kSentinelRecord = 0;
-constexpr int kCallerRecord = 1;
-constexpr int kOtherRecord = 2;
-constexpr int kToday = 22;  // the day of the month the session is on
+inline constexpr int kSentinelRecord = 0;
+inline constexpr int kCallerRecord = 1;
+inline constexpr int kOtherRecord = 2;
+inline constexpr int kToday = 22;  // the day of the month the session is on
+}  // namespace market_cast
 
 class MarketGame {
  public:
   // `arrange` may change the files before they are written and loaded. A remote game has a caller
   // on COM1 with ANSI colour on.
-  explicit MarketGame(const std::function<void(testing_support::GameFiles&)>& arrange = {},
-                      bool remote = false);
+  explicit MarketGame(const std::function<void(GameFiles&)>& arrange = {}, bool remote = false);
 
-  testing_support::InMemoryGame game;
+  InMemoryGame game;
   data::Session& session;
   data::Market& market;
   data::CurrentPlayer& player;
@@ -57,4 +60,4 @@ class MarketGame {
 // Every company but `company` gets no step and no odds, so that a price walk draws for it alone.
 void QuietAllBut(data::Market& market, int company);
 
-}  // namespace market_test
+}  // namespace testing_support

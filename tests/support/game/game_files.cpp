@@ -1,21 +1,12 @@
-#include "tests/support/game/game_fixture.h"
+#include "tests/support/game/game_files.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <stdexcept>
 
-#include "door/input.h"
-#include "door/serial.h"
-#include "tests/support/machine/program_run.h"
-#include "tests/support/machine/scripted_line.h"
-
 namespace testing_support {
-
-// ---- GameFiles ----
-
 namespace {
 
 constexpr int kFreshPrice = 75;
@@ -137,74 +128,12 @@ data::MessageRecord Message(std::string_view addressee, std::string_view text, i
   return m;
 }
 
-// ---- InMemoryGame ----
-
-struct InMemoryGame::RemoteSide {
-  ScriptedLine* line = nullptr;  // owned by the machine once it has opened COM1
-};
-
-namespace {
-
-pc::MachineSetup SetupFor(pc::MemoryConsole& console, pc::ScriptedClock& clock,
-                          pc::ScriptedRandom& random, ScriptedLine** remoteLine) {
-  pc::MachineSetup setup;
-  setup.console = &console;
-  setup.clock = &clock;
-  setup.random = &random;
-  // Nothing but the scripted line is ever plugged in: a test never opens a real serial port.
-  setup.openLine = [remoteLine](int com) -> std::unique_ptr<pc::Line> {
-    if (com != 1 || remoteLine == nullptr) return nullptr;
-    auto line = std::make_unique<ScriptedLine>();
-    *remoteLine = line.get();
-    return line;
-  };
-  return setup;
-}
-
-}  // namespace
-
-InMemoryGame::InMemoryGame(bool remote)
-    : remote_(remote ? std::make_unique<RemoteSide>() : nullptr),
-      machine(SetupFor(console, clock, random, remote_ ? &remote_->line : nullptr)),
-      door(machine),
-      session(door) {
-  door.LastKeyTime =
-      door::TimeOfDaySeconds(door);  // the inactivity clock starts now, as at start-up
-  if (remote_ != nullptr) {
-    door.caller.Remote = true;
-    door.caller.PortNumber = 1;
-    door::SerialOpen(door);
+std::vector<data::MessageRecord> MessagesWith(std::string_view addressee) {
+  std::vector<data::MessageRecord> found;
+  for (const data::MessageRecord& m : GameFiles::Read().messages) {
+    if (m.addressee.Equals(addressee)) found.push_back(m);
   }
-}
-
-InMemoryGame::~InMemoryGame() = default;
-
-void InMemoryGame::TypeKeys(std::string_view keys) {
-  for (char c : keys) {
-    const auto b = static_cast<uint8_t>(c);
-    if (remote_ != nullptr && remote_->line != nullptr) {
-      remote_->line->incoming.push_back(b);
-    } else {
-      console.keys.push_back(b);
-    }
-  }
-}
-
-std::string InMemoryGame::TakeScreen() {
-  std::string taken;
-  taken.swap(console.screen);
-  return taken;
-}
-
-std::string InMemoryGame::TakeSent() {
-  if (remote_ == nullptr || remote_->line == nullptr) return "";
-  std::string taken;
-  taken.swap(remote_->line->sent);
-  return taken;
-}
-
-std::optional<int> InMemoryGame::Run(const std::function<void()>& body) {
-  return RunUntilExit(body);
+  return found;
 }
 
 }  // namespace testing_support

@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers shared by the data-file tests: byte images of records and files.
+// Byte images of records and files, built by hand for the tests of the record codecs and the file
+// operations.
 
 #include <cstdint>
 #include <string>
@@ -9,9 +10,9 @@
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "real48/real48.h"
-#include "tests/support/game/game_fixture.h"  // FileOf, Message
+#include "tests/support/game/game_files.h"  // FileOf
 
-namespace data_test {
+namespace testing_support {
 
 // A record image being built by hand at the offsets of the file format.
 struct Image {
@@ -39,11 +40,6 @@ inline std::string Filled(std::string_view tag, size_t n) {
   return s.substr(0, n);
 }
 
-inline std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
-
-using testing_support::FileOf;
-using testing_support::Message;
-
 inline std::string PlayerFileOf(const std::vector<data::PlayerRecord>& records) {
   return FileOf(records, data::kPlayerRecordSize, data::EncodePlayerRecord);
 }
@@ -58,4 +54,4 @@ inline data::PlayerRecord Player(std::string_view name) {
   return r;
 }
 
-}  // namespace data_test
+}  // namespace testing_support

@@ -1,4 +1,4 @@
-#include "tests/soak/file_checks.h"
+#include "tests/support/game/data_file_checks.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include "data/player_file.h"
 #include "real48/real48.h"
 
-namespace soak {
+namespace testing_support {
 namespace {
 
 constexpr int kMaxRisks = 9;
@@ -160,4 +160,4 @@ std::vector<std::string> CheckDataFiles(const FileSet& files) {
   return faults;
 }
 
-}  // namespace soak
+}  // namespace testing_support

@@ -11,7 +11,7 @@
 
 #include "pc/console.h"
 
-namespace soak {
+namespace testing_support {
 
 // Keys by how often a player presses them: moves that end a turn and answers to questions most,
 // quitting least, so that visits go through many turns and commands.
@@ -79,4 +79,4 @@ class RandomCaller final : public pc::Console {
   bool waiting_ = false;
 };
 
-}  // namespace soak
+}  // namespace testing_support

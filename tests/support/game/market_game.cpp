@@ -1,4 +1,4 @@
-#include "tests/game_market/market_game.h"
+#include "tests/support/game/market_game.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,18 @@
 #include "data/market_entries.h"
 #include "door/input.h"
 
-namespace market_test {
+namespace testing_support {
 
-using testing_support::GameFiles;
+using market_cast::kCaller;
+using market_cast::kCallerRecord;
+using market_cast::kOther;
+using market_cast::kToday;
 
 MarketGame::MarketGame(const std::function<void(GameFiles&)>& arrange, bool remote)
-    : game(remote), session(game.session), market(game.session.market), player(game.session.player) {
+    : game({.remote = remote}),
+      session(game.session),
+      market(game.session.market),
+      player(game.session.player) {
   // A prompt left without keys ends through the inactivity limit instead of waiting for ever.
   game.clock.advancePerReadMs = 1000;
   GameFiles files = GameFiles::Fresh();
@@ -101,4 +107,4 @@ void QuietAllBut(data::Market& market, int company) {
   }
 }
 
-}  // namespace market_test
+}  // namespace testing_support

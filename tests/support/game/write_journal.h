@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/soak/file_checks.h"
+#include "tests/support/game/data_file_checks.h"
 
-namespace soak {
+namespace testing_support {
 
 struct JournaledWrite {
   std::string file;
@@ -30,4 +30,4 @@ std::vector<JournaledWrite> ReadJournal(const std::string& path);
 // `files` with the writes applied in order.
 FileSet Replay(FileSet files, const std::vector<JournaledWrite>& writes);
 
-}  // namespace soak
+}  // namespace testing_support
