@@ -13,14 +13,15 @@
 
 #include "bulletin/score_bulletin.h"
 #include "data/game_snapshot.h"
-#include "tests/support/e2e/bulv_session.h"
-#include "tests/support/e2e/tmux_window.h"
 #include "tests/support/game/in_memory_game.h"
 #include "tests/support/machine/child.h"
+#include "tests/support/programs/bulv_session.h"
+#include "tests/support/programs/tmux_window.h"
 
 namespace {
 
 using testing_support::BulvSession;
+using testing_support::CellOf;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
 using testing_support::InMemoryGame;
@@ -89,22 +90,6 @@ std::string AsPlainFrame(const std::string& row) {
   return plain;
 }
 
-const ScreenCell& CellAt(const ScreenRow& row, const std::string& text) {
-  static const ScreenCell kNone;
-  const std::string whole = RowText(row);
-  const size_t byte = whole.find(text);
-  if (byte == std::string::npos) {
-    ADD_FAILURE() << "\"" << text << "\" is not in \"" << whole << "\"";
-    return kNone;
-  }
-  size_t bytes = 0;
-  for (const ScreenCell& cell : row) {
-    if (bytes == byte) return cell;
-    bytes += cell.glyph.size();
-  }
-  return kNone;
-}
-
 TEST(BulletinProgram, AfterAVisitTheBulletinShowsOnAnAnsiScreen) {
   GameDirectory game;
   game.WriteFiles(GameOfAliceAndBob());
@@ -141,16 +126,16 @@ TEST(BulletinProgram, AfterAVisitTheBulletinShowsOnAnAnsiScreen) {
   const ScreenCell& corner = screen[0].front();
   EXPECT_EQ(corner.foreground, testing_support::kMagenta);
   EXPECT_TRUE(corner.bold);
-  EXPECT_EQ(CellAt(screen[1], "Test Board").foreground, testing_support::kCyan);
-  EXPECT_EQ(CellAt(screen[2], "Bullvane Standings").foreground, testing_support::kYellow);
-  const ScreenCell& name = CellAt(screen[6], "Alice");
+  EXPECT_EQ(CellOf(screen[1], "Test Board").foreground, testing_support::kCyan);
+  EXPECT_EQ(CellOf(screen[2], "Bullvane Standings").foreground, testing_support::kYellow);
+  const ScreenCell& name = CellOf(screen[6], "Alice");
   EXPECT_EQ(name.foreground, testing_support::kYellow);
   EXPECT_TRUE(name.bold);
-  const ScreenCell& worth = CellAt(screen[6], "6500");
+  const ScreenCell& worth = CellOf(screen[6], "6500");
   EXPECT_EQ(worth.foreground, testing_support::kGreen);
   EXPECT_FALSE(worth.bold);
   EXPECT_EQ(worth.background, testing_support::kBlack);
-  EXPECT_EQ(CellAt(screen[6], "Company 2").foreground, testing_support::kWhite);
+  EXPECT_EQ(CellOf(screen[6], "Company 2").foreground, testing_support::kWhite);
 }
 
 TEST(BulletinProgram, AHangUpAfterACheckpointWritesItARefusedVisitDoesNot) {

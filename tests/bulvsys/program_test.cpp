@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bulletin/score_bulletin.h"
-#include "tests/support/e2e/bulv_session.h"
-#include "tests/support/e2e/tmux_window.h"
 #include "tests/support/machine/process.h"
+#include "tests/support/programs/bulv_session.h"
+#include "tests/support/programs/tmux_window.h"
 
 namespace {
 

@@ -3,86 +3,25 @@
 // their own, stand one under the other in a wider terminal too; a player who asked for line feeds
 // gets no blank lines between them.
 
-#include <signal.h>
-#include <time.h>
-
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/e2e/bulv_session.h"
-#include "tests/support/machine/process.h"
+#include "tests/support/programs/bulv_session.h"
+#include "tests/support/programs/tmux_window.h"
 
 namespace {
 
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
-using testing_support::Process;
-using testing_support::ProcessSetup;
+using testing_support::LocalBulvCommand;
+using testing_support::TmuxWindow;
 
-constexpr int kTimeoutMs = 15000;
 constexpr int kRows = 30;  // the board and the prompt, with room for a line feed
 const std::string kFrame(80, '*');
 const std::string kHeader =
     "*          Company Name        *  Current Owner  *   Shares * Price * Holdings *";
-
-// A tmux server of the test's own (its socket in the game directory) with one window running a
-// command; the server and the program in the window are ended by their PIDs.
-class TmuxWindow {
- public:
-  TmuxWindow(const std::string& directory, int columns, const std::string& command)
-      : socket_(directory + "/tmux.socket") {
-    Run({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
-         std::to_string(kRows), "-c", directory, command});
-    serverPid_ = std::atoi(Run({"display-message", "-p", "#{pid}"}).c_str());
-    panePid_ = std::atoi(Run({"display-message", "-p", "#{pane_pid}"}).c_str());
-  }
-  ~TmuxWindow() {
-    if (panePid_ > 0) kill(panePid_, SIGKILL);
-    if (serverPid_ > 0) kill(serverPid_, SIGTERM);
-  }
-
-  // The screen's rows as text.
-  std::vector<std::string> Rows() {
-    std::vector<std::string> rows;
-    std::istringstream screen(Run({"capture-pane", "-p"}));
-    for (std::string row; std::getline(screen, row);) rows.push_back(row);
-    return rows;
-  }
-  bool WaitFor(const std::string& text) {
-    for (int waited = 0; waited < kTimeoutMs; waited += 50) {
-      if (Run({"capture-pane", "-p"}).find(text) != std::string::npos) return true;
-      const timespec pause{0, 50'000'000};
-      nanosleep(&pause, nullptr);
-    }
-    ADD_FAILURE() << "the screen never showed \"" << text << "\"; it shows\n"
-                  << Run({"capture-pane", "-p"});
-    return false;
-  }
-  void Type(const std::string& keys) { Run({"send-keys", "-l", keys}); }
-
- private:
-  std::string Run(std::vector<std::string> args) {
-    ProcessSetup setup;
-    setup.program = "/usr/bin/tmux";
-    setup.args = {"-S", socket_};
-    setup.args.insert(setup.args.end(), args.begin(), args.end());
-    setup.env = {"LC_ALL=C.UTF-8", "TERM=xterm"};
-    setup.unsetEnv = {"TMUX", "LANG", "LANGUAGE"};
-    setup.captureStdout = true;
-    setup.captureStderr = true;
-    Process tmux(setup);
-    EXPECT_EQ(tmux.Wait(kTimeoutMs), 0) << "tmux " << args[0] << ": " << tmux.Errors();
-    return tmux.Output();
-  }
-
-  std::string socket_;
-  int serverPid_ = -1;
-  int panePid_ = -1;
-};
 
 TEST(LocalBoardWidth, TheBoardStandsLineUnderLineInAnyWidth) {
   struct Case {
@@ -100,9 +39,7 @@ TEST(LocalBoardWidth, TheBoardStandsLineUnderLineInAnyWidth) {
     game.WriteFiles(files);
     game.WriteDropFile("Sysop", /*remote=*/false);
 
-    TmuxWindow window(game.dir.path(), c.columns,
-                      "exec env LC_ALL=C.UTF-8 ASAN_OPTIONS=verify_asan_link_order=0 " +
-                          std::string(BULV_BINARY_DIR) + "/bulv /W 1");
+    TmuxWindow window(game.dir.path(), LocalBulvCommand(), c.columns, kRows);
     ASSERT_TRUE(window.WaitFor("PRESS SPACE"));
     window.Type(" ");
     ASSERT_TRUE(window.WaitFor("Messages and News"));

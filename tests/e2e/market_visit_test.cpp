@@ -9,7 +9,7 @@
 
 #include "data/market_entries.h"
 #include "data/player_file.h"
-#include "tests/support/e2e/bulv_session.h"
+#include "tests/support/programs/bulv_session.h"
 
 namespace {
 

@@ -9,15 +9,16 @@
 
 #include "data/company_table.h"
 #include "data/player_file.h"
-#include "tests/support/e2e/bulv_session.h"
+#include "tests/support/game/screen.h"
+#include "tests/support/programs/bulv_session.h"
 
 namespace {
 
 using testing_support::BulvSession;
-using testing_support::CallerBytes;
 using testing_support::FakeDate;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
+using testing_support::SentBytes;
 using Side = BulvSession::Side;
 
 constexpr char kCaller[] = "Alice";
@@ -136,15 +137,13 @@ TEST(VisitEndToEnd, ThePromptLineAndItsEchoByteForByte) {
   s.Type(" ");
   std::string erase;
   for (int i = 0; i < 13; ++i) erase += "\b \b";
-  CallerBytes prompt;
-  prompt.SetBright(true);  // the pause prompt ends in white
+  SentBytes prompt(/*bright=*/true);  // the pause prompt ends in white
   prompt.Colour(2).Text("]").Colour(0).Text(erase).LineEnd().LineEnd();
   prompt.Colour(5).Text("[ $ 1000 ] ").Colour(2).Text("[  9 Turns Remain] ").Colour(3).Text("--==> ");
   EXPECT_EQ(ExpectPrompt(s), prompt.bytes());
 
   s.Type("w");
-  CallerBytes echo;
-  echo.SetBright(true);
+  SentBytes echo(/*bright=*/true);
   echo.Colour(0).Text("Wait ").Colour(3).Text("<==--");
   EXPECT_EQ(s.Expect("<==--"), echo.bytes());
   ExpectPrompt(s, "[  8 Turns Remain] ");
@@ -166,8 +165,7 @@ TEST(VisitEndToEnd, TheBoardOfOneCompanyByteForByte) {
   s.Type("5\r");
   const std::string shown = ExpectPrompt(s);
 
-  CallerBytes board;
-  board.SetBright(true);
+  SentBytes board(/*bright=*/true);
   board.Colour(3).Text("5\b").Colour(0).Text("Company 5").Colour(3).Text(" <==-- ").LineEnd().Text("\r\n").Colour(0);
   board.Text("\r\n").Colour(0).Text("\r\n").Colour(0);
   board.Colour(1).Text(kFrame).Colour(1).Text(kHeader);
@@ -194,8 +192,7 @@ TEST(VisitEndToEnd, TheSpaceBarStopsTheBoardAndTheNextPromptIsWhole) {
   EXPECT_EQ(shown.find("Company Name"), std::string::npos) << shown;
   EXPECT_LT(std::count(shown.begin(), shown.end(), '*'), 80) << shown;
 
-  CallerBytes prompt;
-  prompt.SetBright(true);
+  SentBytes prompt(/*bright=*/true);
   prompt.LineEnd().Colour(5).Text("[ $ 1000 ] ").Colour(2).Text("[ 10 Turns Remain] ").Colour(3).Text("--==> ");
   ASSERT_GE(shown.size(), prompt.bytes().size());
   EXPECT_EQ(shown.substr(shown.size() - prompt.bytes().size()), prompt.bytes());

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,18 +15,20 @@
 #include "data/game_config.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
-#include "tests/support/e2e/bulv_session.h"
 #include "tests/support/game/game_files.h"
 #include "tests/support/game/in_memory_game.h"
 #include "tests/support/machine/limited_child.h"
+#include "tests/support/machine/source_tree.h"
+#include "tests/support/programs/bulv_session.h"
 
 namespace {
 
-using testing_support::RunLimited;
 using testing_support::BulvSession;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
 using testing_support::InMemoryGame;
+using testing_support::RunLimited;
+using testing_support::SampleText;
 
 constexpr const char* kDataFiles[] = {"BULV.CFG", "BULV.CMP", "BULV.PLY", "BULV.MSG"};
 constexpr long kRecord = data::kPlayerRecordSize;
@@ -45,16 +46,6 @@ GameFiles GameOfPlayers(int players) {
   news.postedDay = 21;
   files.messages.push_back(news);
   return files;
-}
-
-std::string SampleText(const char* name) {
-  std::FILE* in = std::fopen((std::string(BULV_SOURCE_DIR) + "/samples/" + name).c_str(), "rb");
-  std::string bytes;
-  if (in == nullptr) return bytes;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
-  std::fclose(in);
-  return bytes;
 }
 
 std::vector<std::string> LeftoverFiles(const std::string& directory) {

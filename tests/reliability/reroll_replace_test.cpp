@@ -28,24 +28,16 @@
 #include "tests/support/machine/limited_child.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/scratch_directory.h"
+#include "tests/support/machine/source_tree.h"
 
 namespace {
 
 using testing_support::GameFiles;
+using testing_support::SampleText;
 using testing_support::ScratchDirectory;
 using testing_support::kSysopChainTxt;
 
 constexpr const char* kDataFiles[] = {"BULV.CFG", "BULV.CMP", "BULV.PLY", "BULV.MSG"};
-std::string SampleText(const char* name) {
-  std::FILE* in = std::fopen((std::string(BULV_SOURCE_DIR) + "/samples/" + name).c_str(), "rb");
-  std::string bytes;
-  if (in == nullptr) return bytes;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
-  std::fclose(in);
-  return bytes;
-}
-
 // A game in progress, unlike anything a reroll makes: three players, two messages, a dear stock.
 GameFiles GameInProgress() {
   GameFiles files = GameFiles::Fresh();

@@ -12,10 +12,11 @@
 #include "data/game_lock.h"
 #include "data/player_file.h"
 #include "pc/file_lock.h"
-#include "tests/support/e2e/bulv_session.h"
 #include "tests/support/game/game_files.h"
 #include "tests/support/game/in_memory_game.h"
 #include "tests/support/machine/process.h"
+#include "tests/support/machine/source_tree.h"
+#include "tests/support/programs/bulv_session.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using testing_support::GameDirectory;
 using testing_support::GameFiles;
 using testing_support::Process;
 using testing_support::ProcessSetup;
+using testing_support::SampleText;
 using Side = BulvSession::Side;
 
 constexpr int kToday = 22;  // the date the sessions see
@@ -173,14 +175,7 @@ TEST(TwoNodes, AKilledGameLeavesNoLock) {
 TEST(TwoNodes, TheGameAndTheRerollExcludeEachOther) {
   GameDirectory game;
   game.WriteFiles(GameOfAliceAndBob());
-  for (const char* sample : {"BULVTXT.CFG"}) {
-    std::FILE* in = std::fopen((std::string(BULV_SOURCE_DIR) + "/samples/" + sample).c_str(), "rb");
-    ASSERT_NE(in, nullptr);
-    std::string bytes(64 * 1024, '\0');
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
-    std::fclose(in);
-    game.dir.WriteFile(sample, bytes);
-  }
+  game.dir.WriteFile("BULVTXT.CFG", SampleText("BULVTXT.CFG"));
 
   {
     SCOPED_TRACE("a reroll while a caller plays");

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -20,6 +19,7 @@
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
 #include "tests/support/machine/scratch_directory.h"
+#include "tests/support/machine/source_tree.h"
 
 namespace {
 
@@ -27,6 +27,7 @@ using testing_support::GameFiles;
 using testing_support::Process;
 using testing_support::ProcessSetup;
 using testing_support::Pty;
+using testing_support::SampleText;
 using testing_support::ScratchDirectory;
 using testing_support::kSysopChainTxt;
 
@@ -36,13 +37,6 @@ constexpr char kRiskPrompt[] = "[0..9] : ";
 
 const char* const kDataFiles[] = {data::kGameConfigFile, data::kCompanyTableFile, data::kPlayerFile,
                                   data::kMessageFile};
-
-std::string SourceFile(const std::string& relative) {
-  std::ifstream in(std::string(BULV_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -123,7 +117,7 @@ class RerollProgram : public ::testing::Test {
   // A whole reroll on the sample board, answered Y and `riskDigit`; the files it leaves.
   GameFiles RerollSample(char riskDigit) {
     dir_.WriteFile("CHAIN.TXT", kSysopChainTxt);
-    dir_.WriteFile("BULVTXT.CFG", SourceFile("samples/BULVTXT.CFG"));
+    dir_.WriteFile("BULVTXT.CFG", SampleText("BULVTXT.CFG"));
     RunningReroll run(dir_, {"/W", "1"});
     if (!run.Await(kQuestion)) return {};
     run.Type("Y");
@@ -157,7 +151,7 @@ TEST_F(RerollProgram, WrongStartLeavesTheGameAlone) {
     SCOPED_TRACE(c.screen.front());
     ScratchDirectory dir;
     if (c.dropFile) dir.WriteFile("CHAIN.TXT", kSysopChainTxt);
-    dir.WriteFile("BULVTXT.CFG", SourceFile("samples/BULVTXT.CFG"));
+    dir.WriteFile("BULVTXT.CFG", SampleText("BULVTXT.CFG"));
     RunningReroll run(dir, c.args);
     for (const std::string& text : c.screen) run.Await(text);
     EXPECT_EQ(run.Finish(), 0);
@@ -181,7 +175,7 @@ TEST_F(RerollProgram, MissingTextConfigurationIsReportedBeforeAnyQuestion) {
 TEST_F(RerollProgram, AnswerNoLeavesEveryFileAsItWas) {
   WriteOldGame();
   dir_.WriteFile("CHAIN.TXT", kSysopChainTxt);
-  dir_.WriteFile("BULVTXT.CFG", SourceFile("samples/BULVTXT.CFG"));
+  dir_.WriteFile("BULVTXT.CFG", SampleText("BULVTXT.CFG"));
   RunningReroll run(dir_, {"/W", "1"});
   ASSERT_TRUE(run.Await(kQuestion));
   run.Type("x5n");  // only Y and N answer the question
@@ -192,7 +186,7 @@ TEST_F(RerollProgram, AnswerNoLeavesEveryFileAsItWas) {
 }
 
 TEST_F(RerollProgram, ErrorInTextConfigurationLeavesTheOldGame) {
-  std::vector<std::string> sample = SplitLines(SourceFile("samples/BULVTXT.CFG"));
+  std::vector<std::string> sample = SplitLines(SampleText("BULVTXT.CFG"));
   ASSERT_EQ(sample.size(), 36u);
   auto join = [](const std::vector<std::string>& lines) {
     std::string text;
@@ -253,7 +247,7 @@ TEST_P(RerollSampleBoard, YesWritesAFreshGame) {
   const GameFiles game = RerollSample(digit);
 
   // BULV.CFG: the sample's board and companies, and the risk limit typed.
-  const std::vector<std::string> sample = SplitLines(SourceFile("samples/BULVTXT.CFG"));
+  const std::vector<std::string> sample = SplitLines(SampleText("BULVTXT.CFG"));
   EXPECT_EQ(game.config.reservedText.Text(), sample[0].substr(0, 7));
   EXPECT_EQ(game.config.bbsName.Text(), sample[1]);
   const std::vector<SampleCompany> companies = SampleCompanies(sample);

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,10 +14,12 @@
 #include "reroll/reroll.h"
 #include "tests/support/door/drop_files.h"
 #include "tests/support/game/in_memory_game.h"
+#include "tests/support/machine/source_tree.h"
 
 namespace {
 
 using testing_support::InMemoryGame;
+using testing_support::SampleText;
 using testing_support::kSysopChainTxt;
 using Draw = pc::ScriptedRandom::Draw;
 
@@ -43,13 +43,6 @@ const CompanyDraws kDraws[kCompanies] = {
 
 void QueueCompanyDraws(pc::ScriptedRandom& random) {
   for (const CompanyDraws& d : kDraws) random.Queue({d.step, d.downwards, d.stake});
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
@@ -174,7 +167,7 @@ std::string Erased(size_t characters) {
 TEST(RerollWorld, WholeRerollShowsItsStepsAndWritesTheSampleBoard) {
   InMemoryGame game;
   game.dir.WriteFile("CHAIN.TXT", kSysopChainTxt);
-  game.dir.WriteFile("BULVTXT.CFG", Slurp(std::string(BULV_SOURCE_DIR) + "/samples/BULVTXT.CFG"));
+  game.dir.WriteFile("BULVTXT.CFG", SampleText("BULVTXT.CFG"));
   for (int i = 0; i < 3 * kCompanies + 1; ++i) game.random.Queue(0);
   game.TypeKeys("xy?7");  // keys outside a prompt's set are ignored; y counts as Y
 

@@ -34,13 +34,13 @@
 #include "pc/machine.h"
 #include "pc/random.h"
 #include "tests/support/door/drop_files.h"
-#include "tests/support/e2e/bulv_session.h"
 #include "tests/support/game/data_file_checks.h"
 #include "tests/support/game/game_files.h"
 #include "tests/support/game/random_caller.h"
 #include "tests/support/game/write_journal.h"
 #include "tests/support/machine/child.h"
 #include "tests/support/machine/scratch_directory.h"
+#include "tests/support/programs/bulv_session.h"
 
 namespace {
 

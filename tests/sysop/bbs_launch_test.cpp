@@ -18,21 +18,29 @@
 
 #include "data/player_file.h"
 #include "tests/support/door/drop_files.h"
-#include "tests/support/e2e/bulv_session.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
 #include "tests/support/machine/socket_caller.h"
-#include "tests/sysop/bbs_door.h"
+#include "tests/support/programs/bbs_door.h"
+#include "tests/support/programs/bulv_session.h"
 
 namespace {
 
-using sysop_tests::Caller;
-using testing_support::SocketCaller;
+using testing_support::Caller;
+using testing_support::DoorThroughWrapper;
+using testing_support::FakeDate;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
+using testing_support::MakeCooked;
+using testing_support::NativeCallInfoBbs;
+using testing_support::NativeChainTxt;
 using testing_support::Process;
 using testing_support::ProcessSetup;
 using testing_support::Pty;
+using testing_support::SameTerminalSettings;
+using testing_support::SocketCaller;
+using testing_support::kE2eTimeoutMs;
+using testing_support::kHangUpBoundMs;
 
 constexpr char kAlias[] = "ALICE SMITH";  // as the BBS writes it: upper case
 constexpr int kBoughtCompany = 1;
@@ -75,9 +83,9 @@ class StdioDoor {
             bool controllingTerminal = true) {
     slave_ = terminal.OpenSlave();
     EXPECT_GE(slave_, 0);
-    sysop_tests::MakeCooked(slave_);
+    MakeCooked(slave_);
     EXPECT_EQ(tcgetattr(slave_, &before), 0);
-    ProcessSetup setup = sysop_tests::DoorThroughWrapper(board.game.dir.path(), switchText, drop);
+    ProcessSetup setup = DoorThroughWrapper(board.game.dir.path(), switchText, drop);
     setup.stdinFd = slave_;
     setup.stdoutFd = slave_;
     setup.controllingTerminal = controllingTerminal;
@@ -107,7 +115,7 @@ class SocketDoor {
  public:
   enum class HandedAs { kDescriptor, kStandardStreams };
   explicit SocketDoor(const Board& board, HandedAs handedAs = HandedAs::kDescriptor) {
-    ProcessSetup setup = sysop_tests::DoorThroughWrapper(board.game.dir.path(), "/W", board.node);
+    ProcessSetup setup = DoorThroughWrapper(board.game.dir.path(), "/W", board.node);
     if (handedAs == HandedAs::kDescriptor) {
       setup.env.push_back("BULV_COM1=fd:3");
       setup.extraFds = {{3, line.doorSide()}};
@@ -191,7 +199,7 @@ void ExpectTheVisitInTheFiles(int turnsLeft, int shares) {
   EXPECT_TRUE(alice.name.Equals(kAlias)) << alice.name.Text();
   EXPECT_EQ(alice.holdings[kBoughtCompany], Real48(shares));
   EXPECT_EQ(alice.turnsLeft, turnsLeft);
-  EXPECT_EQ(alice.lastPlayedDay, sysop_tests::kToday);
+  EXPECT_EQ(alice.lastPlayedDay, FakeDate{}.day);
   EXPECT_EQ(alice.ansiColour, 0);
   EXPECT_EQ(after.table.sharesOutstanding[kBoughtCompany], Real48(kFreshShares + shares));
 }
@@ -225,15 +233,15 @@ std::string IntoADialogAfterACheckpoint(Caller& caller, const Board& board) {
 
 TEST(StdioDoor, AVisitOnACookedTerminalAndASecondWithCallInfo) {
   Board board;
-  board.WriteDropFile("chain.txt", testing_support::NativeChainTxt(kAlias, /*remote=*/true));
+  board.WriteDropFile("chain.txt", NativeChainTxt(kAlias, /*remote=*/true));
   {
     StdioDoor door(board, "/W", board.node + "/");  // as Synchronet's %n has it
     ASSERT_TRUE(door.before.c_lflag & ECHO);
     ASSERT_TRUE(door.before.c_oflag & ONLCR);
     Caller caller(door.terminal);
     BuyWaitAndQuit(caller);
-    EXPECT_EQ(door.process->Wait(sysop_tests::kTimeoutMs), 0) << door.process->Errors();
-    EXPECT_TRUE(sysop_tests::SameTerminalSettings(door.SettingsNow(), door.before));
+    EXPECT_EQ(door.process->Wait(kE2eTimeoutMs), 0) << door.process->Errors();
+    EXPECT_TRUE(SameTerminalSettings(door.SettingsNow(), door.before));
     ExpectLineEndsAsSent(caller.transcript);
     EXPECT_EQ(door.process->Errors(), "");
   }
@@ -244,7 +252,7 @@ TEST(StdioDoor, AVisitOnACookedTerminalAndASecondWithCallInfo) {
   // The next call of the same day, from a BBS that writes CALLINFO.BBS and names the file itself
   // (as WWIV's command-line codes do): the same player, with 8 turns left.
   board.RemoveDropFile("chain.txt");
-  board.WriteDropFile("callinfo.bbs", testing_support::NativeCallInfoBbs(kAlias, /*remote=*/true));
+  board.WriteDropFile("callinfo.bbs", NativeCallInfoBbs(kAlias, /*remote=*/true));
   {
     StdioDoor door(board, "/C", board.node + "/callinfo.bbs");
     Caller caller(door.terminal);
@@ -255,8 +263,8 @@ TEST(StdioDoor, AVisitOnACookedTerminalAndASecondWithCallInfo) {
     Trade(caller, std::to_string(kBoughtShares) + "\r");
     caller.Expect(Prompt(7));
     QuitAndLeave(caller);
-    EXPECT_EQ(door.process->Wait(sysop_tests::kTimeoutMs), 0) << door.process->Errors();
-    EXPECT_TRUE(sysop_tests::SameTerminalSettings(door.SettingsNow(), door.before));
+    EXPECT_EQ(door.process->Wait(kE2eTimeoutMs), 0) << door.process->Errors();
+    EXPECT_TRUE(SameTerminalSettings(door.SettingsNow(), door.before));
     ExpectLineEndsAsSent(caller.transcript);
   }
   ExpectTheVisitInTheFiles(/*turnsLeft=*/7, /*shares=*/0);
@@ -280,7 +288,7 @@ TEST(StdioDoor, AHangUpInADialogEndsTheDoorAtOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Board board;
-    board.WriteDropFile("chain.txt", testing_support::NativeChainTxt(kAlias, /*remote=*/true));
+    board.WriteDropFile("chain.txt", NativeChainTxt(kAlias, /*remote=*/true));
     StdioDoor door(board, "/W", board.node, c.controllingTerminal);
     Caller caller(door.terminal);
     const std::string checkpoint = IntoADialogAfterACheckpoint(caller, board);
@@ -289,22 +297,22 @@ TEST(StdioDoor, AHangUpInADialogEndsTheDoorAtOnce) {
     } else {
       door.process->Signal(c.signalNumber);
     }
-    EXPECT_EQ(door.process->Wait(sysop_tests::kHangUpBoundMs), 0) << door.process->Errors();
+    EXPECT_EQ(door.process->Wait(kHangUpBoundMs), 0) << door.process->Errors();
     EXPECT_EQ(board.Checkpoint(), checkpoint);
     if (c.way == Way::kSignal) {
-      EXPECT_TRUE(sysop_tests::SameTerminalSettings(door.SettingsNow(), door.before));
+      EXPECT_TRUE(SameTerminalSettings(door.SettingsNow(), door.before));
     }
   }
 }
 
 TEST(SocketDoor, AVisitOnAHandedDownSocket) {
   Board board;
-  board.WriteDropFile("chain.txt", testing_support::NativeChainTxt(kAlias, /*remote=*/true));
+  board.WriteDropFile("chain.txt", NativeChainTxt(kAlias, /*remote=*/true));
   {
     SocketDoor door(board);
     Caller caller(door.line);
     BuyWaitAndQuit(caller);
-    EXPECT_EQ(door.process->Wait(sysop_tests::kTimeoutMs), 0) << door.process->Errors();
+    EXPECT_EQ(door.process->Wait(kE2eTimeoutMs), 0) << door.process->Errors();
     ExpectLineEndsAsSent(caller.transcript);
     EXPECT_EQ(door.process->Errors(), "");
   }
@@ -323,12 +331,12 @@ TEST(SocketDoor, ThePeerClosingTheSocketEndsTheDoor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Board board;
-    board.WriteDropFile("chain.txt", testing_support::NativeChainTxt(kAlias, /*remote=*/true));
+    board.WriteDropFile("chain.txt", NativeChainTxt(kAlias, /*remote=*/true));
     SocketDoor door(board, c.handedAs);
     Caller caller(door.line);
     const std::string checkpoint = IntoADialogAfterACheckpoint(caller, board);
     door.line.Close();
-    EXPECT_EQ(door.process->Wait(sysop_tests::kHangUpBoundMs), 0) << door.process->Errors();
+    EXPECT_EQ(door.process->Wait(kHangUpBoundMs), 0) << door.process->Errors();
     EXPECT_EQ(board.Checkpoint(), checkpoint);
   }
 }

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "data/player_file.h"
-#include "tests/support/e2e/bulv_session.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
+#include "tests/support/programs/bulv_session.h"
 
 namespace {
 

@@ -14,18 +14,11 @@
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
 #include "tests/support/machine/scratch_directory.h"
+#include "tests/support/programs/faketime.h"
 
 namespace testing_support {
 
 inline constexpr int kE2eTimeoutMs = 15000;
-
-// The date the game sees: faketime's start time, the clock running on from there.
-struct FakeDate {
-  int year = 2026;
-  int month = 12;
-  int day = 22;
-  std::string Text() const;  // "2026-12-22 12:00:00"
-};
 
 // A scratch directory (the test's current directory while it lives) that holds one game.
 class GameDirectory {
@@ -67,27 +60,6 @@ class BulvSession {
   std::string transcript_;
   int slave_ = -1;
   std::optional<Process> process_;
-};
-
-// The bytes a caller's terminal receives, built in the order they are sent: colour sequences follow
-// the terminal's bold state as the door kit tracks it (starting not bold).
-class CallerBytes {
- public:
-  CallerBytes& Colour(int colour);
-  CallerBytes& Text(std::string_view text) {
-    bytes_ += text;
-    return *this;
-  }
-  CallerBytes& LineEnd() {  // CR LF, then white
-    bytes_ += "\r\n";
-    return Colour(0);
-  }
-  const std::string& bytes() const { return bytes_; }
-  void SetBright(bool bright) { bright_ = bright; }
-
- private:
-  std::string bytes_;
-  bool bright_ = false;
 };
 
 }  // namespace testing_support

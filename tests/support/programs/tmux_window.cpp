@@ -1,18 +1,19 @@
-#include "tmux_window.h"
+#include "tests/support/programs/tmux_window.h"
 
 #include <signal.h>
 #include <time.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/machine/process.h"
+#include "tests/support/programs/bulv_session.h"  // kE2eTimeoutMs
 
 namespace testing_support {
 namespace {
 
-constexpr int kTimeoutMs = 15000;
 constexpr int kPollMs = 50;
 
 }  // namespace
@@ -80,6 +81,22 @@ std::string RowText(const ScreenRow& row) {
   return text;
 }
 
+const ScreenCell& CellOf(const ScreenRow& row, std::string_view text) {
+  static const ScreenCell kNone{"", -1, -1, false};
+  const std::string whole = RowText(row);
+  const size_t byte = whole.find(text);
+  if (byte == std::string::npos) {
+    ADD_FAILURE() << "\"" << text << "\" is not in the row \"" << whole << "\"";
+    return kNone;
+  }
+  size_t bytes = 0;
+  for (const ScreenCell& cell : row) {
+    if (bytes == byte) return cell;
+    bytes += cell.glyph.size();
+  }
+  return kNone;
+}
+
 TmuxWindow::TmuxWindow(const std::string& directory, const std::string& command, int columns,
                        int rows)
     : socket_(directory + "/tmux.socket") {
@@ -100,9 +117,16 @@ std::string TmuxWindow::Capture(bool withColours) {
   return Run(args);
 }
 
+std::vector<std::string> TmuxWindow::Rows() {
+  std::vector<std::string> rows;
+  std::istringstream screen(Capture());
+  for (std::string row; std::getline(screen, row);) rows.push_back(row);
+  return rows;
+}
+
 std::optional<std::string> TmuxWindow::WaitFor(std::string_view text) {
   std::string screen;
-  for (int waited = 0; waited < kTimeoutMs; waited += kPollMs) {
+  for (int waited = 0; waited < kE2eTimeoutMs; waited += kPollMs) {
     screen = Capture(false);
     if (screen.find(text) != std::string::npos) return screen;
     const timespec pause{0, kPollMs * 1'000'000L};
@@ -124,8 +148,13 @@ std::string TmuxWindow::Run(const std::vector<std::string>& args) {
   setup.captureStdout = true;
   setup.captureStderr = true;
   Process tmux(setup);
-  EXPECT_EQ(tmux.Wait(kTimeoutMs), 0) << "tmux " << args[0] << ": " << tmux.Errors();
+  EXPECT_EQ(tmux.Wait(kE2eTimeoutMs), 0) << "tmux " << args[0] << ": " << tmux.Errors();
   return tmux.Output();
+}
+
+std::string LocalBulvCommand() {
+  return "exec env LC_ALL=C.UTF-8 ASAN_OPTIONS=verify_asan_link_order=0 " +
+         std::string(BULV_BINARY_DIR) + "/bulv /W 1";
 }
 
 }  // namespace testing_support
