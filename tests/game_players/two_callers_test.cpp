@@ -26,9 +26,8 @@ using testing_support::GameWith;
 using testing_support::InMemoryGame;
 using testing_support::PlayVisit;
 using testing_support::ScreenHasLine;
+using testing_support::kDataFiles;
 
-constexpr const char* kDataFiles[] = {data::kGameConfigFile, data::kCompanyTableFile,
-                                      data::kPlayerFile, data::kMessageFile};
 
 // One visit in a game of its own, on the data files `files` (file name, bytes) of the visit before.
 // Returns the screen; the files as the visit left them replace `files`.

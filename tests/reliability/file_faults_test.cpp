@@ -24,13 +24,14 @@
 namespace {
 
 using testing_support::BulvSession;
+using testing_support::DataFileBytes;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
 using testing_support::InMemoryGame;
 using testing_support::RunLimited;
 using testing_support::SampleText;
+using testing_support::kDataFiles;
 
-constexpr const char* kDataFiles[] = {"BULV.CFG", "BULV.CMP", "BULV.PLY", "BULV.MSG"};
 constexpr long kRecord = data::kPlayerRecordSize;
 
 // A game whose player file is larger than the company table, so that a limit can fall inside a
@@ -118,8 +119,7 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
     InMemoryGame game;
     GameOfPlayers(kPlayers).Write();
     game.dir.WriteFile("BULVTXT.CFG", SampleText("BULVTXT.CFG"));
-    std::vector<std::string> before;
-    for (const char* name : kDataFiles) before.push_back(game.dir.ReadFile(name));
+    const std::vector<std::string> before = DataFileBytes(game.dir);
 
     const testing_support::ChildResult result =
         RunLimited(c.limit, [&] { c.operation(game); });

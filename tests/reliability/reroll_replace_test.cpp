@@ -32,12 +32,13 @@
 
 namespace {
 
+using testing_support::DataFileBytes;
 using testing_support::GameFiles;
 using testing_support::SampleText;
 using testing_support::ScratchDirectory;
+using testing_support::kDataFiles;
 using testing_support::kSysopChainTxt;
 
-constexpr const char* kDataFiles[] = {"BULV.CFG", "BULV.CMP", "BULV.PLY", "BULV.MSG"};
 // A game in progress, unlike anything a reroll makes: three players, two messages, a dear stock.
 GameFiles GameInProgress() {
   GameFiles files = GameFiles::Fresh();
@@ -52,12 +53,6 @@ void PrepareDirectory(const ScratchDirectory& dir) {
   GameInProgress().Write();
   dir.WriteFile("BULVTXT.CFG", SampleText("BULVTXT.CFG"));
   dir.WriteFile("CHAIN.TXT", kSysopChainTxt);
-}
-
-std::vector<std::string> DataFiles(const ScratchDirectory& dir) {
-  std::vector<std::string> bytes;
-  for (const char* name : kDataFiles) bytes.push_back(dir.ReadFile(name));
-  return bytes;
 }
 
 // The reroll in memory, the sysop answering Y and a risk limit of 3; `beforeWrite` sees every
@@ -92,11 +87,11 @@ struct InMemoryReroll {
 TEST(RerollReplace, AKilledRerollLeavesEachFileAsItWasOrAsTheRerollMakesIt) {
   ScratchDirectory dir;
   PrepareDirectory(dir);
-  const std::vector<std::string> old = DataFiles(dir);
+  const std::vector<std::string> old = DataFileBytes(dir);
   const testing_support::ChildResult complete =
       testing_support::RunLimited(-1, [] { InMemoryReroll().Run(); });
   ASSERT_EQ(complete.code, 0) << complete.errors;
-  const std::vector<std::string> fresh = DataFiles(dir);
+  const std::vector<std::string> fresh = DataFileBytes(dir);
   for (size_t k = 0; k < fresh.size(); ++k) {
     ASSERT_FALSE(fresh[k] == old[k]) << kDataFiles[k] << " is the same after a reroll";
   }
@@ -112,7 +107,7 @@ TEST(RerollReplace, AKilledRerollLeavesEachFileAsItWasOrAsTheRerollMakesIt) {
       }).Run();
     });
     EXPECT_EQ(killed.code, -SIGKILL);
-    const std::vector<std::string> now = DataFiles(dir);
+    const std::vector<std::string> now = DataFileBytes(dir);
     for (int k = 0; k < 4; ++k) {
       EXPECT_TRUE(now[k] == (k < killAt ? fresh[k] : old[k]))
           << kDataFiles[k] << " is " << (k < killAt ? "not the new file" : "not the old file");
@@ -160,7 +155,7 @@ TEST(RerollReplace, TheRealRerollKilledAtRandomMomentsLeavesWholeFiles) {
   };
 
   PrepareDirectory(dir);
-  const std::vector<std::string> old = DataFiles(dir);
+  const std::vector<std::string> old = DataFileBytes(dir);
   const auto began = std::chrono::steady_clock::now();
   ASSERT_EQ(start()->Wait(testing_support::kChildTimeoutMs), 0);
   const auto fullRunUs = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -177,7 +172,7 @@ TEST(RerollReplace, TheRealRerollKilledAtRandomMomentsLeavesWholeFiles) {
     const timespec pause{delay / 1000000, (delay % 1000000) * 1000};
     nanosleep(&pause, nullptr);
     reroll->Kill();
-    const std::vector<std::string> now = DataFiles(dir);
+    const std::vector<std::string> now = DataFileBytes(dir);
     for (size_t k = 0; k < now.size(); ++k) {
       EXPECT_TRUE(now[k] == old[k] || FreshFile(kDataFiles[k], now[k], freshConfig))
           << kDataFiles[k] << " is neither the old nor a new file after a kill at " << delay

@@ -21,6 +21,7 @@
 namespace {
 
 using testing_support::BulvSession;
+using testing_support::DataFileBytes;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
 using testing_support::Process;
@@ -29,7 +30,6 @@ using testing_support::SampleText;
 using Side = BulvSession::Side;
 
 constexpr int kToday = 22;  // the date the sessions see
-constexpr const char* kDataFiles[] = {"BULV.CFG", "BULV.CMP", "BULV.PLY", "BULV.MSG"};
 constexpr char kInUse[] = "Bullvane Is In Use On Another Node Right Now.";
 constexpr char kTryLater[] = "Please Try Again Later...";
 
@@ -42,12 +42,6 @@ GameFiles GameOfAliceAndBob() {
     files.players.push_back(record);
   }
   return files;
-}
-
-std::vector<std::string> DataFiles(const GameDirectory& game) {
-  std::vector<std::string> bytes;
-  for (const char* name : kDataFiles) bytes.push_back(game.Bytes(name));
-  return bytes;
 }
 
 // The credits' and the news' pauses, up to the first command prompt.
@@ -126,7 +120,7 @@ TEST(TwoNodes, ASecondCallerIsToldToTryLaterAndTheFirstPlaysOn) {
   ToFirstPrompt(alice, "[  9 Turns Remain] ");
 
   game.WriteDropFile("Bob", /*remote=*/true);
-  const std::vector<std::string> before = DataFiles(game);
+  const std::vector<std::string> before = DataFileBytes(game.dir);
   {
     BulvSession bob(game, Side::kRemote);
     bob.Expect(kInUse);
@@ -134,7 +128,7 @@ TEST(TwoNodes, ASecondCallerIsToldToTryLaterAndTheFirstPlaysOn) {
     EXPECT_EQ(bob.Finish(), 0);
     EXPECT_EQ(bob.Transcript().find("PRESS SPACE"), std::string::npos);
   }
-  EXPECT_TRUE(DataFiles(game) == before) << "the refused node wrote to the game";
+  EXPECT_TRUE(DataFileBytes(game.dir) == before) << "the refused node wrote to the game";
 
   alice.Type("w");
   alice.Expect("[  8 Turns Remain] ");
@@ -183,14 +177,14 @@ TEST(TwoNodes, TheGameAndTheRerollExcludeEachOther) {
     BulvSession alice(game, Side::kRemote);
     ToFirstPrompt(alice, "[  9 Turns Remain] ");
     game.WriteDropFile("Sysop", /*remote=*/false);
-    const std::vector<std::string> before = DataFiles(game);
+    const std::vector<std::string> before = DataFileBytes(game.dir);
     RerollRun reroll(game);
     reroll.Type("Y3");
     EXPECT_EQ(reroll.process->Wait(testing_support::kE2eTimeoutMs), 0);
     EXPECT_NE(reroll.process->Output().find(kInUse), std::string::npos) << reroll.process->Output();
     EXPECT_NE(reroll.process->Output().find(kTryLater), std::string::npos);
     EXPECT_EQ(reroll.process->Output().find("Are You Sure"), std::string::npos);
-    EXPECT_TRUE(DataFiles(game) == before);
+    EXPECT_TRUE(DataFileBytes(game.dir) == before);
   }
   {
     SCOPED_TRACE("a caller while the sysop rerolls");
@@ -198,14 +192,14 @@ TEST(TwoNodes, TheGameAndTheRerollExcludeEachOther) {
     RerollRun reroll(game);
     ASSERT_TRUE(reroll.Shows("Are You Sure You Want To Reroll? [Y/N]")) << reroll.process->Output();
     game.WriteDropFile("Bob", /*remote=*/true);
-    const std::vector<std::string> before = DataFiles(game);
+    const std::vector<std::string> before = DataFileBytes(game.dir);
     {
       BulvSession bob(game, Side::kRemote);
       bob.Expect(kInUse);
       bob.Expect(kTryLater);
       EXPECT_EQ(bob.Finish(), 0);
     }
-    EXPECT_TRUE(DataFiles(game) == before);
+    EXPECT_TRUE(DataFileBytes(game.dir) == before);
     reroll.Type("Y3");
     EXPECT_EQ(reroll.process->Wait(testing_support::kE2eTimeoutMs), 0);
     EXPECT_NE(reroll.process->Output().find("Game is Now Ready For Playing..."), std::string::npos);

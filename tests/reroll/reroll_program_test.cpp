@@ -29,14 +29,13 @@ using testing_support::ProcessSetup;
 using testing_support::Pty;
 using testing_support::SampleText;
 using testing_support::ScratchDirectory;
+using testing_support::kDataFiles;
 using testing_support::kSysopChainTxt;
 
 constexpr int kTimeoutMs = 20000;
 constexpr char kQuestion[] = "Are You Sure You Want To Reroll? [Y/N]";
 constexpr char kRiskPrompt[] = "[0..9] : ";
 
-const char* const kDataFiles[] = {data::kGameConfigFile, data::kCompanyTableFile, data::kPlayerFile,
-                                  data::kMessageFile};
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

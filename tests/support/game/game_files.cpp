@@ -120,6 +120,12 @@ GameFiles GameFiles::Read() {
   return files;
 }
 
+std::vector<std::string> DataFileBytes(const ScratchDirectory& dir) {
+  std::vector<std::string> bytes;
+  for (const char* name : kDataFiles) bytes.push_back(dir.ReadFile(name));
+  return bytes;
+}
+
 data::MessageRecord Message(std::string_view addressee, std::string_view text, int day) {
   data::MessageRecord m;
   m.addressee.Assign(addressee);

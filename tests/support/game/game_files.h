@@ -12,6 +12,7 @@
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "real48/real48.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace testing_support {
 
@@ -32,6 +33,12 @@ struct GameFiles {
   void Write() const;
   static GameFiles Read();  // reads them back (fails the test when one is missing or torn)
 };
+
+// The four data files by name, in the order the reroll writes them.
+inline constexpr const char* kDataFiles[] = {data::kGameConfigFile, data::kCompanyTableFile,
+                                             data::kPlayerFile, data::kMessageFile};
+// Their bytes in `dir` ("" for a missing one), in that order.
+std::vector<std::string> DataFileBytes(const ScratchDirectory& dir);
 
 // A message record as the game posts one.
 data::MessageRecord Message(std::string_view addressee, std::string_view text, int day);
