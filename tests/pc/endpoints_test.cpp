@@ -13,9 +13,9 @@
 #include "pc/endpoints.h"
 #include "pc/line_termios.h"
 #include "pc/machine.h"
+#include "pc/monotonic_clock.h"
 #include "pc/uart.h"
 #include "tests/support/machine/child.h"
-#include "tests/support/machine/monotonic_clock.h"
 #include "tests/support/machine/pty.h"
 
 namespace {
@@ -28,7 +28,6 @@ constexpr uint16_t kMsr = kBase + 6;
 constexpr uint16_t kMcr = kBase + 4;
 constexpr int kTimeoutMs = 5000;
 
-using testing_support::NowMs;
 
 // A machine whose COM1 is the endpoint `name`, serviced on every call.
 struct Endpoint {
@@ -43,11 +42,11 @@ struct Endpoint {
   // Sends every byte as the door does: wait for THRE, write THR. While THRE is clear, `whileFull`
   // runs (the test reads the far side). False when THRE never came back.
   bool Send(std::string_view bytes, const std::function<void()>& whileFull = {}) {
-    const int64_t deadline = NowMs() + kTimeoutMs;
+    const int64_t deadline = pc::MonotonicMs() + kTimeoutMs;
     for (char c : bytes) {
       while (!(machine->PortIn(kLsr) & pc::kLsrTransmitEmpty)) {
         if (whileFull) whileFull();
-        if (NowMs() > deadline) return false;
+        if (pc::MonotonicMs() > deadline) return false;
       }
       machine->PortOut(kBase, static_cast<uint8_t>(c));
     }
@@ -57,8 +56,8 @@ struct Endpoint {
   // Takes `n` bytes from the receiver by polling LSR (no interrupts).
   std::string Receive(size_t n) {
     std::string got;
-    const int64_t deadline = NowMs() + kTimeoutMs;
-    while (got.size() < n && NowMs() < deadline) {
+    const int64_t deadline = pc::MonotonicMs() + kTimeoutMs;
+    while (got.size() < n && pc::MonotonicMs() < deadline) {
       if (machine->PortIn(kLsr) & pc::kLsrDataReady) got.push_back(static_cast<char>(machine->PortIn(kBase)));
     }
     return got;
@@ -66,8 +65,8 @@ struct Endpoint {
 
   // Polls MSR until DCD is low; false on timeout.
   bool WaitForCarrierLoss() {
-    const int64_t deadline = NowMs() + kTimeoutMs;
-    while (NowMs() < deadline) {
+    const int64_t deadline = pc::MonotonicMs() + kTimeoutMs;
+    while (pc::MonotonicMs() < deadline) {
       if (!(machine->PortIn(kMsr) & pc::kMsrDcd)) return true;
     }
     return false;
@@ -87,8 +86,8 @@ TEST(PtyEndpoint, BytesPassBothWaysUnchangedWithoutEcho) {
 
   ASSERT_TRUE(port.Send(kAwkwardBytes));
   std::string arrived;
-  const int64_t deadline = NowMs() + kTimeoutMs;
-  while (arrived.size() < kAwkwardBytes.size() && NowMs() < deadline) {
+  const int64_t deadline = pc::MonotonicMs() + kTimeoutMs;
+  while (arrived.size() < kAwkwardBytes.size() && pc::MonotonicMs() < deadline) {
     port.machine->PortIn(kLsr);  // lets the machine hand its queue on
     arrived += pty.ReadSome(10);
   }
@@ -117,8 +116,8 @@ TEST(PtyEndpoint, NothingIsDroppedWhenEitherSideIsSlow) {
   for (int i = 0; i < 60000; ++i) big.push_back(static_cast<char>('A' + i % 26));
   std::string arrived;
   ASSERT_TRUE(port.Send(big, [&] { arrived += pty.ReadSome(0); }));
-  const int64_t deadline = NowMs() + kTimeoutMs;
-  while (arrived.size() < big.size() && NowMs() < deadline) {
+  const int64_t deadline = pc::MonotonicMs() + kTimeoutMs;
+  while (arrived.size() < big.size() && pc::MonotonicMs() < deadline) {
     port.machine->PortIn(kLsr);
     arrived += pty.ReadSome(1);
   }
@@ -230,8 +229,8 @@ TEST(SocketEndpoint, FdLineCarriesBytesAndThePeersCloseDropsTheCarrier) {
   port.machine->PortIn(kLsr);
   std::string arrived;
   char buffer[64];
-  const int64_t deadline = NowMs() + kTimeoutMs;
-  while (arrived.size() < kAwkwardBytes.size() && NowMs() < deadline) {
+  const int64_t deadline = pc::MonotonicMs() + kTimeoutMs;
+  while (arrived.size() < kAwkwardBytes.size() && pc::MonotonicMs() < deadline) {
     port.machine->PortIn(kLsr);
     const ssize_t n = recv(pair[1], buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) arrived.append(buffer, static_cast<size_t>(n));

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "tests/support/machine/monotonic_clock.h"
+#include "pc/monotonic_clock.h"
 
 namespace testing_support {
 
@@ -14,15 +14,15 @@ std::string Connection::ReadSome(int timeoutMs) {
 }
 
 std::string Connection::ReadFor(int ms) {
-  const int64_t deadline = NowMs() + ms;
-  for (int64_t left = ms; left > 0; left = deadline - NowMs()) {
+  const int64_t deadline = pc::MonotonicMs() + ms;
+  for (int64_t left = ms; left > 0; left = deadline - pc::MonotonicMs()) {
     if (Receive(static_cast<int>(left)) == Arrival::kEnded) break;
   }
   return std::exchange(pending_, {});
 }
 
 std::optional<std::string> Connection::ReadUntil(std::string_view text, int timeoutMs) {
-  const int64_t deadline = NowMs() + timeoutMs;
+  const int64_t deadline = pc::MonotonicMs() + timeoutMs;
   for (;;) {
     const size_t at = pending_.find(text);
     if (at != std::string::npos) {
@@ -30,7 +30,7 @@ std::optional<std::string> Connection::ReadUntil(std::string_view text, int time
       pending_.erase(0, at + text.size());
       return upTo;
     }
-    const int64_t left = deadline - NowMs();
+    const int64_t left = deadline - pc::MonotonicMs();
     if (left <= 0) return std::nullopt;
     if (Receive(static_cast<int>(left)) == Arrival::kEnded) return std::nullopt;
   }

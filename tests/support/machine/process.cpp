@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/machine/monotonic_clock.h"
+#include "pc/monotonic_clock.h"
 
 extern char** environ;
 
@@ -167,9 +167,9 @@ void Process::Collect(int timeoutMs) {
 }
 
 std::optional<int> Process::Wait(int timeoutMs) {
-  const int64_t deadline = NowMs() + timeoutMs;
+  const int64_t deadline = pc::MonotonicMs() + timeoutMs;
   while (!Reap(false)) {
-    const int64_t left = deadline - NowMs();
+    const int64_t left = deadline - pc::MonotonicMs();
     if (left <= 0) return std::nullopt;
     Collect(left < 5 ? static_cast<int>(left) : 5);
   }

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/machine/monotonic_clock.h"
+#include "pc/monotonic_clock.h"
 
 namespace testing_support {
 
@@ -47,7 +47,7 @@ void Pty::CloseMaster() {
 
 void Pty::Write(std::string_view bytes) {
   size_t done = 0;
-  const int64_t deadline = NowMs() + 5000;
+  const int64_t deadline = pc::MonotonicMs() + 5000;
   while (done < bytes.size() && master_ >= 0) {
     const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
@@ -55,7 +55,7 @@ void Pty::Write(std::string_view bytes) {
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) break;
-    if (NowMs() > deadline) break;
+    if (pc::MonotonicMs() > deadline) break;
     pollfd out{master_, POLLOUT, 0};
     poll(&out, 1, 50);
   }
