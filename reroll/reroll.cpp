@@ -16,7 +16,6 @@
 #include "door/random.h"
 #include "door/serial.h"
 #include "door/startup.h"
-#include "pc/machine.h"
 
 namespace reroll {
 namespace {
