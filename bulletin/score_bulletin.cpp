@@ -271,7 +271,7 @@ std::string WriteBulletin(door::Door& door) {
   for (const auto& [name, bytes] : {std::pair{kAnsiBulletin, &drawn.ansi},
                                     std::pair{kAsciiBulletin, &drawn.ascii}}) {
     if (const int error = pc::ReplaceWholeFile(door.machine, name, *bytes); error != 0) {
-      return std::string(name) + ": " + std::strerror(error);
+      return std::string(name) + ": " + pc::FileErrorReason(error);
     }
   }
   return "";

@@ -13,7 +13,7 @@ std::optional<std::string> RecordBytes(door::Door& door, const char* name, size_
   int error = 0;
   std::optional<std::string> bytes = pc::ReadWholeFile(door.machine, name, &error);
   if (!bytes) {
-    *problem = std::string(name) + ": " + std::strerror(error);
+    *problem = std::string(name) + ": " + pc::FileErrorReason(error);
   } else if (bytes->size() < minimumRecords * recordSize || bytes->size() % recordSize != 0) {
     *problem = std::string(name) + " is damaged (not a whole number of records)";
     bytes.reset();

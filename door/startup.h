@@ -13,6 +13,8 @@ namespace door {
 // `args` are the program's parameters without the program name. Returns with the caller known and,
 // for a remote caller, the port open; or ends the run with exit code 0 after a message.
 void StartDoor(Door& door, const std::vector<std::string>& args);
+// Whether a file has the name; one that is there but cannot be read ends the run with the run-time
+// error report (pc::FileExists).
 bool FileExists(Door& door, std::string_view name);
 // Changes the current directory to `path`; the change stays in effect (the caller changes back).
 bool DirectoryExists(Door& door, std::string_view path);

@@ -7,95 +7,77 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
+
+#include "pc/file_open.h"
 
 namespace pc {
 namespace {
 
-// The run-time error for a file that cannot be opened.
-int OpenErrorCode(int error, const std::string& path) {
-  switch (error) {
-    case ENOENT: {
-      const size_t slash = path.rfind('/');
-      if (slash == std::string::npos) return kFileNotFound;
-      struct stat info {};
-      const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
-      return stat(directory.c_str(), &info) == 0 ? kFileNotFound : kPathNotFound;
-    }
-    case ENOTDIR: return kPathNotFound;
-    case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
-    default: return kAccessDenied;
-  }
-}
-
-int OpenFlags(FileMode mode) {
-  switch (mode) {
-    case FileMode::kRead: return O_RDONLY;
-    case FileMode::kReadWrite: return O_RDWR;
-    case FileMode::kCreate:
-    case FileMode::kReplace: return O_RDWR | O_CREAT | O_TRUNC;
-  }
-  return O_RDONLY;
-}
+int AccessFlags(FileMode mode) { return mode == FileMode::kRead ? O_RDONLY : O_RDWR; }
 
 constexpr char kBuildSuffix[] = ".new";
 
 struct OpenResult {
   OwnedDescriptor fd;
   int code = 0;
-  int error = 0;
+  int reason = 0;
   std::string hostPath;
   std::string buildPath;
 };
 
-OwnedDescriptor OpenRetrying(const std::string& path, int flags) {
-  return OwnedDescriptor(
-      RetryOnInterrupt([&] { return open(path.c_str(), flags | O_CLOEXEC, 0666); }));
+OpenResult Refused(int reason, const std::string& path) {
+  return OpenResult{{}, OpenErrorCode(reason, path), reason, path, {}};
 }
 
-// A file that replaces another is built beside the file it replaces, the one a link points to
-// when the name is a symbolic link, and takes on its permissions and (where allowed) its owner, so
-// the door can still write what the sysop's reroll has made.
-OpenResult OpenReplacement(std::string path) {
+OwnedDescriptor OpenDirectory(const std::string& path) {
+  return OwnedDescriptor(RetryOnInterrupt(
+      [&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+}
+
+// A file that replaces another is built beside the file it replaces (the one its trusted links
+// lead to) under the name with ".new" added. A ".new" left there (by a run that was cut off, or
+// put there by someone else, a link among them) is removed first, without following it; the new
+// file is made exclusively, so nothing but a file this run has just made is ever written or given
+// the old file's permissions and (where allowed) its owner, so the door can still write what the
+// sysop's reroll has made.
+OpenResult OpenReplacement(const std::string& name) {
+  const ResolvedPath target = FollowTrustedLinks(name);
+  if (target.reason != 0) return Refused(target.reason, name);
+  const std::string& path = target.path;
   struct stat old {};
-  const bool exists = stat(path.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) return OpenResult{{}, kAccessDenied, EISDIR, path, {}};
-  if (struct stat link {}; lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (char* real = realpath(path.c_str(), nullptr)) {
-      path = real;
-      free(real);
-    }
-  }
+  const bool exists = lstat(path.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) return Refused(EISDIR, path);
+  if (exists && !S_ISREG(old.st_mode)) return Refused(kNotRegularFile, path);
+
   const std::string build = path + kBuildSuffix;
-  OwnedDescriptor fd = OpenRetrying(build, OpenFlags(FileMode::kReplace));
-  if (!fd.valid()) {
-    const int error = errno;
-    return OpenResult{{}, OpenErrorCode(error, build), error, path, {}};
-  }
+  if (!RemoveName(build)) return Refused(errno, build);
+  OpenedFile made = CreateNewFile(build, O_RDWR);
+  if (!made.fd.valid()) return Refused(made.reason, build);
   if (exists) {
-    if (fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
+    if (fchown(made.fd.get(), old.st_uid, old.st_gid) != 0) {
       // Not allowed for this user: the new file stays his.
     }
-    fchmod(fd.get(), old.st_mode & 07777);
+    fchmod(made.fd.get(), old.st_mode & 07777);
   }
-  return OpenResult{std::move(fd), 0, 0, path, build};
+  return OpenResult{std::move(made.fd), 0, 0, path, build};
+}
+
+// A new empty file: the file there emptied, or one made at the name.
+OpenResult OpenEmptied(const std::string& path) {
+  OpenedFile opened = OpenOrCreateFile(path, O_RDWR);
+  if (!opened.fd.valid()) return Refused(opened.reason, path);
+  if (ftruncate(opened.fd.get(), 0) != 0) return Refused(errno, path);
+  return OpenResult{std::move(opened.fd), 0, 0, std::move(opened.path), {}};
 }
 
 OpenResult OpenHostFile(Machine& machine, std::string_view dosName, FileMode mode) {
   const std::string path = machine.HostPath(dosName);
   if (mode == FileMode::kReplace) return OpenReplacement(path);
-  OwnedDescriptor fd = OpenRetrying(path, OpenFlags(mode));
-  if (fd.valid()) {
-    struct stat info {};
-    if (fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      return OpenResult{{}, kAccessDenied, EISDIR, path, {}};
-    }
-    return OpenResult{std::move(fd), 0, 0, path, {}};
-  }
-  const int error = errno;
-  return OpenResult{{}, OpenErrorCode(error, path), error, path, {}};
+  if (mode == FileMode::kCreate) return OpenEmptied(path);
+  OpenedFile opened = OpenExistingFile(path, AccessFlags(mode));
+  if (!opened.fd.valid()) return Refused(opened.reason, path);
+  return OpenResult{std::move(opened.fd), 0, 0, std::move(opened.path), {}};
 }
 
 // The file may grow no further than this offset (a size limit on the process).
@@ -121,7 +103,7 @@ DosFile::DosFile(Machine& machine, OwnedDescriptor fd, std::string dosName, std:
 
 DosFile DosFile::Open(Machine& machine, std::string_view dosName, FileMode mode) {
   OpenResult opened = OpenHostFile(machine, dosName, mode);
-  if (!opened.fd.valid()) machine.RunTimeError(opened.code, dosName, opened.error);
+  if (!opened.fd.valid()) machine.RunTimeError(opened.code, dosName, opened.reason);
   return DosFile(machine, std::move(opened.fd), std::string(dosName), std::move(opened.hostPath),
                  std::move(opened.buildPath));
 }
@@ -131,6 +113,15 @@ std::optional<DosFile> DosFile::TryOpen(Machine& machine, std::string_view dosNa
   if (!opened.fd.valid()) return std::nullopt;
   return DosFile(machine, std::move(opened.fd), std::string(dosName), std::move(opened.hostPath),
                  std::move(opened.buildPath));
+}
+
+bool FileExists(Machine& machine, std::string_view dosName) {
+  const std::string path = machine.HostPath(dosName);
+  const OpenedFile opened = OpenExistingFile(path, O_RDONLY);
+  if (opened.fd.valid()) return true;
+  const int code = OpenErrorCode(opened.reason, path);
+  if (code == kFileNotFound || code == kPathNotFound) return false;
+  machine.RunTimeError(code, dosName, opened.reason);
 }
 
 DosFile::DosFile(DosFile&& other) noexcept
@@ -227,7 +218,7 @@ void DosFile::Commit() {
   // The rename itself reaches the disk with the directory.
   const size_t slash = hostPath_.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : hostPath_.substr(0, slash + 1);
-  const OwnedDescriptor dir = OpenRetrying(directory, O_RDONLY | O_DIRECTORY);
+  const OwnedDescriptor dir = OpenDirectory(directory);
   if (dir.valid()) fsync(dir.get());
 }
 

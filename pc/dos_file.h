@@ -1,6 +1,8 @@
 #pragma once
 // The run time's typed and untyped files: a file of fixed-size records opened by its DOS name.
 // Every failure that the caller does not ask to catch ends the run with the run-time error report.
+// Files are opened as pc/file_open.h says: links only where trusted, regular files only, without
+// waiting.
 
 #include <cstdint>
 #include <optional>
@@ -18,11 +20,18 @@ enum class FileMode {
   kReadWrite,  // an existing file, read and written in place
   kCreate,     // a new empty file (an existing one is truncated), read and written
   // A new file built beside the one it replaces (its name with ".new" added), which stays whole
-  // until Commit renames the new one into its place. The new file takes the old one's permissions
+  // until Commit renames the new one into its place. The ".new" is made exclusively (whatever had
+  // that name is removed first, a link without following it) and takes the old file's permissions
   // and, where allowed, its owner. Closed without Commit (the run ended on the way), the new file
   // is removed and the old one is left as it was.
   kReplace,
 };
+
+// Whether a file has the DOS name: false when nothing has it (nor the directory it would be in).
+// A name that is there but cannot be opened for reading (no permission, not a regular file, a
+// link that is not trusted) is no missing file: it ends the run with the run-time error report,
+// which names the file and the reason.
+bool FileExists(Machine& machine, std::string_view dosName);
 
 class DosFile {
  public:

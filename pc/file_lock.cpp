@@ -6,28 +6,32 @@
 
 #include <string>
 
+#include "pc/file_open.h"
+
 namespace pc {
 namespace {
 
-OwnedDescriptor OpenLockFile(const std::string& path) {
-  OwnedDescriptor fd(
-      RetryOnInterrupt([&] { return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666); }));
-  // A lock file the program may only read (made by another user) locks as well.
-  if (!fd.valid() && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd.Reset(RetryOnInterrupt([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+// The lock file as it is, or made at its name (never through a link). A lock file the program may
+// only read (made by another user) locks as well.
+OpenedFile OpenLockFile(const std::string& path) {
+  OpenedFile opened = OpenOrCreateFile(path, O_RDWR);
+  const int reason = opened.reason;
+  if (reason == EACCES || reason == EROFS || reason == EPERM) {
+    opened = OpenExistingFile(path, O_RDONLY);
   }
-  return fd;
+  return opened;
 }
 
 }  // namespace
 
 std::optional<FileLock> FileLock::TryLock(Machine& machine, std::string_view dosName) {
   const std::string path = machine.HostPath(dosName);
-  OwnedDescriptor fd = OpenLockFile(path);
+  OpenedFile opened = OpenLockFile(path);
+  OwnedDescriptor& fd = opened.fd;
   if (!fd.valid()) {
-    const int error = errno;
-    machine.RunTimeError(error == ENOENT || error == ENOTDIR ? kPathNotFound : kAccessDenied,
-                         dosName, error);
+    const int reason = opened.reason;
+    machine.RunTimeError(reason == ENOENT || reason == ENOTDIR ? kPathNotFound : kAccessDenied,
+                         dosName, reason);
   }
   if (RetryOnInterrupt([&] { return flock(fd.get(), LOCK_EX | LOCK_NB); }) == 0) {
     return FileLock(std::move(fd));

@@ -14,9 +14,10 @@ namespace pc {
 
 class FileLock {
  public:
-  // Takes the lock on the file `dosName` (made when missing; an existing one is not changed)
-  // without waiting: nothing when another open file holds it. A lock file that cannot be opened
-  // ends the run with the run-time error report.
+  // Takes the lock on the file `dosName` (made exclusively at its name when missing, never through
+  // a link; an existing one is not changed) without waiting: nothing when another open file holds
+  // it. A lock file that cannot be opened (a link that is not trusted or leads to nothing, not a
+  // regular file) ends the run with the run-time error report.
   static std::optional<FileLock> TryLock(Machine& machine, std::string_view dosName);
 
   // Moved, never copied. The lock goes when its holder does: closing the only descriptor of the

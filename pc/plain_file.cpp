@@ -6,9 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include "pc/descriptor.h"
+#include "pc/file_open.h"
 
 namespace pc {
 namespace {
@@ -36,17 +35,6 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-// The path a replacement goes to: the file a symbolic link points at, else the path itself.
-std::string ReplacedPath(const std::string& path) {
-  struct stat link {};
-  if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string target = real;
-  free(real);
-  return target;
-}
-
 void SyncDirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -62,9 +50,10 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosName, int* error) {
   *error = 0;
-  const OwnedDescriptor file(OpenRetrying(machine.HostPath(dosName), O_RDONLY));
+  const OpenedFile opened = OpenExistingFile(machine.HostPath(dosName), O_RDONLY);
+  const OwnedDescriptor& file = opened.fd;
   if (!file.valid()) {
-    *error = errno;
+    *error = opened.reason;
     return std::nullopt;
   }
   std::string bytes;
@@ -81,11 +70,17 @@ std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosN
 }
 
 int ReplaceWholeFile(Machine& machine, std::string_view dosName, std::string_view bytes) {
-  const std::string path = ReplacedPath(machine.HostPath(dosName));
+  const ResolvedPath target = FollowTrustedLinks(machine.HostPath(dosName));
+  if (target.reason != 0) return target.reason;
+  const std::string& path = target.path;
+  // The new file is made exclusively (what a cut-off run left under its name is removed first, a
+  // link without following it), so only a file just made here gets the old one's permissions.
   const std::string build = path + "." + std::to_string(getpid()) + kBuildSuffix;
-  OwnedDescriptor file(OpenRetrying(build, O_WRONLY | O_CREAT | O_TRUNC));
-  if (!file.valid()) return errno;
-  if (struct stat old {}; stat(path.c_str(), &old) == 0) {
+  if (!RemoveName(build)) return errno;
+  OpenedFile made = CreateNewFile(build, O_WRONLY);
+  if (!made.fd.valid()) return made.reason;
+  OwnedDescriptor& file = made.fd;
+  if (struct stat old {}; lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     if (fchown(file.get(), old.st_uid, old.st_gid) != 0) {
       // Not allowed for this user: the new file stays his.
     }
@@ -108,8 +103,9 @@ int AppendToLog(Machine& machine, std::string_view dosName, std::string_view rot
   const std::string path = machine.HostPath(dosName);
   const std::string text = std::string(line) + "\n";
   for (int round = 0; round < kOpenRounds; ++round) {
-    const OwnedDescriptor log(OpenRetrying(path, O_WRONLY | O_APPEND | O_CREAT));
-    if (!log.valid()) return errno;
+    const OpenedFile file = OpenOrCreateFile(path, O_WRONLY | O_APPEND);
+    const OwnedDescriptor& log = file.fd;
+    if (!log.valid()) return file.reason;
     if (RetryOnInterrupt([&] { return flock(log.get(), LOCK_EX); }) != 0) return errno;
 
     // Another program may have rotated the file while this one waited for the lock: then the name

@@ -1,8 +1,10 @@
 #pragma once
 // Plain files that the programs keep beside the game's data files for the sysop: the score
 // bulletin and the visit log, and the data files read whole for them. Unlike DosFile, a failure
-// here never ends the run: it is handed back as the system's error number, for the caller to report
-// in one line, since a bulletin or a log that cannot be written must not end or spoil a visit.
+// here never ends the run: it is handed back as its reason (the system's error number or a
+// FileRefusalReason, in words by FileErrorReason), for the caller to report in one line, since a
+// bulletin or a log that cannot be written must not end or spoil a visit. Files are opened as
+// pc/file_open.h says: links only where trusted, regular files only, without waiting.
 
 #include <cstdint>
 #include <optional>
@@ -19,17 +21,17 @@ std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosN
 // Writes the file anew with `bytes`: built beside it under a name of this process's own, its bytes
 // on the disk, then renamed into its place, so that a reader (a BBS showing a bulletin) sees the
 // old file or the new one and never part of one, and two programs writing it at once never mix
-// their bytes. The new file takes the old one's permissions; a symbolic link keeps pointing at the
-// file, which is replaced where the link points. 0, or the system's error number (the old file
+// their bytes. The new file takes the old one's permissions; a trusted symbolic link keeps
+// pointing at the file, which is replaced where the link points. 0, or the reason (the old file
 // stays).
 int ReplaceWholeFile(Machine& machine, std::string_view dosName, std::string_view bytes);
 
 // Appends `line` and a line end to a log file (made when missing) with one write to a descriptor
 // opened with O_APPEND, under a kernel lock on the file, so that the lines of programs that log at
 // once never tear. When the file holds `rotateBytes` or more already, it is first renamed to
-// `rotatedDosName` (replacing the one rotated before) and a new file is begun: the log keeps at
-// most one older file. A write that fails part way is cut off again. 0, or the system's error
-// number.
+// `rotatedDosName` (replacing the one rotated before) and a new file is begun, made at its name
+// and never through a link: the log keeps at most one older file. A write that fails part way is
+// cut off again. 0, or the reason.
 int AppendToLog(Machine& machine, std::string_view dosName, std::string_view rotatedDosName,
                 int64_t rotateBytes, std::string_view line);
 

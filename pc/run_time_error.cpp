@@ -30,6 +30,17 @@ constexpr std::array<NamedError, 11> kErrorTexts = {{
     {kInvalidNumericFormat, "Invalid numeric format"},
 }};
 
+struct NamedReason {
+  int reason;
+  const char* text;
+};
+
+constexpr std::array<NamedReason, 3> kRefusalReasons = {{
+    {kNotRegularFile, "not a regular file"},
+    {kUntrustedLink, "a symbolic link that neither root nor the directory's owner made"},
+    {kDanglingLink, "a symbolic link to a file that does not exist"},
+}};
+
 bool SameTerminal(int a, int b) {
   struct stat first {};
   struct stat second {};
@@ -56,13 +67,20 @@ const char* RunTimeErrorText(int code) {
   return "Run-time error";
 }
 
+std::string FileErrorReason(int reason) {
+  for (const NamedReason& named : kRefusalReasons) {
+    if (named.reason == reason) return named.text;
+  }
+  return std::strerror(reason);
+}
+
 std::string RunTimeErrorLine(int code, std::string_view fileName, int systemError) {
   std::string text = "Runtime error " + std::to_string(code) + ": " + RunTimeErrorText(code) +
                      " (" + std::string(fileName);
   // Not found says it all; for the others the system's reason tells the sysop what to mend.
   if (systemError != 0 && code != kFileNotFound && code != kPathNotFound) {
     text += ": ";
-    text += std::strerror(systemError);
+    text += FileErrorReason(systemError);
   }
   text += ")";
   return text;

@@ -22,11 +22,23 @@ enum RunTimeErrorCode : int {
   kInvalidNumericFormat = 106,
 };
 
+// Why a file was refused where the system saw no error: pc's own reasons, negative so that they
+// never meet an errno value. Each is carried and reported like the system's error numbers.
+enum FileRefusalReason : int {
+  kNotRegularFile = -1,  // a FIFO, a device, a socket: opening or reading it could hold the run
+  kUntrustedLink = -2,   // a symbolic link that neither root nor its directory's owner made
+  kDanglingLink = -3,    // a symbolic link to nothing, where a file would be created through it
+};
+
 // The run time's name of error `code`; "Run-time error" for a number it has no name for.
 const char* RunTimeErrorText(int code);
 
+// The reason in words: the system's text for an errno value, pc's own for a FileRefusalReason.
+std::string FileErrorReason(int reason);
+
 // The report's line, without a line end: "Runtime error 101: Disk write error (BULV.PLY: ...)".
-// `systemError` (an errno value, 0 for none) is named for every error but the two not-found ones.
+// `systemError` (an errno value or a FileRefusalReason, 0 for none) is named for every error but
+// the two not-found ones.
 std::string RunTimeErrorLine(int code, std::string_view fileName, int systemError);
 
 // Standard error shows on the same terminal as standard output: the report needs no copy on the

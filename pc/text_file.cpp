@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "pc/descriptor.h"
+#include "pc/file_open.h"
 
 namespace pc {
 namespace {
@@ -23,29 +24,22 @@ struct Loaded {
 
 Loaded LoadText(Machine& machine, std::string_view dosName) {
   const std::string path = machine.HostPath(dosName);
-  const OwnedDescriptor fd(
-      RetryOnInterrupt([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
-  if (!fd.valid()) {
-    const int error = errno;
-    int code = error == ENOENT ? kFileNotFound : error == ENOTDIR ? kPathNotFound : kAccessDenied;
-    if (error == ENOENT && path.find('/') != std::string::npos) {
-      struct stat info {};
-      const std::string directory = path.substr(0, path.rfind('/'));
-      if (!directory.empty() && stat(directory.c_str(), &info) != 0) code = kPathNotFound;
-    }
-    return Loaded{false, code, error, {}};
+  const OpenedFile opened = OpenExistingFile(path, O_RDONLY);
+  if (!opened.fd.valid()) {
+    return Loaded{false, OpenErrorCode(opened.reason, path), opened.reason, {}};
   }
   Loaded loaded;
   char buffer[8192];
-  for (;;) {
-    const ssize_t n = RetryOnInterrupt([&] { return read(fd.get(), buffer, sizeof buffer); });
+  while (loaded.content.size() < kMostTextBytes) {
+    const size_t wanted = std::min(sizeof buffer, kMostTextBytes - loaded.content.size());
+    const ssize_t n =
+        RetryOnInterrupt([&] { return read(opened.fd.get(), buffer, wanted); });
     if (n > 0) {
       loaded.content.append(buffer, static_cast<size_t>(n));
     } else if (n == 0) {
       break;
     } else {
-      const int error = errno;
-      return Loaded{false, error == EISDIR ? kAccessDenied : kDiskReadError, error, {}};
+      return Loaded{false, kDiskReadError, errno, {}};
     }
   }
   if (const size_t end = loaded.content.find(kDosEndOfFile); end != std::string::npos) {
@@ -54,6 +48,8 @@ Loaded LoadText(Machine& machine, std::string_view dosName) {
   loaded.ok = true;
   return loaded;
 }
+
+bool NotThere(int code) { return code == kFileNotFound || code == kPathNotFound; }
 
 }  // namespace
 
@@ -68,7 +64,8 @@ TextFile TextFile::Open(Machine& machine, std::string_view dosName) {
 
 std::optional<TextFile> TextFile::TryOpen(Machine& machine, std::string_view dosName) {
   Loaded loaded = LoadText(machine, dosName);
-  if (!loaded.ok) return std::nullopt;
+  if (!loaded.ok && NotThere(loaded.code)) return std::nullopt;
+  if (!loaded.ok) machine.RunTimeError(loaded.code, dosName, loaded.error);
   return TextFile(std::string(dosName), std::move(loaded.content));
 }
 
