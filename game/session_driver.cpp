@@ -126,10 +126,15 @@ bool LogIn(data::Session& session) {
 
 // --- The turn loop ---
 
+// The market and the caller's record written, and the record read back.
+void Checkpoint(data::Session& session) {
+  data::SaveGame(session, data::SaveMode::kNormal);
+  data::LoadPlayer(session);
+}
+
 void PlayTurn(data::Session& session) {
   do {
-    data::SaveGame(session, data::SaveMode::kNormal);
-    data::LoadPlayer(session);
+    Checkpoint(session);
     session.turnEnded = false;
     ReadCommand(session);
     ReviewCompanies(session);
@@ -145,6 +150,9 @@ void PlayTurn(data::Session& session) {
     MovePrices(session);
     SettleTurn(session);
     ReportTurn(session);
+    // What the turn did is saved at once: after the last turn the visit still asks questions, and
+    // a hang-up there must not give the turn back. (Another turn begins with this checkpoint.)
+    if (session.sessionOver) Checkpoint(session);
   }
 }
 
