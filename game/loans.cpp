@@ -20,11 +20,14 @@ constexpr uint32_t kRerollCashRange = 4000;
 
 Real48 RepaymentFactor() { return Real48(1.1); }  // 10% interest
 
+// 0 (also "Q" or nothing) always leaves the question: with a net worth of -15 or less the most
+// that may be borrowed is below 0, and no amount at all would be taken.
 Real48 AskLoanAmount(data::Session& session, Real48 max) {
   return AskAmount(session, {.cashField = true,
                              .fields = {{door::kYellow, "[ Amount Of Loan ] "},
                                         {door::kWhite, "[ $ " + door::NumberText(max) + " Max ] "}},
-                             .max = max});
+                             .max = max,
+                             .nothingAlwaysTaken = true});
 }
 
 // The loan dialog of a player without a loan.
