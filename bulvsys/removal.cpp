@@ -8,7 +8,6 @@ namespace {
 // A post cuts its addressee to the length of a player's name, so the notices of a 25-character
 // name are addressed to the name itself.
 constexpr size_t kPostedAddresseeChars = 25;
-constexpr char kNoticeMark[] = "+";
 
 }  // namespace
 
@@ -51,7 +50,7 @@ void TakeOutOfMarket(data::CompanyTable& table, const data::PlayerRecord& remove
 std::vector<std::string> AddresseesOf(const std::string& name) {
   if (name.empty()) return {};
   return {name.substr(0, kPostedAddresseeChars),
-          (name + kNoticeMark).substr(0, kPostedAddresseeChars)};
+          (name + data::kNoticeSuffix).substr(0, kPostedAddresseeChars)};
 }
 
 }  // namespace bulvsys

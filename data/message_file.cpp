@@ -144,6 +144,10 @@ void PostMessage(door::Door& door, std::string_view addressee, std::string_view 
   WriteRecord(file, slot, post);
 }
 
+bool IsAddressingName(std::string_view name) {
+  return name == kNewsAddressee || name == kAllAddressee || name.ends_with(kNoticeSuffix);
+}
+
 bool MessageExpired(const MessageRecord& record, int today) {
   if (!record.addressee.Equals(kNewsAddressee) && !record.addressee.Equals(kAllAddressee)) {
     return false;

@@ -18,6 +18,8 @@ constexpr int kMessageRecordSize = 113;
 inline constexpr char kMessageFile[] = "BULV.MSG";
 inline constexpr char kNewsAddressee[] = "NEWS";
 inline constexpr char kAllAddressee[] = "ALL";
+// A player's notices are addressed to his name and this suffix.
+inline constexpr char kNoticeSuffix[] = "+";
 inline constexpr char kWelcomeText[] = "Welcome To Bullvane Version 3.00";
 
 struct MessageRecord {
@@ -37,6 +39,11 @@ enum PostMode : int {
 };
 
 void PostMessage(door::Door& door, std::string_view addressee, std::string_view message, int mode);
+
+// A name that the file uses to address a record: a reserved addressee (NEWS, ALL) or a notice
+// addressee (a name that ends in the notice suffix). A player with such a name would read, and free,
+// what is addressed to everybody or to another player.
+bool IsAddressingName(std::string_view name);
 
 // NEWS and ALL records expire two days after posting, by the day of the month only; other records
 // never do (they are freed once shown to their addressee).

@@ -51,6 +51,7 @@ enum class Refusal {
   kInUse,             // another node holds the game
   kMissingDataFiles,  // a data file is missing: the game wants a reroll
   kSentinelName,      // the caller's name is the founding shareholder's
+  kReservedName,      // the caller's name is empty or one the message file addresses by
   kAtCapacity,        // a new player, and the player file is full
   kPlayedToday,       // the caller has used his turns today
   kNoTextConfig,      // the reroll found no BULVTXT.CFG

@@ -10,7 +10,8 @@
 #include "door/drop_files.h"
 #include "door/input.h"
 #include "door/serial.h"
-#include "pc/text_file.h"
+#include "door/sysop_note.h"
+#include "pc/dos_file.h"
 
 namespace door {
 namespace {
@@ -105,7 +106,10 @@ void StartDoor(Door& door, const std::vector<std::string>& args) {
   pc::Machine& machine = door.machine;
   door.AnsiEnabled = true;
   door.LineFeedsEnabled = false;
-  if (args.empty()) ShowScreenAndLeave(door, kUsageScreen);
+  if (args.empty()) {
+    TellSysopOfRefusal(door, "no switch on the command line");
+    ShowScreenAndLeave(door, kUsageScreen);
+  }
 
   const std::string switchText = NormalisedSwitch(Parameter(args, 0));
   const std::string port = NormalisedPort(Parameter(args, 1));
@@ -118,9 +122,13 @@ void StartDoor(Door& door, const std::vector<std::string>& args) {
     machine.RunTimeError(pc::kPathNotFound, startDirectory);
   }
 
-  if (!dropFile || !PortIsGood(port)) ShowScreenAndLeave(door, kInvalidSwitchScreen);
+  if (!dropFile || !PortIsGood(port)) {
+    TellSysopOfRefusal(door, "invalid switch or port: " + CommandLineText(args));
+    ShowScreenAndLeave(door, kInvalidSwitchScreen);
+  }
 
   if (!FileExists(door, dropFileName)) {
+    TellSysopOfRefusal(door, "drop file not found: " + FullPath(door, dropFileName));
     LocalLine(door, dropFile->notFoundLine);
     LocalLine(door, "");
     LocalLine(door, "Game Aborted...");
@@ -139,9 +147,7 @@ void StartDoor(Door& door, const std::vector<std::string>& args) {
   SerialOpen(door);
 }
 
-bool FileExists(Door& door, std::string_view name) {
-  return pc::TextFile::TryOpen(door.machine, name).has_value();
-}
+bool FileExists(Door& door, std::string_view name) { return pc::FileExists(door.machine, name); }
 
 bool DirectoryExists(Door& door, std::string_view path) { return door.machine.ChangeDirectory(path); }
 

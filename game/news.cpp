@@ -8,7 +8,7 @@ void PostNews(door::Door& door, std::string_view text) {
   data::PostMessage(door, data::kNewsAddressee, text, data::kPostReuse);
 }
 
-std::string NoticesOf(std::string_view player) { return std::string(player) + "+"; }
+std::string NoticesOf(std::string_view player) { return std::string(player) + data::kNoticeSuffix; }
 
 void PostNotice(door::Door& door, std::string_view player, std::string_view text, int mode) {
   data::PostMessage(door, NoticesOf(player), text, mode);

@@ -16,6 +16,7 @@
 #include "door/random.h"
 #include "door/serial.h"
 #include "door/startup.h"
+#include "door/sysop_note.h"
 #include "door/viewer.h"
 #include "game/command_numbers.h"
 #include "game/commands.h"
@@ -57,16 +58,30 @@ constexpr const char* kDataFiles[] = {data::kCompanyTableFile, data::kGameConfig
   WarningLine(door, "Please Try Again Later...");
   NewLine(door);
   door::NoteRefusal(door, door::Refusal::kInUse);
+  door::TellSysopOfRefusal(door, "the game is in use on another node: " +
+                                     door::FullPath(door, data::kGameLockFile) + " is locked");
   door::LeaveDoor(door, 0);
 }
 
 // --- Log-in ---
 
-[[noreturn]] void RefuseSentinel(data::Session& session) {
-  door::ClearScreen(session.door);
-  PrintLine(session.door, "Dont Cheat, It is Not Nice...");
-  door::NoteRefusal(session.door, door::Refusal::kSentinelName);
-  door::ReturnToBbs(session.door, session.bbsName);
+// A name that stands for somebody else: the founding shareholder, the whole board (the news and
+// the messages to all), another player's notices ("Bob+"), or nobody (an empty name, whose
+// messages would be stored as free records).
+bool NameIsRefused(const std::string& name) {
+  return name == data::kSentinelName || name.empty() || data::IsAddressingName(name);
+}
+
+[[noreturn]] void RefuseName(data::Session& session) {
+  door::Door& door = session.door;
+  door::ClearScreen(door);
+  PrintLine(door, "Dont Cheat, It is Not Nice...");
+  const bool sentinel = door.caller.CallerName == data::kSentinelName;
+  door::NoteRefusal(door, sentinel ? door::Refusal::kSentinelName : door::Refusal::kReservedName);
+  const std::string whose = sentinel ? "the founding shareholder's" : "a reserved";
+  door::TellSysopOfRefusal(
+      door, whose + " name in the drop file " + door::FullPath(door, door.dropFileName));
+  door::ReturnToBbs(door, session.bbsName);
 }
 
 // A first-time caller's starting cash: a thirtieth of the richest player's net worth (the sentinel
@@ -106,6 +121,8 @@ data::PlayerRecord NewPlayerRecord(door::Door& door, Real48 cashBase, bool ansi,
   SetColour(door, door::kLightCyan);
   PrintLine(door, "Now Returning You To " + session.bbsName + "...");
   door::NoteRefusal(door, door::Refusal::kAtCapacity);
+  door::TellSysopOfRefusal(door, "a new player, and the player file " +
+                                     door::FullPath(door, data::kPlayerFile) + " is full");
   door::ReturnToBbs(door, session.bbsName);
 }
 
@@ -235,18 +252,19 @@ void OfferRankings(data::Session& session) {
 void CheckDataFiles(data::Session& session) {
   door::Door& door = session.door;
   door::ClearScreen(door);
-  bool missing = false;
+  std::string missing;
   for (const char* name : kDataFiles) {
     if (door::FileExists(door, name)) continue;
-    missing = true;
+    missing += " " + door::FullPath(door, name);
     PrintLine(door, std::string(name) + " Not Found");
   }
-  if (!missing) return;
+  if (missing.empty()) return;
   NewLine(door);
   PrintLine(door, "Please Tell Sysop To Reroll This Game via BULVRR.EXE...");
   NewLine(door);
   PrintLine(door, "Game Aborted...");
   door::NoteRefusal(door, door::Refusal::kMissingDataFiles);
+  door::TellSysopOfRefusal(door, "data files not found (bulvrr makes a new game):" + missing);
   door::LeaveDoor(door, 0);
 }
 
@@ -280,6 +298,9 @@ void CheckPlayedToday(data::Session& session) {
     SetColour(door, door::kLightCyan);
     PrintLine(door, "Sorry, You Have Already Played Once Today");
     door::NoteRefusal(door, door::Refusal::kPlayedToday);
+    door::TellSysopOfRefusal(door, "the caller of the drop file " +
+                                       door::FullPath(door, door.dropFileName) +
+                                       " has played his turns today");
     door::ReturnToBbs(door, session.bbsName);
   }
   if (lastPlayedDay != session.today) session.turnsLeft = data::kTurnsPerDay;
@@ -297,9 +318,9 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
   CheckDataFiles(session);
   session.today = door::DayOfMonth(door);
   session.sessionOver = false;
-  // The market is read before the sentinel check so that its refusal can name the board.
+  // The market is read before the name check so that its refusal can name the board.
   data::LoadMarket(session);
-  if (door.caller.CallerName == data::kSentinelName) RefuseSentinel(session);
+  if (NameIsRefused(door.caller.CallerName)) RefuseName(session);
 
   const bool newPlayer = LogIn(session);
   ShowCredits(session, kGameTitle, kGameVersion);

@@ -16,6 +16,7 @@
 #include "door/random.h"
 #include "door/serial.h"
 #include "door/startup.h"
+#include "door/sysop_note.h"
 
 namespace reroll {
 namespace {
@@ -99,6 +100,8 @@ void RerollMain(door::Door& door, const std::vector<std::string>& args) {
   if (!lock) {
     ShowGameInUse(door);
     door::NoteRefusal(door, door::Refusal::kInUse);
+    door::TellSysopOfRefusal(door, "the game is in use on another node: " +
+                                       door::FullPath(door, data::kGameLockFile) + " is locked");
     EndReroll(door);
   }
   door.LastKeyTime = door::TimeOfDaySeconds(door);
@@ -110,6 +113,8 @@ void RerollMain(door::Door& door, const std::vector<std::string>& args) {
     door::NewLine(door);
     ShowContactLines(door);
     door::NoteRefusal(door, door::Refusal::kNoTextConfig);
+    door::TellSysopOfRefusal(door, "text configuration not found: " +
+                                       door::FullPath(door, data::kTextConfigFile));
     EndReroll(door);
   }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "door/output.h"
+#include "door/sysop_note.h"
 #include "pc/plain_file.h"
 
 namespace visitlog {
@@ -30,7 +31,7 @@ struct RefusalWord {
   door::Refusal refusal;
   std::string_view word;
 };
-constexpr std::array<RefusalWord, 11> kRefusalWords = {{
+constexpr std::array<RefusalWord, 12> kRefusalWords = {{
     {door::Refusal::kNone, "unknown"},
     {door::Refusal::kBadSwitch, "bad-switch"},
     {door::Refusal::kNoDropFile, "no-drop-file"},
@@ -38,6 +39,7 @@ constexpr std::array<RefusalWord, 11> kRefusalWords = {{
     {door::Refusal::kInUse, "in-use"},
     {door::Refusal::kMissingDataFiles, "missing-data-files"},
     {door::Refusal::kSentinelName, "sentinel-name"},
+    {door::Refusal::kReservedName, "reserved-name"},
     {door::Refusal::kAtCapacity, "at-capacity"},
     {door::Refusal::kPlayedToday, "played-today"},
     {door::Refusal::kNoTextConfig, "no-text-config"},
@@ -75,13 +77,6 @@ std::string Place(const door::Door& door) {
   if (door.caller.Remote) return "COM" + std::to_string(door.caller.PortNumber);
   if (!door.dropFileName.empty()) return "local";
   return "-";
-}
-
-// The drop file as a Linux path from the root, so the line says which node's file it was.
-std::string DropFilePath(door::Door& door) {
-  const std::string path = door.machine.HostPath(door.dropFileName);
-  if (!path.empty() && path[0] == '/') return path;
-  return door.machine.GetCurrentDirectory() + "/" + path;
 }
 
 std::string CallerField(const door::Door& door) {
@@ -122,12 +117,12 @@ void LogEvent(door::Door& door, std::string_view event, std::string_view fields)
   if (error == 0 || door.logTroubleNoted) return;
   door.logTroubleNoted = true;
   door.machine.NoteForSysop(std::string("cannot write the visit log ") + kLogFile + ": " +
-                            std::strerror(error));
+                            pc::FileErrorReason(error));
 }
 
 void LogVisitStart(door::Door& door) {
   LogEvent(door, "start",
-           CallerField(door) + LogQuoted("drop", DropFilePath(door)));
+           CallerField(door) + LogQuoted("drop", door::FullPath(door, door.dropFileName)));
   door.visitBegun = true;
 }
 
