@@ -9,6 +9,7 @@
 #include "data/record_file.h"
 #include "door/output.h"
 #include "door/serial.h"
+#include "door/sysop_note.h"
 #include "pc/text_file.h"
 
 namespace data {
@@ -51,7 +52,8 @@ constexpr int32_t kLargestSmallNumber = 32767;
 
 int NumbersLine(int company) { return 2 * company + 2; }
 
-// The four numbers of a company's numbers line: whole numbers separated by single spaces. The
+// The four numbers of a company's numbers line: whole numbers separated by single spaces (and one
+// more may follow the last). The
 // first three must fit 16 bits; the fourth, the holding limit, is summed digit by digit as a Real48
 // from the right, each power of ten made by multiplying 1.0 by 10.0.
 struct CompanyNumbers {
@@ -82,7 +84,10 @@ Real48 LargeNumber(const std::string& token) {
   return value;
 }
 
-std::optional<CompanyNumbers> ParseNumbersLine(const std::string& line) {
+std::optional<CompanyNumbers> ParseNumbersLine(std::string line) {
+  // The fourth number ends at the next space: one space after it (common in hand-edited files)
+  // closes it and is not a fifth, empty number.
+  if (line.size() >= 2 && line.back() == ' ' && IsDigit(line[line.size() - 2])) line.pop_back();
   std::vector<std::string> tokens(1);
   for (char c : line) {
     if (c == ' ') {
@@ -105,9 +110,10 @@ std::optional<CompanyNumbers> ParseNumbersLine(const std::string& line) {
 }
 
 // A report of a fault in BULVTXT.CFG ends the reroll, as its other ends do: the port's interrupt
-// vector goes back to what it was, and nothing has been written.
-[[noreturn]] void EndConversion(door::Door& door) {
+// vector goes back to what it was, and nothing has been written. The sysop's note says `what`.
+[[noreturn]] void EndConversion(door::Door& door, std::string_view what) {
   door::NoteRefusal(door, door::Refusal::kBadTextConfig);
+  door::TellSysopOfRefusal(door, door::FullPath(door, kTextConfigFile) + " " + std::string(what));
   door::LeaveDoor(door, 0);
 }
 
@@ -151,7 +157,7 @@ void ConvertTextConfig(door::Door& door, GameConfig& config) {
   if (CountLines(door) < kTextConfigLines) {
     door::NewLine(door);
     door::PrintLine(door, "Error : Incorrect Number of Lines Found In BULVTXT.CFG");
-    EndConversion(door);
+    EndConversion(door, "has fewer than " + std::to_string(kTextConfigLines) + " lines");
   }
 
   pc::TextFile text = pc::TextFile::Open(door.machine, kTextConfigFile);
@@ -170,7 +176,7 @@ void ConvertTextConfig(door::Door& door, GameConfig& config) {
       door::PrintLine(door, "Error : Line #" + lineNumber + " Invalid Character(s)");
       door::NewLine(door);
       door::PrintLine(door, "Current Line #" + lineNumber + " : " + line);
-      EndConversion(door);
+      EndConversion(door, "line " + lineNumber + " is not four numbers separated by spaces");
     }
     config.riseOdds[i] = numbers->riseOdds;
     config.oddsRange[i] = numbers->oddsRange;
