@@ -118,6 +118,29 @@ TEST(ConvertTextConfig, NumbersAndLongNames) {
   EXPECT_NEAR(config.holdingLimit[3].value(), 1e30, 1e19);
 }
 
+// By the token rule the fourth number ends at the next space: one space after it, as hand-edited
+// files often have, leaves four numbers.
+TEST(ConvertTextConfig, OneSpaceAfterTheFourthNumberEndsIt) {
+  for (const std::string& end : {"\n", "\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(end));
+    std::vector<std::string> lines = TextConfigLines();
+    lines[3] = "10 20 5 0 ";               // company 1
+    lines[5] = "32767 0 00012 1000000 ";  // company 2
+    const Conversion conv = Convert(Joined(lines, end));
+    EXPECT_EQ(conv.exit, std::nullopt);
+    EXPECT_EQ(conv.screen, "");
+    const data::GameConfig config = Decoded(conv.written);
+    EXPECT_EQ(config.riseOdds[1], 10);
+    EXPECT_EQ(config.oddsRange[1], 20);
+    EXPECT_EQ(config.maxStep[1], 5);
+    EXPECT_EQ(config.holdingLimit[1], Real48(0));
+    EXPECT_EQ(config.riseOdds[2], 32767);
+    EXPECT_EQ(config.maxStep[2], 12);
+    EXPECT_EQ(config.holdingLimit[2].ToBytes(), Real48(1000000).ToBytes());
+    EXPECT_EQ(config.holdingLimit[3], Real48(3000));
+  }
+}
+
 TEST(ConvertTextConfig, TooFewLinesWritesNothing) {
   std::vector<std::string> lines = TextConfigLines();
   lines.pop_back();
@@ -139,7 +162,7 @@ TEST(ConvertTextConfig, InvalidNumbersLinesAreReportedAndNothingIsWritten) {
       {1, ""},             // empty
       {17, " 10 20 5 0"},  // leading space
       {5, "10  20 5 0"},   // two spaces in a row
-      {5, "10 20 5 0 "},   // trailing space
+      {5, "10 20 5 0  "},  // two spaces after the last number
       {12, "10 20  5"},    // four fields, one of them empty
       {13, " 10 20 5"},
       {14, "10 20 5 "},

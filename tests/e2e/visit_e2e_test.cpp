@@ -304,6 +304,39 @@ TEST(VisitEndToEnd, AHangUpLeavesTheFilesAsTheLastCheckpointWroteThem) {
   }
 }
 
+// The last turn's end-of-turn update is saved before the questions after it: a caller who hangs up
+// at the offer to send a message keeps his last purchase, its salary and the spent turn, and cannot
+// play that turn again.
+TEST(VisitEndToEnd, AHangUpAfterTheLastTurnKeepsIt) {
+  GameFiles files = GameWith({Player(kCaller, 5000, 1, kToday), Player("Bob", 50, 10, 1)});
+  GameDirectory game;
+  game.WriteFiles(files);
+  game.WriteDropFile(kCaller, /*remote=*/true);
+  BulvSession s(game, Side::kRemote);
+  ToFirstPrompt(s);
+  s.Type("p");
+  s.Expect("[ ? = List ] ");
+  s.Expect("--==> ");
+  s.Type("18");  // certificates, at their fixed price
+  ExpectQuantityPrompt(s);
+  s.Type("3\r");
+  s.Expect("Game Over");
+  s.Expect("[ Send Message ] ");
+  s.Expect("[Y/N] <==--");
+  s.HangUp();
+  EXPECT_EQ(s.Finish(), 0);
+
+  const std::vector<int> salaries = Salaries(s.Transcript());
+  ASSERT_EQ(salaries.size(), 1u) << s.Transcript();
+  const GameFiles after = GameFiles::Read();
+  const data::PlayerRecord& alice = after.players[1];
+  EXPECT_EQ(alice.turnsLeft, 0);
+  EXPECT_EQ(alice.lastPlayedDay, kToday);
+  EXPECT_EQ(alice.holdings[kCertificates], Real48(3));
+  EXPECT_EQ(alice.cash, Real48(5000 - 3 * 1000 + salaries[0]));
+  EXPECT_EQ(after.table.sharesOutstanding[kCertificates], Real48(3));
+}
+
 TEST(VisitEndToEnd, TradesReachTheFiles) {
   GameFiles files = GameWith({Player(kCaller, 5000, 10, kToday), Player("Bob", 50, 10, 1)});
   files.players[1].holdings[4] = 150;

@@ -75,6 +75,11 @@ TEST(TakeLoan, LendsUpToAFifteenthOfTheNetWorth) {
       {"net worth 14 allows nothing but 0", 14, "1\r\r", "[ $  0 Max ] ", 2, 0, 0},
       {"an amount of 0 takes no loan", 15000, "0\r", "[ $ 1000 Max ] ", 1, 0, 0},
       {"Q takes no loan", 15000, "Q", "[ $ 1000 Max ] ", 1, 0, 0},
+      // A net worth of -15 or less puts the maximum below 0: leaving still works.
+      {"net worth -15: 0 leaves", -15, "0\r", "[ $ -1 Max ] ", 1, 0, 0},
+      {"net worth -15: nothing typed leaves", -15, "\r", "[ $ -1 Max ] ", 1, 0, 0},
+      {"net worth -30000: Q leaves", -30000, "Q", "[ $ -2000 Max ] ", 1, 0, 0},
+      {"net worth -30000: an amount asks again", -30000, "5\r0\r", "[ $ -2000 Max ] ", 2, 0, 0},
   };
   for (const AmountCase& c : cases) {
     SCOPED_TRACE(c.name);

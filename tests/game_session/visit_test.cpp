@@ -144,6 +144,43 @@ TEST_F(VisitTest, TheSentinelsNameNeverReachesTheGame) {
   EXPECT_EQ(screen.find("Turns Remain"), std::string::npos);
 }
 
+// Names the message file addresses by stand for somebody else: the news and the messages to all,
+// another player's notices. They, and an empty name, are refused with the sentinel's screen, before
+// anything is read or written for the caller.
+TEST_F(VisitTest, NamesThatStandForSomebodyElseAreRefused) {
+  GameFiles files = GameWith({kCaller, "Bob"});
+  files.messages.push_back(testing_support::Message("Bob+", "Alice Examined Your Stats", kToday));
+  files.messages.push_back(testing_support::Message("ALL", "Hello everybody", kToday));
+  for (const char* name : {"NEWS", "ALL", "Bob+", "+", ""}) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    InMemoryGame visit({.pacedKeys = true});
+    files.Write();
+    const std::string players = visit.dir.ReadFile("BULV.PLY");
+    const std::string messages = visit.dir.ReadFile("BULV.MSG");
+    EXPECT_EQ(PlayVisit(visit, name, ""), 0);
+    const std::string seen = visit.TakeScreen();
+    const size_t refusal = seen.find("<CLS>Dont Cheat, It is Not Nice...\r\n");
+    EXPECT_NE(refusal, std::string::npos) << seen;
+    EXPECT_NE(seen.find("Now returning you to Test Board...", refusal), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("Welcome"), std::string::npos) << seen;
+    EXPECT_EQ(visit.door.refusal, door::Refusal::kReservedName);
+    EXPECT_EQ(visit.dir.ReadFile("BULV.PLY"), players);
+    EXPECT_EQ(visit.dir.ReadFile("BULV.MSG"), messages);
+  }
+}
+
+// Only the names exactly as the file addresses by are refused: letter case counts there.
+TEST_F(VisitTest, NamesLikeTheReservedOnesPlay) {
+  for (const char* name : {"News", "NEWSY", "ALL+X", "+Bob"}) {
+    SCOPED_TRACE(name);
+    InMemoryGame visit({.pacedKeys = true});
+    GameWith({kCaller}).Write();
+    PlayVisit(visit, name, std::string(kNewCallerToFirstPrompt) + kQuitAndLeave);
+    EXPECT_TRUE(ScreenHasLine(visit.TakeScreen(), "---===> Game Over"));
+    EXPECT_TRUE(GameFiles::Read().players.back().name.Equals(name));
+  }
+}
+
 GameFiles FullGame() {
   GameFiles files = GameFiles::Fresh();
   for (int i = 1; i < data::kMaxPlayerRecords; ++i) {
@@ -309,6 +346,24 @@ TEST_F(VisitTest, AHangUpAtThePromptLeavesTheCheckpoint) {
   data::EncodeCompanyTable(files.table, tableWanted);
   data::EncodeCompanyTable(after.table, tableGot);
   EXPECT_TRUE(std::equal(tableWanted, tableWanted + sizeof tableWanted, tableGot));
+}
+
+// The last turn's end-of-turn update is saved at once: a hang-up at the questions that follow it
+// (here the offer to send a message) keeps the purchase, the salary and the spent turn.
+TEST_F(VisitTest, AHangUpAfterTheLastTurnKeepsIt) {
+  GameFiles files = GameWith({kCaller, "Bob"});
+  files.players[1].lastPlayedDay = kToday;
+  files.players[1].turnsLeft = 1;
+  EXPECT_EQ(Play(files, kCaller, std::string(kToFirstPrompt) + "P1\r5\r"), 0);
+  EXPECT_TRUE(Saw("[ Send Message ] --==> [Y/N] <==--")) << screen;
+  EXPECT_NE(screen.find(door::kKeyWaitHangupMessage), std::string::npos) << screen;
+
+  const GameFiles after = GameFiles::Read();
+  const data::PlayerRecord& alice = after.players[1];
+  EXPECT_EQ(alice.turnsLeft, 0);
+  EXPECT_EQ(alice.holdings[1], Real48(5));
+  EXPECT_EQ(alice.cash, Real48(1000 - 5 * 75 + 500));  // no draws scripted: the salary is 500
+  EXPECT_EQ(after.table.sharesOutstanding[1], Real48(105));
 }
 
 TEST_F(VisitTest, AHangUpInsideADialogLeavesTheCheckpointBeforeIt) {

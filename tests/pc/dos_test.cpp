@@ -2,6 +2,8 @@
 // files with the run-time error report, the clock and the random numbers.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,6 +240,29 @@ TEST(DosFile, RecordsAreReadAndWrittenInPlace) {
   EXPECT_EQ(dir.Read("BULV.MSG"), std::string("\1\2\3\4\0\0\0\0\1\2\3\4", 12));
 }
 
+// While it lives, the files of this process may grow no further than `bytes` (SIGXFSZ ignored, so
+// a write beyond the limit fails with EFBIG, as under a sysop's `ulimit -f`).
+class SizeLimit {
+ public:
+  explicit SizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    savedHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~SizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, savedHandler_);
+  }
+  SizeLimit(const SizeLimit&) = delete;
+  SizeLimit& operator=(const SizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  sighandler_t savedHandler_ = SIG_DFL;
+};
+
 TEST(DosFile, FailuresGiveTheirRunTimeErrors) {
   struct Case {
     std::function<void(pc::Machine&)> act;
@@ -252,11 +277,12 @@ TEST(DosFile, FailuresGiveTheirRunTimeErrors) {
        },
        100, "Runtime error 100: Disk read error (SHORT.DAT)"},
       {[](pc::Machine& m) {
-         pc::DosFile file = pc::DosFile::Open(m, "/dev/full", pc::FileMode::kReadWrite);
+         pc::DosFile file = pc::DosFile::Open(m, "SHORT.DAT", pc::FileMode::kReadWrite);
+         const SizeLimit limit(4);  // the file may grow no further than 4 bytes
          const std::array<uint8_t, 8> record{};
          file.Write(0, record);
        },
-       101, "Runtime error 101: Disk write error (/dev/full: No space left on device)"},
+       101, "Runtime error 101: Disk write error (SHORT.DAT: File too large)"},
       {[](pc::Machine& m) {
          pc::DosFile file = pc::DosFile::Open(m, "SHORT.DAT", pc::FileMode::kRead);
          pc::DosFile other = std::move(file);
