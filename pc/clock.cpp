@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "pc/monotonic_clock.h"
+
 namespace pc {
 namespace {
 
@@ -79,6 +81,8 @@ int64_t SystemClock::MicrosecondsOfDay() {
   return seconds * 1'000'000 + now.nanoseconds / 1000;
 }
 
+int64_t SystemClock::MonotonicMs() { return pc::MonotonicMs(); }
+
 void ScriptedClock::SetTime(int hours, int minutes, int seconds, int hundredths) {
   msOfDay_ = ((hours * 60LL + minutes) * 60 + seconds) * 1000 + hundredths * 10LL;
 }
@@ -88,6 +92,11 @@ void ScriptedClock::SetDate(int year, int month, int day) {
 }
 
 void ScriptedClock::AdvanceMs(int64_t ms) {
+  monotonicMs_ += ms;
+  StepTimeOfDayMs(ms);
+}
+
+void ScriptedClock::StepTimeOfDayMs(int64_t ms) {
   msOfDay_ += ms;
   while (msOfDay_ >= kMsPerDay) {
     msOfDay_ -= kMsPerDay;
@@ -109,5 +118,10 @@ DosTime ScriptedClock::TimeOfDay() {
 DosDate ScriptedClock::Date() { return date_; }
 
 int64_t ScriptedClock::MicrosecondsOfDay() { return msOfDay_ * 1000; }
+
+int64_t ScriptedClock::MonotonicMs() {
+  AdvanceMs(advancePerReadMs);
+  return monotonicMs_;
+}
 
 }  // namespace pc

@@ -1,5 +1,6 @@
 #pragma once
-// The DOS clock: time of day and date, as the run time asks DOS for them.
+// The DOS clock: time of day and date, as the run time asks DOS for them; and beside it the
+// machine's monotonic reading, which no setting of the clock moves, for the door's own timers.
 
 #include <cstdint>
 
@@ -26,6 +27,9 @@ class Clock {
   virtual DosDate Date() = 0;
   // Microseconds since local midnight: what Randomize seeds the generator from.
   virtual int64_t MicrosecondsOfDay() = 0;
+  // Milliseconds since some fixed moment, never set back (a step of the time of day, by NTP or
+  // daylight saving, leaves it alone): what durations such as the inactivity limit are measured in.
+  virtual int64_t MonotonicMs() = 0;
 };
 
 // The machine's local clock (CLOCK_REALTIME through localtime, so faketime can set it). The local
@@ -36,6 +40,7 @@ class SystemClock final : public Clock {
   DosTime TimeOfDay() override;
   DosDate Date() override;
   int64_t MicrosecondsOfDay() override;
+  int64_t MonotonicMs() override;
 
  private:
   struct LocalNow {
@@ -49,22 +54,27 @@ class SystemClock final : public Clock {
   LocalNow known_;
 };
 
-// A clock a test sets by hand. Every TimeOfDay read first advances it by `advancePerReadMs`, so a
-// loop that waits for time to pass (the inactivity limit) gets there without real waiting.
+// A clock a test sets by hand. Every TimeOfDay and MonotonicMs read first advances it by
+// `advancePerReadMs`, so a loop that waits for time to pass (the inactivity limit) gets there
+// without real waiting. Setting the time of day (SetTime, StepTimeOfDayMs) is a step of the
+// clock: the monotonic reading does not follow it; time that passes (AdvanceMs) moves both.
 class ScriptedClock final : public Clock {
  public:
   void SetTime(int hours, int minutes, int seconds, int hundredths = 0);
   void SetDate(int year, int month, int day);
-  void AdvanceMs(int64_t ms);  // rolls over midnight into the next day
+  void AdvanceMs(int64_t ms);        // rolls over midnight into the next day
+  void StepTimeOfDayMs(int64_t ms);  // the clock set forward (or back, negative) by `ms`
   int64_t advancePerReadMs = 0;
 
   DosTime TimeOfDay() override;
   DosDate Date() override;
   int64_t MicrosecondsOfDay() override;
+  int64_t MonotonicMs() override;
 
  private:
   int64_t msOfDay_ = 12 * 3600 * 1000;
   DosDate date_{2026, 12, 22, 2};
+  int64_t monotonicMs_ = 0;
 };
 
 }  // namespace pc

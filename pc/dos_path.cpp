@@ -16,6 +16,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
+}  // namespace
+
 std::vector<std::string> DirectoryEntries(const std::string& directory) {
   std::vector<std::string> names;
   DIR* dir = opendir(directory.c_str());
@@ -24,8 +26,6 @@ std::vector<std::string> DirectoryEntries(const std::string& directory) {
   closedir(dir);
   return names;
 }
-
-}  // namespace
 
 std::string DosToLinuxPath(std::string_view dosPath) {
   if (dosPath.size() >= 2 && dosPath[1] == ':' &&

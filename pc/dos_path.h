@@ -15,6 +15,10 @@ namespace pc {
 // The Linux form of a DOS path, with no look at the file system.
 std::string DosToLinuxPath(std::string_view dosPath);
 
+// The names in the Linux directory `directory` ("." and ".." among them); none when it cannot be
+// read.
+std::vector<std::string> DirectoryEntries(const std::string& directory);
+
 // Which of `entries` (the names in one directory) the file name `wanted` means: the exact spelling
 // when present, otherwise a name that differs only in letter case (the first in byte order when
 // there are several); nothing when none matches.

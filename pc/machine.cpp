@@ -1,6 +1,8 @@
 #include "pc/machine.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -35,6 +37,19 @@ struct Machine::Impl {
   int handlerDepth = 0;
   std::array<InterruptHandler, 256> vectors;
   uint8_t requestLines = 0;  // the IRQ lines the UARTs hold up, as the 8259 was last told
+
+  // Per COM port: the endpoint name plugged in by the program, and whether its endpoint is open.
+  std::array<std::optional<std::string>, kComPortCount> pluggedEndpoints;
+  std::array<bool, kComPortCount> endpointOpened{};
+
+  // What the host loop opens for COM `com` when its UART is first used.
+  std::unique_ptr<Line> OpenLine(int com) {
+    endpointOpened[com - 1] = true;
+    if (const std::optional<std::string>& name = pluggedEndpoints[com - 1]) {
+      return setup.openNamedLine ? setup.openNamedLine(com, *name) : OpenEndpoint(com, *name);
+    }
+    return setup.openLine ? setup.openLine(com) : OpenComEndpoint(com);
+  }
 
   void Trace(BusEvent::Kind kind, uint16_t address, uint8_t value = 0) {
     if (setup.trace) setup.trace->push_back(BusEvent{kind, address, value});
@@ -122,7 +137,7 @@ Machine::Machine(MachineSetup setup) : impl_(std::make_unique<Impl>(std::move(se
   }
   m.host.emplace(HostLoopSetup{
       .console = m.console,
-      .openLine = m.setup.openLine ? m.setup.openLine : OpenComEndpoint,
+      .openLine = [&m](int com) { return m.OpenLine(com); },
       .serviceIntervalUs = m.setup.serviceIntervalUs,
       .idleWaitMs = m.setup.idleWaitMs,
   });
@@ -212,6 +227,17 @@ bool Machine::KeyboardEnded() {
   return impl_->console->InputEnded();
 }
 
+bool Machine::PlugIntoComPort(int com, std::string endpointName) {
+  if (com < 1 || com > kComPortCount || impl_->endpointOpened[com - 1]) return false;
+  impl_->pluggedEndpoints[com - 1] = std::move(endpointName);
+  return true;
+}
+
+bool Machine::IsOpenSocket(int fd) {
+  struct stat info {};
+  return fd >= 0 && fcntl(fd, F_GETFD) != -1 && fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
 DosTime Machine::GetTime() {
   impl_->Step(HostLoop::Call::kClock);
   return impl_->clock->TimeOfDay();
@@ -220,6 +246,11 @@ DosTime Machine::GetTime() {
 DosDate Machine::GetDate() {
   impl_->Step(HostLoop::Call::kClock);
   return impl_->clock->Date();
+}
+
+int64_t Machine::MonotonicMs() {
+  impl_->Step(HostLoop::Call::kClock);
+  return impl_->clock->MonotonicMs();
 }
 
 std::string Machine::GetCurrentDirectory() {
@@ -238,6 +269,11 @@ bool Machine::ChangeDirectory(std::string_view dosPath) {
 }
 
 std::string Machine::HostPath(std::string_view dosName) { return ResolveHostPath(dosName); }
+
+std::vector<std::string> Machine::FileNamesIn(std::string_view dosDirectory) {
+  const std::string path = DosToLinuxPath(dosDirectory);
+  return DirectoryEntries(path.empty() ? "." : path);
+}
 
 void Machine::Exit(int code) {
   impl_->console->Flush();

@@ -51,6 +51,9 @@ struct MachineSetup {
   // endpoint named by BULV_COMn (pc/endpoints.h). Returning nullptr means nothing answers there: a
   // UART without carrier.
   std::function<std::unique_ptr<Line>(int com)> openLine;
+  // Opens the endpoint named by PlugIntoComPort for COM n. nullptr: the endpoint of that name
+  // (pc/endpoints.h), as BULV_COMn would name it.
+  std::function<std::unique_ptr<Line>(int com, std::string_view name)> openNamedLine;
   std::vector<BusEvent>* trace = nullptr;  // when set, every port access and vector/flag change
   bool handleSignals = false;  // the real programs: SIGPIPE ignored, SIGHUP/SIGTERM flagged
   // How often, in microseconds of monotonic time, the endpoints and the keyboard are serviced
@@ -94,9 +97,18 @@ class Machine {
   uint8_t ReadKey();  // an extended key comes as 0, then its scan code
   bool KeyboardEnded();
 
+  // What is plugged into COM `com` (1..4) from now on, in place of what BULV_COMn names: an
+  // endpoint name as BULV_COMn takes it ("telnet:5"). False, and nothing changed, when the port's
+  // UART has been used already (its endpoint is open) or there is no such port.
+  bool PlugIntoComPort(int com, std::string endpointName);
+  // The descriptor `fd`, inherited from the program that started this one, is an open socket.
+  bool IsOpenSocket(int fd);
+
   // DOS services.
   DosTime GetTime();
   DosDate GetDate();
+  // The clock's monotonic reading (pc/clock.h), in milliseconds: for durations, never set back.
+  int64_t MonotonicMs();
   std::string GetCurrentDirectory();  // a Linux path
   // Changes the current directory; a DOS path: backslashes separate directories, a drive letter and
   // its colon are ignored. False when the change fails.
@@ -105,6 +117,9 @@ class Machine {
   // file does not exist as spelled, a file in the same directory whose name differs only in letter
   // case is used (the exact spelling wins when both exist).
   std::string HostPath(std::string_view dosName);
+  // The names of the entries of a directory (a DOS path; "" is the current directory), as DOS's
+  // find-first and find-next give them; none when the directory cannot be read.
+  std::vector<std::string> FileNamesIn(std::string_view dosDirectory);
   [[noreturn]] void Exit(int code);
   // The run-time error report: one line naming the error and the file on standard error and on the
   // local screen, then Exit(code).
