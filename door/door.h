@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "real48/real48.h"
 #include "pc/machine.h"
@@ -27,6 +29,22 @@ struct CallerInfo {
   std::string CallerName;  // up to 25 characters: the player's name in the game
   bool Remote = false;     // on the serial port; off = a local session at the sysop's keyboard
   int PortNumber = 0;      // 1..9 as typed; 1..4 have a UART
+  int timeLeftSeconds = 0;  // the caller's time left on the board as the BBS gave it; 0: unbounded
+  int node = 0;             // the BBS's node the caller is on, where the drop file says; 0: not said
+};
+
+// What the caller's screen shows on its current line since the last line end: each column's byte
+// and the colour number it was shown in, and where the cursor stands. A line the door puts in the
+// middle of a prompt (a warning) is followed by this line again, so the prompt and what the caller
+// had typed stay before his eyes.
+struct ScreenLine {
+  struct Cell {
+    uint8_t byte = 0;
+    int colour = 0;
+  };
+  std::vector<Cell> cells;
+  size_t cursor = 0;  // the column the next byte is shown in
+  int colour = 0;     // the colour number in effect (the next byte's)
 };
 
 // How a run ends, for the visit log: set by the code that ends it, just before it leaves.
@@ -76,6 +94,16 @@ struct Door {
   pc::InterruptHandler savedVector;  // what the port's vector held before SerialOpen
 
   Real48 LastKeyTime;  // time of day (seconds) of the last key taken
+
+  // The caller's clocks, on the machine's monotonic reading (a step of the time of day moves
+  // neither): the last key, for the inactivity limit; the end of his time on the board, when the
+  // BBS gave one.
+  int64_t lastKeyMs = 0;
+  bool inactivityWarned = false;        // the warning before the limit has been given since the key
+  std::optional<int64_t> visitEndsMs;   // nothing: the visit is not bounded
+  int timeWarningsGiven = 0;            // how many of the time-left warnings have been shown
+
+  ScreenLine screenLine;  // the caller's current line, kept by the output
 
   // For the visit log.
   std::string dropFileName;  // the drop file StartDoor read, as the command line led to it

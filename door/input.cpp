@@ -1,5 +1,6 @@
-// Terminal input: one key from the local keyboard or the caller's modem, with the inactivity limit
-// and the carrier watched on every pass of every wait; the prompts built on it; the DOS clock.
+// Terminal input: one key from the local keyboard or the caller's modem, with the inactivity limit,
+// the caller's time on the board and the carrier watched on every pass of every wait; the warnings
+// before the limits; the prompts built on it; the DOS clock.
 
 #include "door/input.h"
 
@@ -10,6 +11,7 @@ namespace door {
 namespace {
 
 constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kFormFeed = 0x0C;
 constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t kDelete = 0x7F;
 constexpr uint8_t kBackquote = 0x60;
@@ -23,32 +25,55 @@ Real48 SecondsOfDay(const pc::DosTime& t) {
   return Real48(t.hours * 3600 + t.minutes * 60 + t.seconds) + Real48(t.hundredths) / Real48(100);
 }
 
-// Whether more than the inactivity limit has passed since the last key, counted across midnight.
-// The clock is read on every pass of a key wait; the sum is worked out only when the time shown
-// has moved on since the last pass.
-class InactivityWatch {
- public:
-  bool LimitPassed(Door& door) {
-    const pc::DosTime now = door.machine.GetTime();
-    if (known_ && SameTime(now, last_)) return passed_;
-    known_ = true;
-    last_ = now;
-    const Real48 seconds = SecondsOfDay(now);
-    Real48 elapsed = seconds - door.LastKeyTime;
-    if (seconds < door.LastKeyTime) elapsed = elapsed + Real48(kSecondsPerDay);
-    passed_ = elapsed > Real48(kInactivityLimitSeconds);
-    return passed_;
-  }
+// A line put before the caller in the middle of whatever his screen's current line shows: that
+// line is ended, the arrow and `text` follow, and the line comes back as it was.
+void WarnCaller(Door& door, std::string_view text) {
+  const ScreenLine interrupted = door.screenLine;
+  if (!interrupted.cells.empty()) NewLine(door);
+  SetColour(door, kLightRed);
+  Print(door, kArrow);
+  SetColour(door, kYellow);
+  Print(door, text);
+  NewLine(door);
+  ShowLineAgain(door, interrupted);
+}
 
- private:
-  static bool SameTime(const pc::DosTime& a, const pc::DosTime& b) {
-    return a.hundredths == b.hundredths && a.seconds == b.seconds && a.minutes == b.minutes &&
-           a.hours == b.hours;
+// The caller's time on the board is used up: the visit ends as on a lost carrier (what the last
+// checkpoint saved stays), but the line is left up, since the BBS takes the caller back.
+[[noreturn]] void EndForTimeUp(Door& door) {
+  door.ending = Ending::kTimeUp;
+  pc::Machine& machine = door.machine;
+  machine.ScreenClear();
+  for (char ch : kTimeUpMessage) machine.ScreenWrite(static_cast<uint8_t>(ch));
+  SerialSendByte(door, kFormFeed);
+  for (char ch : kTimeUpMessage) SerialSendByte(door, static_cast<uint8_t>(ch));
+  LeaveDoor(door, 0);
+}
+
+// The limits a key wait watches on every pass: no key for too long, the caller's time on the board,
+// and the warnings before each, which are shown only in a pass that brought no key.
+void WatchTheClocks(Door& door, int64_t nowMs, bool keyCame) {
+  const int64_t idleMs = nowMs - door.lastKeyMs;
+  if (idleMs > kInactivityLimitMs) {
+    door.ending = Ending::kInactivity;
+    FatalExit(door, kInactivityMessage, true);
   }
-  bool known_ = false;
-  bool passed_ = false;
-  pc::DosTime last_;
-};
+  if (door.visitEndsMs && nowMs >= *door.visitEndsMs) EndForTimeUp(door);
+  if (keyCame) return;
+  if (idleMs >= kInactivityWarningMs && !door.inactivityWarned) {
+    door.inactivityWarned = true;
+    WarnCaller(door, kInactivityWarning);
+  }
+  if (!door.visitEndsMs) return;
+  const int64_t leftMs = *door.visitEndsMs - nowMs;
+  int due = door.timeWarningsGiven;
+  while (due < static_cast<int>(kTimeLeftWarnings.size()) && leftMs <= kTimeLeftWarnings[due].leftMs) {
+    ++due;
+  }
+  if (due == door.timeWarningsGiven) return;
+  door.timeWarningsGiven = due;
+  WarnCaller(door, kTimeLeftWarnings[due - 1].text);
+}
 
 // The caller is gone: carrier lost, the BBS closed his terminal (a hang-up signal), or, at the
 // sysop's keyboard, the keyboard itself has ended and no key can come any more.
@@ -57,19 +82,24 @@ bool CallerGone(Door& door, uint8_t key) {
   return !door.caller.Remote && key == 0 && door.machine.KeyboardEnded();
 }
 
-// A byte a typed text may keep: control bytes would drive the terminals of the callers who read it.
-bool StorableInText(uint8_t key) { return key >= 0x20 && key != kDelete; }
-
 }  // namespace
+
+bool StorableInText(uint8_t byte) { return byte >= 0x20 && byte != kDelete; }
 
 Real48 TimeOfDaySeconds(Door& door) { return SecondsOfDay(door.machine.GetTime()); }
 
 int DayOfMonth(Door& door) { return door.machine.GetDate().day; }
 
+void RestartInactivityClock(Door& door) {
+  door.LastKeyTime = TimeOfDaySeconds(door);
+  door.lastKeyMs = door.machine.MonotonicMs();
+  door.inactivityWarned = false;
+}
+
 uint8_t GetKey(Door& door) {
   pc::Machine& machine = door.machine;
-  InactivityWatch inactivity;
   uint8_t key = 0;
+  int64_t nowMs = 0;
   do {
     if (machine.KeyPressed()) {
       key = machine.ReadKey();
@@ -77,16 +107,16 @@ uint8_t GetKey(Door& door) {
       if (key == 0 && machine.KeyPressed()) key = machine.ReadKey();
     }
     if (key == 0 && door.caller.Remote) key = SerialReadByte(door);
-    if (inactivity.LimitPassed(door)) {
-      door.ending = Ending::kInactivity;
-      FatalExit(door, kInactivityMessage, true);
-    }
+    nowMs = machine.MonotonicMs();
+    WatchTheClocks(door, nowMs, key != 0);
     if (CallerGone(door, key)) {
       door.ending = Ending::kHangUp;
       FatalExit(door, kKeyWaitHangupMessage, true);
     }
   } while (key == 0);
   door.LastKeyTime = TimeOfDaySeconds(door);
+  door.lastKeyMs = nowMs;
+  door.inactivityWarned = false;
   return key;
 }
 

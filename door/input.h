@@ -1,7 +1,9 @@
 #pragma once
-// Terminal input: keys from the local keyboard and the caller's modem, with the inactivity limit and
-// the carrier watch on every wait; hot-key prompts, the pause prompt, number and line entry; the clock.
+// Terminal input: keys from the local keyboard and the caller's modem, with the inactivity limit,
+// the caller's time on the board and the carrier watched on every wait; hot-key prompts, the pause
+// prompt, number and line entry; the clock.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,9 +13,24 @@
 
 namespace door {
 
-constexpr double kInactivityLimitSeconds = 120.0;
-constexpr double kSecondsPerDay = 86400.0;
+constexpr int64_t kInactivityLimitMs = 120'000;    // no key for longer than this ends the visit
+constexpr int64_t kInactivityWarningMs = 90'000;   // the caller is warned when this has passed
 constexpr int kListRequest = -2;  // what ReadNumber gives for "?": the caller asks for the list
+
+// The caller's time on the board: a warning line when each of these is left (at the key wait
+// then under way, or the next one), and the end of the visit when nothing is left.
+struct TimeLeftWarning {
+  int64_t leftMs;
+  std::string_view text;
+};
+inline constexpr std::array<TimeLeftWarning, 2> kTimeLeftWarnings = {{
+    {120'000, "You Have Less Than 2 Minutes Left On The BBS."},
+    {60'000, "You Have Less Than 1 Minute Left On The BBS."},
+}};
+inline constexpr std::string_view kInactivityWarning =
+    "No Key For 90 Seconds: Press A Key Within 30 Seconds Or Be Disconnected.";
+inline constexpr std::string_view kTimeUpMessage =
+    "Your time on the BBS is used up. Bullvane now returning you to the BBS.";
 
 uint8_t GetKey(Door& door);      // never 0
 uint8_t GetTextKey(Door& door);  // never 0 and never the backquote
@@ -23,5 +40,10 @@ Real48 ReadNumber(Door& door, int maxDigits);  // 0 for "Q" or empty, kListReque
 std::string ReadText(Door& door, int maxLen, int colourNumber);
 Real48 TimeOfDaySeconds(Door& door);
 int DayOfMonth(Door& door);
+// The inactivity limit counts from now, as after a key (LastKeyTime too).
+void RestartInactivityClock(Door& door);
+// A byte that a text typed or read from outside may keep: control bytes (below a space, and DEL)
+// would drive the terminals of the callers who are shown it; CP437's high bytes are letters.
+bool StorableInText(uint8_t byte);
 
 }  // namespace door

@@ -12,12 +12,18 @@ namespace door {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kFormFeed = 0x0C;
 constexpr uint8_t kSpace = 0x20;
 constexpr uint8_t kUnderscore = '_';
 constexpr uint8_t kHorizontalLine = 0xC4;
+// Sent after the form feed of a clear screen: terminals that take the form feed as a line feed
+// (xterm and its kin) clear and home the cursor on it.
+constexpr std::string_view kAnsiEraseAndHome = "\x1b[2J\x1b[H";
+// The most columns of a screen line kept for showing it again (a prompt is far shorter).
+constexpr size_t kScreenLineColumns = 512;
 
 // PC colours.
 constexpr int kPcBlack = 0;
@@ -54,6 +60,48 @@ void SendText(Door& door, std::string_view text) {
 
 bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 
+// The screen line after a line end (or a clear screen): nothing on it, the colour as it was.
+void StartNewScreenLine(Door& door) {
+  door.screenLine.cells.clear();
+  door.screenLine.cursor = 0;
+}
+
+// What byte `b`, shown, does to the caller's current line.
+void NoteShown(Door& door, uint8_t b) {
+  ScreenLine& line = door.screenLine;
+  switch (b) {
+    case kBackspace:
+      if (line.cursor > 0) --line.cursor;
+      return;
+    case kCarriageReturn: line.cursor = 0; return;
+    case kLineFeed:
+    case kFormFeed: StartNewScreenLine(door); return;
+    default: break;
+  }
+  if (line.cursor >= kScreenLineColumns) return;
+  const ScreenLine::Cell cell{b, line.colour};
+  if (line.cursor < line.cells.size()) {
+    line.cells[line.cursor] = cell;
+  } else {
+    line.cells.push_back(cell);
+  }
+  ++line.cursor;
+}
+
+// One byte of text on both screens.
+void ShowByte(Door& door, uint8_t b) {
+  door.machine.ScreenWrite(b);
+  SendChar(door, b);
+  NoteShown(door, b);
+}
+
+void EndLine(Door& door) {
+  SendChar(door, kCarriageReturn);
+  SendChar(door, kLineFeed);
+  door.machine.ScreenNewLine();
+  StartNewScreenLine(door);
+}
+
 // Walks a text as Print and PrintStoppable do: colour codes, the underscore rule, and `show` for each
 // byte that is shown. A stoppable walk ends as soon as the listing is stopped.
 template <typename Show>
@@ -85,9 +133,7 @@ void WalkText(Door& door, std::string_view text, bool stoppable, Show show) {
     ++i;
   }
   if (endWithLineEnd) {
-    SendChar(door, kCarriageReturn);
-    SendChar(door, kLineFeed);
-    door.machine.ScreenNewLine();
+    EndLine(door);
     SetColour(door, kWhite);
   }
 }
@@ -107,6 +153,7 @@ void SendChar(Door& door, uint8_t b) {
 void SetColour(Door& door, int colourNumber) {
   const int pcColour = PcColourOf(colourNumber);
   if (door.OutputStopped || !door.AnsiEnabled) return;
+  door.screenLine.colour = colourNumber;
   if (pcColour == kPcWhiteOnBlue) {
     SetForeground(door, kPcWhite);
     SetBackground(door, kPcBlue);
@@ -153,10 +200,7 @@ void SetBackground(Door& door, int pcColour) {
 }
 
 void Print(Door& door, std::string_view text) {
-  WalkText(door, text, false, [&door](uint8_t b) {
-    door.machine.ScreenWrite(b);
-    SendChar(door, b);
-  });
+  WalkText(door, text, false, [&door](uint8_t b) { ShowByte(door, b); });
 }
 
 void PrintLine(Door& door, std::string_view text) {
@@ -165,16 +209,18 @@ void PrintLine(Door& door, std::string_view text) {
 }
 
 void NewLine(Door& door) {
-  SendChar(door, kCarriageReturn);
-  SendChar(door, kLineFeed);
-  door.machine.ScreenNewLine();
+  EndLine(door);
   SetColour(door, kWhite);
 }
 
 void ClearScreen(Door& door) {
-  if (!door.OutputStopped && door.AnsiEnabled) SendChar(door, kFormFeed);
+  if (!door.OutputStopped && door.AnsiEnabled) {
+    SendChar(door, kFormFeed);
+    SendText(door, kAnsiEraseAndHome);
+  }
   door.machine.ScreenSetForeground(kPcWhite);
   door.machine.ScreenClear();
+  StartNewScreenLine(door);
 }
 
 void PrintStoppable(Door& door, std::string_view text) {
@@ -187,7 +233,14 @@ void PrintStoppable(Door& door, std::string_view text) {
         NewLine(door);
       }
     }
+    const bool stoppedBefore = door.OutputStopped;
     if (!SerialSendStoppable(door, b)) LostWhileSending(door);
+    if (door.OutputStopped) {
+      // The space that stopped the listing ended the line.
+      if (!stoppedBefore) StartNewScreenLine(door);
+    } else {
+      NoteShown(door, b);
+    }
   });
 }
 
@@ -204,9 +257,20 @@ void PrintLineStoppable(Door& door, std::string_view text) {
 void ExtraLineFeed(Door& door) {
   if (door.OutputStopped || !door.LineFeedsEnabled) return;
   SetColour(door, kWhite);
-  SendChar(door, kCarriageReturn);
-  SendChar(door, kLineFeed);
-  door.machine.ScreenNewLine();
+  EndLine(door);
+}
+
+void ShowLineAgain(Door& door, const ScreenLine& line) {
+  // Blanks past the cursor show nothing (an entry erased with backspaces).
+  size_t end = line.cells.size();
+  while (end > line.cursor && line.cells[end - 1].byte == kSpace) --end;
+  for (size_t column = 0; column < end; ++column) {
+    const ScreenLine::Cell& cell = line.cells[column];
+    if (cell.colour != door.screenLine.colour) SetColour(door, cell.colour);
+    ShowByte(door, cell.byte);
+  }
+  if (line.colour != door.screenLine.colour) SetColour(door, line.colour);
+  for (size_t column = line.cursor; column < end; ++column) ShowByte(door, kBackspace);
 }
 
 std::string NumberText(Real48 x) { return WholeNumberText(x, 2); }

@@ -12,6 +12,7 @@
 namespace door {
 
 constexpr uint8_t kColourCode = 0x96;  // in a text: 0x96 and two digits ask for SetColour(digits)
+inline constexpr std::string_view kArrow = "---===> ";  // starts an information or warning line
 
 // The colour numbers of SetColour, each with the colour it shows (on black, but for 4). Every other
 // number shows white.
@@ -38,6 +39,9 @@ void PrintStoppable(Door& door, std::string_view text);
 void NewLineStoppable(Door& door);
 void PrintLineStoppable(Door& door, std::string_view text);
 void ExtraLineFeed(Door& door);
+// Shows `line` (a copy of door.screenLine taken earlier) again on a fresh line: its bytes in their
+// colours, the colour in effect and the cursor where they were.
+void ShowLineAgain(Door& door, const ScreenLine& line);
 std::string NumberText(Real48 x);  // rounded to a whole number, at least two columns
 
 }  // namespace door

@@ -16,7 +16,7 @@ namespace game {
 
 // --- Arrows and arrow lines ---
 
-inline constexpr std::string_view kArrow = "---===> ";      // starts an information line
+inline constexpr std::string_view kArrow = door::kArrow;    // starts an information line
 inline constexpr std::string_view kPromptArrow = "--==> ";  // ends a question; the answer follows
 
 // The arrow's colour: magenta on information lines, light red on news, notices and warnings.

@@ -331,7 +331,7 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
   ShowMessages(session);
   NewLine(door);
   data::LoadPlayerNames(session);
-  door.LastKeyTime = door::TimeOfDaySeconds(door);
+  door::RestartInactivityClock(door);
 
   while (!session.sessionOver) PlayTurn(session);
   EndSession(session);

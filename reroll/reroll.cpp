@@ -104,7 +104,7 @@ void RerollMain(door::Door& door, const std::vector<std::string>& args) {
                                        door::FullPath(door, data::kGameLockFile) + " is locked");
     EndReroll(door);
   }
-  door.LastKeyTime = door::TimeOfDaySeconds(door);
+  door::RestartInactivityClock(door);
 
   if (!door::FileExists(door, data::kTextConfigFile)) {
     door::PrintLine(door, "BULVTXT.CFG Not Found...");

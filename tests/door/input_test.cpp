@@ -207,6 +207,17 @@ class TimedKeyboard final : public pc::Console {
   std::deque<std::pair<int64_t, uint8_t>> keys_;
 };
 
+// The warning line that a wait of 90 seconds without a key brings, as the local screen shows it.
+std::string InactivityWarningShown() {
+  return std::string(kArrow) + std::string(door::kInactivityWarning) + "\r\n";
+}
+
+std::string Times(int count, const std::string& text) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += text;
+  return all;
+}
+
 TEST(Input, InactivityLimit) {
   struct Case {
     const char* name;
@@ -215,15 +226,17 @@ TEST(Input, InactivityLimit) {
     int64_t tickMs;
     std::vector<int64_t> keyWaitsMs;  // a key after each wait; then the door is left waiting
     pc::DosTime timedOutAt;           // when the limit ends the wait
+    int warnings;                     // waits that reached 90 seconds
   };
   const std::vector<Case> cases = {
-      {"no key", false, {12, 0, 0, 0}, 1000, {}, {12, 2, 1, 0}},
-      {"no key from a caller", true, {12, 0, 0, 0}, 1000, {}, {12, 2, 1, 0}},
-      {"strictly over 120.0", false, {12, 0, 0, 0}, 10, {}, {12, 2, 0, 1}},
-      {"a key at 120.0 is in time", false, {12, 0, 0, 0}, 10, {120000}, {12, 4, 0, 1}},
-      {"a key every 119 s", true, {12, 0, 0, 0}, 1000, {119000, 119000, 119000}, {12, 7, 58, 0}},
-      {"keys across midnight", false, {23, 58, 30, 0}, 1000, {60000, 60000}, {0, 2, 31, 0}},
-      {"waiting across midnight", true, {23, 59, 30, 0}, 500, {}, {0, 1, 30, 50}},
+      {"no key", false, {12, 0, 0, 0}, 1000, {}, {12, 2, 1, 0}, 1},
+      {"no key from a caller", true, {12, 0, 0, 0}, 1000, {}, {12, 2, 1, 0}, 1},
+      {"strictly over 120.0", false, {12, 0, 0, 0}, 10, {}, {12, 2, 0, 1}, 1},
+      {"a key at 120.0 is in time", false, {12, 0, 0, 0}, 10, {120000}, {12, 4, 0, 1}, 2},
+      {"a key every 119 s", true, {12, 0, 0, 0}, 1000, {119000, 119000, 119000}, {12, 7, 58, 0}, 4},
+      {"keys across midnight", false, {23, 58, 30, 0}, 1000, {60000, 60000}, {0, 2, 31, 0}, 1},
+      {"waiting across midnight", true, {23, 59, 30, 0}, 500, {}, {0, 1, 30, 50}, 1},
+      {"a key at 89 s brings no warning", false, {12, 0, 0, 0}, 1000, {89000}, {12, 3, 30, 0}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,7 +247,7 @@ TEST(Input, InactivityLimit) {
     if (c.remote) rig.OpenRemote();
     Door& door = *rig.door;
     rig.clock.SetTime(c.start.hours, c.start.minutes, c.start.seconds, c.start.hundredths);
-    door.LastKeyTime = TimeOfDaySeconds(door);
+    RestartInactivityClock(door);
 
     int keysTaken = 0;
     const auto code = rig.Run([&] {
@@ -249,13 +262,78 @@ TEST(Input, InactivityLimit) {
     EXPECT_EQ(std::vector<int>({t.hours, t.minutes, t.seconds, t.hundredths}),
               std::vector<int>({c.timedOutAt.hours, c.timedOutAt.minutes, c.timedOutAt.seconds,
                                 c.timedOutAt.hundredths}));
-    EXPECT_EQ(keyboard.screen, "<CLS>" + std::string(door::kInactivityMessage));
+    EXPECT_EQ(keyboard.screen, Times(c.warnings, InactivityWarningShown()) + "<CLS>" +
+                                   std::string(door::kInactivityMessage));
     if (c.remote) {
-      EXPECT_EQ(rig.line->sent, "\x0c" + std::string(door::kInactivityMessage));
+      EXPECT_EQ(rig.line->sent, Times(c.warnings, InactivityWarningShown()) + "\x0c" +
+                                    std::string(door::kInactivityMessage));
       EXPECT_FALSE(rig.line->dtr);
     }
+    EXPECT_EQ(door.ending, Ending::kInactivity);
   }
 }
+
+// The warning comes in the middle of a prompt: the line is ended, the warning follows in the
+// game's colours, and the prompt comes back in its colours with what the caller had typed, the
+// cursor where it was and the echo's colour in effect; the next key goes on from there.
+TEST(Input, InactivityWarningShowsThePromptAgain) {
+  TimedKeyboard keyboard(1000);
+  DoorRig rig({.com = 1, .console = &keyboard});
+  keyboard.clock = &rig.clock;
+  rig.OpenRemote();
+  Door& door = *rig.door;
+  door.AnsiEnabled = true;
+  RestartInactivityClock(door);
+  SetColour(door, kYellow);
+  Print(door, "How Many");
+  SetColour(door, kLightMagenta);
+  Print(door, " --==> ");
+  keyboard.KeyAfter(0, '4');
+  keyboard.KeyAfter(0, '2');
+  keyboard.KeyAfter(0, '7');
+  keyboard.KeyAfter(0, '\b');
+  keyboard.KeyAfter(100000, '5');  // after the warning
+  keyboard.KeyAfter(0, '\r');
+  rig.TakeSent();
+
+  EXPECT_EQ(ReadNumber(door, 8), Real48(425));
+  const std::string esc(1, kEsc);
+  const std::string white = esc + "[0;1;40m";
+  EXPECT_EQ(rig.TakeSent(),
+            esc + "[35;40m" + "427\b \b"                                        // the typing
+            "\r\n" + white + esc + "[31;40m" + std::string(kArrow) +              // the warning
+            esc + "[33;40m" + std::string(door::kInactivityWarning) + "\r\n" + white +
+            esc + "[33;40m" + "How Many" + esc + "[35;40m" + " --==> 42" +        // the prompt
+            "5");
+  EXPECT_EQ(keyboard.screen, "How Many --==> 427\b \b\r\n" + InactivityWarningShown() +
+                                 "How Many --==> 425");
+}
+
+// The limit is measured on the monotonic clock: a step of the time of day (NTP setting it back,
+// daylight saving putting it forward) neither ends the visit nor brings the warning early.
+TEST(Input, AClockStepDoesNotCountAsInactivity) {
+  for (int64_t stepMs : {-2000LL, 2000LL, -3600'000LL, 3600'000LL}) {
+    SCOPED_TRACE(stepMs);
+    TimedKeyboard keyboard(500);
+    DoorRig rig({.com = 1, .console = &keyboard});
+    keyboard.clock = &rig.clock;
+    Door& door = *rig.door;
+    rig.clock.SetTime(2, 0, 0);
+    RestartInactivityClock(door);
+    keyboard.KeyAfter(1000, 'a');
+    keyboard.KeyAfter(30000, 'b');
+    std::string keys;
+    const auto code = rig.Run([&] {
+      keys += static_cast<char>(GetKey(door));
+      rig.clock.StepTimeOfDayMs(stepMs);  // just after the key
+      keys += static_cast<char>(GetKey(door));
+    });
+    EXPECT_EQ(code, std::nullopt) << keyboard.screen;
+    EXPECT_EQ(keys, "ab");
+    EXPECT_EQ(keyboard.screen, "");
+  }
+}
+
 
 TEST(Input, LostCarrierWhileWaitingForAKey) {
   for (bool keyWaiting : {false, true}) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/support/door/door_rig.h"
 
 namespace door_test {
@@ -135,16 +137,19 @@ TEST(Output, ColourCodeColoursTheLocalScreen) {
   EXPECT_EQ(rig.console.screen, "AB");
 }
 
+// With ANSI on, the form feed is followed by ANSI's erase and home, which terminals of the xterm
+// kind need (they take a form feed as a line feed).
 TEST(Output, ClearScreenAndExtraLineFeed) {
+  const std::string clear = "\x0c\x1b[2J\x1b[H";
   struct Case {
     bool ansi, lineFeeds, stopped;
     std::string clearSent, extraSent;
     std::string extraScreen;
   };
   const std::vector<Case> cases = {
-      {true, false, false, "\x0c", "", ""},
+      {true, false, false, clear, "", ""},
       {false, false, false, "", "", ""},
-      {true, true, false, "\x0c", kWhite + "\r\n", "\r\n"},
+      {true, true, false, clear, kWhite + "\r\n", "\r\n"},
       {false, true, false, "", "\r\n", "\r\n"},
       {true, true, true, "", "", ""},
   };
@@ -292,6 +297,60 @@ TEST(Output, LostCarrierDuringAListingEndsTheDoor) {
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(rig.console.screen.ends_with(door::kSendHangupMessage));
   EXPECT_FALSE(rig.line->dtr);
+}
+
+// The current screen line as the output keeps it, shown again after a line end: a table of what
+// was printed since the last line end and what a second showing sends.
+TEST(Output, TheCurrentLineIsShownAgainAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(Door&)> print;
+    std::string again;  // what the caller receives when the line is shown again after a line end
+  };
+  const std::vector<Case> cases = {
+      {"nothing since the line end", [](Door&) {}, ""},
+      {"one colour", [](Door& d) { Print(d, "Name: "); }, "Name: "},
+      {"two colours, the second in effect with no text after it",
+       [](Door& d) {
+         SetColour(d, kYellow);
+         Print(d, "Amount ");
+         SetColour(d, kGreen);
+       },
+       Esc("[33;40m") + "Amount " + Esc("[0;32;40m")},  // bright after the line end's white
+      {"an entry erased with backspaces", [](Door& d) { Print(d, "ab\b \b\b \b"); }, ""},
+      {"the cursor moved back over the text", [](Door& d) { Print(d, "abc\b\b"); },
+       "abc\b\b"},
+      {"a carriage return and text over the old", [](Door& d) { Print(d, "hello\rHE"); },
+       "HEllo\b\b\b"},
+      {"a line end in the middle", [](Door& d) { PrintLine(d, "old"); Print(d, "new"); }, "new"},
+      {"the underscore as a line", [](Door& d) { Print(d, "__"); }, "\xC4\xC4"},
+      {"a clear screen", [](Door& d) { Print(d, "x"); ClearScreen(d); Print(d, "y"); }, "y"},
+      {"a listing", [](Door& d) { PrintStoppable(d, "ab"); }, "ab"},
+      {"white on blue",
+       [](Door& d) {
+         SetColour(d, kWhiteOnBlue);
+         Print(d, "PRESS");
+         SetColour(d, door::kWhite);
+       },
+       Esc("[0;1;40m") + Esc("[44m") + "PRESS" + kWhite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoteRig rig;
+    Door& door = *rig.door;
+    c.print(door);
+    const ScreenLine line = door.screenLine;
+    NewLine(door);
+    rig.TakeSent();
+    ShowLineAgain(door, line);
+    EXPECT_EQ(rig.TakeSent(), c.again);
+  }
+}
+
+TEST(Output, ALineLongerThanAnyPromptIsKeptInPart) {
+  RemoteRig rig;
+  Print(*rig.door, std::string(2000, 'x'));
+  EXPECT_EQ(rig.door->screenLine.cells.size(), 512u);
 }
 
 TEST(Output, NumberText) {

@@ -87,7 +87,7 @@ TEST(HistoriesColours, HeadingsInGreenAndTheRestInYellow) {
   SentBytes expected(game.door.brightState);
   RunDialog(game, "", [&] { game::ShowCompanyHistories(game.session); });
 
-  expected.Text("\f").Colour(2).Colour(1).Text(std::string(76, '-')).LineEnd();
+  expected.Text("\f\x1b[2J\x1b[H").Colour(2).Colour(1).Text(std::string(76, '-')).LineEnd();
   expected.Colour(5).Text("Head").LineEnd();
   expected.Colour(2).Text("Body").LineEnd();
   expected.Colour(2).LineEnd();

@@ -102,7 +102,7 @@ TEST_F(DriverTest, BoxedCredits) {
     s.Colour(3).Text("\xBA").Colour(colour).Text(inside).Colour(3).Text("\xBA").LineEnd();
   };
   SentBytes expected;
-  expected.Text("\x0c").Colour(3).Text("\xC9" + rule + "\xBB").LineEnd();
+  expected.Text("\x0c\x1b[2J\x1b[H").Colour(3).Text("\xC9" + rule + "\xBB").LineEnd();
   boxLine(expected, 4, std::string(13, ' ') + "Bullvane" + std::string(11, ' '));
   boxLine(expected, 4, std::string(11, ' ') + "Version 3.30" + std::string(9, ' '));
   expected.Colour(3).Text("\xCC" + rule + "\xB9").LineEnd();
