@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -344,6 +345,56 @@ TEST(ScriptedClock, EveryReadAdvancesByTheStepSet) {
   EXPECT_EQ(second.seconds, 3);
   EXPECT_EQ(second.hundredths, 0);
   EXPECT_EQ(clock.MicrosecondsOfDay(), (10 * 3600 + 3) * 1'000'000LL);
+}
+
+// Time that passes moves the monotonic reading and the time of day alike; setting the time of
+// day (a step, as NTP or daylight saving makes) moves the time of day alone. Monotonic reads
+// advance by the step set, as time-of-day reads do.
+TEST(ScriptedClock, TheMonotonicReadingFollowsTimeThatPassesOnly) {
+  pc::ScriptedClock clock;
+  clock.SetTime(23, 59, 59);
+  const int64_t start = clock.MonotonicMs();
+  clock.AdvanceMs(2000);
+  EXPECT_EQ(clock.MonotonicMs(), start + 2000);
+  EXPECT_EQ(clock.TimeOfDay().seconds, 1);
+  EXPECT_EQ(clock.Date().day, 23);
+  clock.StepTimeOfDayMs(-2000);
+  EXPECT_EQ(clock.TimeOfDay().seconds, 59);
+  EXPECT_EQ(clock.Date().day, 22);
+  clock.SetTime(1, 0, 0);
+  EXPECT_EQ(clock.MonotonicMs(), start + 2000);
+  clock.advancePerReadMs = 250;
+  EXPECT_EQ(clock.MonotonicMs(), start + 2250);
+  EXPECT_EQ(clock.MonotonicMs(), start + 2500);
+}
+
+TEST(SystemClock, TheMonotonicReadingNeverGoesBack) {
+  pc::SystemClock clock;
+  int64_t last = clock.MonotonicMs();
+  for (int i = 0; i < 1000; ++i) {
+    const int64_t now = clock.MonotonicMs();
+    EXPECT_GE(now, last);
+    last = now;
+  }
+}
+
+// The names of a directory's entries, as DOS's find-first and find-next list them.
+TEST(DosServices, FileNamesInADirectory) {
+  Scratch dir;
+  ASSERT_EQ(mkdir("NODE", 0755), 0);
+  dir.Write("NODE/DORINFO1.DEF", "x");
+  dir.Write("NODE/door32.sys", "x");
+  Dos dos;
+  pc::Machine& machine = *dos.machine;
+  for (std::string_view directory : {"NODE", "NODE\\", "C:NODE"}) {
+    SCOPED_TRACE(directory);
+    std::vector<std::string> names = machine.FileNamesIn(directory);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "DORINFO1.DEF", "door32.sys"}));
+  }
+  EXPECT_EQ(machine.FileNamesIn("NOPE"), std::vector<std::string>{});
+  const std::vector<std::string> here = machine.FileNamesIn("");
+  EXPECT_NE(std::find(here.begin(), here.end(), "NODE"), here.end());
 }
 
 TEST(SystemClock, ReadsTheLocalClock) {

@@ -244,6 +244,34 @@ TEST(SocketEndpoint, FdLineCarriesBytesAndThePeersCloseDropsTheCarrier) {
   close(pair[0]);
 }
 
+// A program plugs the socket its BBS handed down into COM1 by the endpoint's name, where nothing
+// answers as configured: the bytes go both ways as BULV_COM1 would have them.
+TEST(SocketEndpoint, ASocketPluggedInByNameCarriesTheCaller) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  pc::MemoryConsole console;
+  pc::MachineSetup setup;
+  setup.console = &console;
+  setup.serviceIntervalUs = 0;
+  setup.openLine = [](int) -> std::unique_ptr<pc::Line> { return nullptr; };
+  pc::Machine machine(setup);
+  ASSERT_TRUE(machine.PlugIntoComPort(1, "fd:" + std::to_string(pair[0])));
+  machine.PortOut(kMcr, 0x0B);
+  EXPECT_NE(machine.PortIn(kMsr) & pc::kMsrDcd, 0);
+  machine.PortOut(kBase, 'h');
+  std::string arrived;
+  char buffer[8];
+  const int64_t deadline = NowMs() + kTimeoutMs;
+  while (arrived.empty() && NowMs() < deadline) {
+    machine.PortIn(kLsr);
+    const ssize_t n = recv(pair[1], buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) arrived.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(arrived, "h");
+  close(pair[1]);
+  close(pair[0]);
+}
+
 TEST(SocketEndpoint, DroppingDtrClosesTheConnectionAfterTheLastBytes) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);

@@ -1,8 +1,12 @@
 // The machine with scripted lines: the port bus, the vectors and the rules of interrupt delivery.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pc/machine.h"
@@ -352,6 +356,64 @@ TEST(MachineRandom, RandomUsesTheSourceAndRandomizeSeedsFromTheClock) {
   EXPECT_EQ(random.history[0].range, 10u);
   EXPECT_TRUE(random.history[2].reseed);
   EXPECT_TRUE(random.faults.empty());
+}
+
+// A name plugged into a COM port before its UART is first used is what opens there, in place of
+// what the port would otherwise hold; once the port is open, or for a port that does not exist,
+// plugging changes nothing.
+TEST(MachinePlug, AnEndpointNamePluggedInBeforeFirstUse) {
+  pc::ScriptedClock clock;
+  pc::MemoryConsole console;
+  std::vector<std::string> opened;
+  pc::MachineSetup setup;
+  setup.clock = &clock;
+  setup.console = &console;
+  setup.serviceIntervalUs = 0;
+  setup.openLine = [&](int com) -> std::unique_ptr<pc::Line> {
+    opened.push_back("COM" + std::to_string(com) + " as configured");
+    return std::make_unique<ScriptedLine>();
+  };
+  setup.openNamedLine = [&](int com, std::string_view name) -> std::unique_ptr<pc::Line> {
+    opened.push_back("COM" + std::to_string(com) + " " + std::string(name));
+    return std::make_unique<ScriptedLine>();
+  };
+  pc::Machine machine(setup);
+  EXPECT_FALSE(machine.PlugIntoComPort(0, "telnet:5"));
+  EXPECT_FALSE(machine.PlugIntoComPort(5, "telnet:5"));
+  EXPECT_TRUE(machine.PlugIntoComPort(2, "telnet:9"));
+  EXPECT_TRUE(machine.PlugIntoComPort(2, "telnet:5"));  // the last word counts
+  machine.PortIn(kCom1 + 6);
+  machine.PortIn(kCom2 + 6);
+  EXPECT_FALSE(machine.PlugIntoComPort(1, "telnet:7")) << "COM1 is open already";
+  machine.PortIn(kCom1 + 6);
+  EXPECT_EQ(opened, (std::vector<std::string>{"COM1 as configured", "COM2 telnet:5"}));
+}
+
+TEST(MachinePlug, OnlyAnOpenSocketIsOne) {
+  pc::MemoryConsole console;
+  pc::MachineSetup setup;
+  setup.console = &console;
+  pc::Machine machine(setup);
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+  EXPECT_TRUE(machine.IsOpenSocket(sockets[0]));
+  EXPECT_FALSE(machine.IsOpenSocket(pipeEnds[0]));
+  EXPECT_FALSE(machine.IsOpenSocket(-1));
+  for (int fd : {sockets[0], sockets[1], pipeEnds[0], pipeEnds[1]}) close(fd);
+  EXPECT_FALSE(machine.IsOpenSocket(sockets[0])) << "closed";
+}
+
+// The clock's monotonic reading, through the machine: a step of the time of day leaves it.
+TEST(MachineClock, TheMonotonicReadingIgnoresStepsOfTheTimeOfDay) {
+  Rig rig;
+  const int64_t start = rig.machine->MonotonicMs();
+  rig.clock.AdvanceMs(1500);
+  rig.clock.StepTimeOfDayMs(-2000);
+  rig.clock.SetTime(3, 0, 0);
+  EXPECT_EQ(rig.machine->MonotonicMs(), start + 1500);
+  EXPECT_EQ(rig.machine->GetTime().hours, 3);
 }
 
 TEST(MachineExit, ExitThrowsProgramExitWithTheCode) {
