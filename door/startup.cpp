@@ -18,22 +18,28 @@ namespace {
 
 constexpr size_t kParameterLength = 80;
 
-constexpr std::array<std::string_view, 7> kUsageScreen = {
+constexpr std::array<std::string_view, 10> kUsageScreen = {
     "No Switch Has Been Defined...",
     "",
     "/O /1 /D:\\MONDO\\B = OPUS    (D:\\MONDO\\B\\LASTUSER.BBS) COM PORT #1",
     "/W /2 /C:\\COOLDIR = WWIV    (C:\\COOLDIR\\CHAIN.TXT)    COM PORT #2",
     "/C /3 /B:\\WCDIR   = WILDCAT (B:\\WCDIR\\CALLINFO.BBS)   COM PORT #3",
+    "/D /4 /C:\\GAP     = GAP     (C:\\GAP\\DOOR.SYS)         COM PORT #4",
+    "/3 /1 /C:\\NODE1   = MYSTIC  (C:\\NODE1\\DOOR32.SYS)     COM PORT #1",
+    "/I /2 /C:\\RBBS    = RBBS    (C:\\RBBS\\DORINFO1.DEF)    COM PORT #2",
     "",
     "Please Refer To SWITCH.DOC For Futher Information...",
 };
 
-constexpr std::array<std::string_view, 7> kInvalidSwitchScreen = {
+constexpr std::array<std::string_view, 10> kInvalidSwitchScreen = {
     "Invalid Switch...",
     "",
     "/O /1 = OPUS    (LASTUSER.BBS) COM PORT #1",
     "/W /2 = WWIV    (CHAIN.TXT)    COM PORT #2",
     "/C /3 = WILDCAT (CALLINFO.BBS) COM PORT #3",
+    "/D /4 = GAP     (DOOR.SYS)     COM PORT #4",
+    "/3 /1 = MYSTIC  (DOOR32.SYS)   COM PORT #1",
+    "/I /2 = RBBS    (DORINFO1.DEF) COM PORT #2",
     "",
     "Please Refer To SWITCH.DOC For Futher Information...",
 };
@@ -80,24 +86,41 @@ std::string NormalisedPort(std::string text) {
 
 bool PortIsGood(const std::string& port) { return !port.empty() && port[0] >= '1' && port[0] <= '9'; }
 
-// The drop file's name, in the directory named by the third parameter when that is a directory. The
-// DOS forms carry a leading "/" (as in "/C:\COOLDIR"); a sysop on Linux writes an absolute path,
-// which is taken as it stands when the form without its first character is not a directory.
-std::string DropFileName(Door& door, const std::vector<std::string>& args, std::string_view fileName) {
+// The directory that the third parameter names, for the drop file; nothing when it names none. A
+// Linux path that names a directory is taken whole, however long (cut short, ".../node12" would
+// name node 1's directory). The DOS forms carry a leading "/" (as in "/C:\COOLDIR") and are cut to
+// 80 characters; a sysop on Linux writes an absolute path, which is taken as it stands when the
+// form without its first character is not a directory.
+std::optional<std::string> DropFileDirectory(Door& door, const std::vector<std::string>& args) {
+  if (args.size() < 3 || args[2].empty()) return std::nullopt;
+  const std::string& whole = args[2];
+  if (whole.find('\\') == std::string::npos && DirectoryExists(door, whole)) return whole;
+
   std::string asGiven = Parameter(args, 2);
-  if (asGiven.empty()) return std::string(fileName);
   if (asGiven.back() == '\\') asGiven.pop_back();
   std::string directory = asGiven;
   if (!directory.empty() && (IsLeadChar(directory[0]) || directory[0] == '/')) directory.erase(0, 1);
 
-  std::optional<std::string> found;
-  if (!directory.empty() && DirectoryExists(door, directory)) {
-    found = directory;
-  } else if (directory != asGiven && !asGiven.empty() && DirectoryExists(door, asGiven)) {
-    found = asGiven;
-  }
-  if (!found) return std::string(fileName);
-  return *found + "\\" + std::string(fileName);
+  if (!directory.empty() && DirectoryExists(door, directory)) return directory;
+  if (directory != asGiven && !asGiven.empty() && DirectoryExists(door, asGiven)) return asGiven;
+  return std::nullopt;
+}
+
+// The drop file's name, in `directory` when the third parameter named one.
+std::string DropFileName(Door& door, const DropFileFormat& format,
+                         const std::optional<std::string>& directory) {
+  const std::string fileName = DropFileNameIn(door.machine, format, directory.value_or(""));
+  if (!directory) return fileName;
+  return *directory + "\\" + fileName;
+}
+
+// A telnet caller whose socket the BBS handed down (DOOR32.SYS): that socket is the caller's COM
+// port, spoken to in telnet. A handle that is no open socket leaves the port as configured.
+void PlugInTheCallersSocket(Door& door, const DropFileCaller& caller) {
+  if (!caller.remote || !caller.socketHandle) return;
+  pc::Machine& machine = door.machine;
+  if (!machine.IsOpenSocket(*caller.socketHandle)) return;
+  machine.PlugIntoComPort(door.caller.PortNumber, "telnet:" + std::to_string(*caller.socketHandle));
 }
 
 }  // namespace
@@ -116,8 +139,8 @@ void StartDoor(Door& door, const std::vector<std::string>& args) {
   const std::string startDirectory = machine.GetCurrentDirectory();
 
   const DropFileFormat* dropFile = DropFileForSwitch(switchText);
-  std::string dropFileName;
-  if (dropFile) dropFileName = DropFileName(door, args, dropFile->fileName);
+  std::optional<std::string> directory;
+  if (dropFile) directory = DropFileDirectory(door, args);
   if (!machine.ChangeDirectory(startDirectory)) {
     machine.RunTimeError(pc::kPathNotFound, startDirectory);
   }
@@ -126,6 +149,7 @@ void StartDoor(Door& door, const std::vector<std::string>& args) {
     TellSysopOfRefusal(door, "invalid switch or port: " + CommandLineText(args));
     ShowScreenAndLeave(door, kInvalidSwitchScreen);
   }
+  const std::string dropFileName = DropFileName(door, *dropFile, directory);
 
   if (!FileExists(door, dropFileName)) {
     TellSysopOfRefusal(door, "drop file not found: " + FullPath(door, dropFileName));
@@ -140,9 +164,18 @@ void StartDoor(Door& door, const std::vector<std::string>& args) {
   const DropFileCaller caller = dropFile->read(machine, dropFileName);
   door.caller.CallerName = caller.name;
   door.caller.Remote = caller.remote;
+  door.caller.timeLeftSeconds = caller.timeLeftSeconds;
+  door.caller.node = caller.node;
 
   door.caller.PortNumber = port[0] - '0';
-  door.LastKeyTime = TimeOfDaySeconds(door);
+  PlugInTheCallersSocket(door, caller);
+  RestartInactivityClock(door);
+  // The caller's time on the board counts from the door's start.
+  door.timeWarningsGiven = 0;
+  door.visitEndsMs.reset();
+  if (caller.timeLeftSeconds > 0) {
+    door.visitEndsMs = door.lastKeyMs + int64_t{caller.timeLeftSeconds} * 1000;
+  }
   door.OutputStopped = false;
   SerialOpen(door);
 }

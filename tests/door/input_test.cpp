@@ -5,14 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "door/output.h"
+#include "door/startup.h"
 #include "tests/support/door/door_rig.h"
+#include "tests/support/door/drop_files.h"
+#include "tests/support/machine/scratch_directory.h"
 
 namespace door_test {
 namespace {
 
 using namespace ::door;
+using testing_support::ChainLines;
 using testing_support::DoorRig;
 using testing_support::kEsc;
+using testing_support::Lines;
+using testing_support::TempDirectory;
 
 std::string Remaining(const pc::MemoryConsole& console) {
   return std::string(console.keys.begin(), console.keys.end());
@@ -334,6 +340,70 @@ TEST(Input, AClockStepDoesNotCountAsInactivity) {
   }
 }
 
+
+// The caller's time on the board, from the drop file: a warning when two minutes and when one
+// minute are left, each in the key wait then under way (the prompt shown again after it), and the
+// end of the visit when the time is up: its own message on both screens, the visit's end recorded
+// as a time-up, exit code 0, and the line left up for the BBS, which takes the caller back.
+TEST(Input, TheCallersTimeOnTheBoard) {
+  TempDirectory dir;
+  dir.Write("CHAIN.TXT", Lines(ChainLines({{16, "150"}})));
+  TimedKeyboard keyboard(1000);
+  for (int i = 0; i < 10; ++i) keyboard.KeyAfter(20000, 'k');  // no inactivity
+  DoorRig rig({.com = 1, .console = &keyboard});
+  keyboard.clock = &rig.clock;
+  Door& door = *rig.door;
+  StartDoor(door, {"/W", "1"});
+  door.AnsiEnabled = false;
+  int keysTaken = 0;
+  const auto code = rig.Run([&] {
+    while (true) {
+      Print(door, "Command --==> ");
+      PrintLine(door, std::string(1, static_cast<char>(GetKey(door))));
+      ++keysTaken;
+    }
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(keysTaken, 7);
+  EXPECT_EQ(door.ending, Ending::kTimeUp);
+  const std::string prompt = "Command --==> ";
+  const std::string key = "k\r\n";
+  const auto warning = [&](size_t which) {
+    return "\r\n" + std::string(kArrow) + std::string(door::kTimeLeftWarnings[which].text) + "\r\n";
+  };
+  const std::string expected = prompt + key + prompt + warning(0) + prompt + key + prompt + key +
+                               prompt + key + prompt + warning(1) + prompt + key + prompt + key +
+                               prompt + key + prompt;
+  EXPECT_EQ(keyboard.screen, expected + "<CLS>" + std::string(door::kTimeUpMessage));
+  EXPECT_EQ(rig.line->sent, expected + "\x0c" + std::string(door::kTimeUpMessage));
+  EXPECT_TRUE(rig.line->dtr);
+}
+
+// A caller who comes with less than a minute left is warned once, at the first key wait; one who
+// comes with no time usable has no bound.
+TEST(Input, TimeLeftWarningsForAShortTime) {
+  TempDirectory dir;
+  for (const auto& [seconds, warnings] : std::vector<std::pair<std::string, std::string>>{
+           {"45", std::string(door::kTimeLeftWarnings[1].text)}, {"0", ""}, {"-5", ""}}) {
+    SCOPED_TRACE(seconds);
+    dir.Write("CHAIN.TXT", Lines(ChainLines({{15, "0"}, {16, seconds}})));
+    TimedKeyboard keyboard(1000);
+    keyboard.KeyAfter(80000, 'k');
+    DoorRig rig({.console = &keyboard});
+    keyboard.clock = &rig.clock;
+    StartDoor(*rig.door, {"/W", "1"});
+    rig.door->AnsiEnabled = false;
+    const auto code = rig.Run([&] { GetKey(*rig.door); });
+    if (warnings.empty()) {
+      EXPECT_EQ(code, std::nullopt);
+      EXPECT_EQ(keyboard.screen, "");
+    } else {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(keyboard.screen, std::string(kArrow) + warnings + "\r\n<CLS>" +
+                                     std::string(door::kTimeUpMessage));
+    }
+  }
+}
 
 TEST(Input, LostCarrierWhileWaitingForAKey) {
   for (bool keyWaiting : {false, true}) {

@@ -53,9 +53,15 @@ class DoorRig {
       if (com != com_ || !pendingLine_) return nullptr;
       return std::move(pendingLine_);
     };
+    // An endpoint the door plugged in by name is noted, and the scripted line stands for it.
+    setup.openNamedLine = [this](int com, std::string_view name) -> std::unique_ptr<pc::Line> {
+      pluggedEndpoints.emplace_back(com, std::string(name));
+      if (com != com_ || !pendingLine_) return nullptr;
+      return std::move(pendingLine_);
+    };
     machine = std::make_unique<pc::Machine>(setup);
     door = std::make_unique<door::Door>(*machine);
-    door->LastKeyTime = door::TimeOfDaySeconds(*door);  // as StartDoor leaves it
+    door::RestartInactivityClock(*door);  // as StartDoor leaves it
   }
 
   // Makes the session remote on `port` (the rig's COM port by default) and opens it.
@@ -94,6 +100,7 @@ class DoorRig {
   ScriptedLine* line = nullptr;  // the machine owns it once the port is used
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<door::Door> door;
+  std::vector<std::pair<int, std::string>> pluggedEndpoints;  // opened by name: COM port, name
   bool LineWasOpened() const { return line != nullptr && pendingLine_ == nullptr; }
 
  private:

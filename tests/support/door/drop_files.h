@@ -49,6 +49,49 @@ inline std::string LastUser(std::string_view nameField) {
   return record;
 }
 
+// DOOR.SYS in its newer form of 52 lines, as ENiGMA writes it: the port on line 1 ("COM1:", or
+// "COM0:" for a local session), the node on line 4, the full name on line 10, the time left on
+// lines 18 (seconds) and 19 (minutes), the alias on line 36. Lines replaced by number (1-based).
+inline std::vector<std::string> DoorSysLines(
+    std::initializer_list<std::pair<int, std::string>> changes = {}) {
+  std::vector<std::string> lines = {
+      "COM1:", "57600", "8", "3", "57600", "Y", "Y", "Y", "Y", "Alice Smith", "Anywhere",
+      "123-456-7890", "123-456-7890", "NOPE", "30", "12", "12/22/26", "15360", "256", "GR", "24",
+      "N", "1,2,3,4,5,6,7", "1", "01/01/99", "7", "Z", "0", "0", "0", "999999", "01/01/90",
+      "X:\\MAIN\\", "X:\\GEN\\", "SysOp", "ALICE", "00:05", "Y", "Y", "Y", "7", "256", "07/07/90",
+      "12:00", "12:00", "9999", "0", "0", "0", "None", "0", "0"};
+  for (const auto& [number, text] : changes) lines[number - 1] = text;
+  return lines;
+}
+
+// DOOR.SYS in its original form: the first 31 lines.
+inline std::vector<std::string> ShortDoorSysLines(
+    std::initializer_list<std::pair<int, std::string>> changes = {}) {
+  std::vector<std::string> lines = DoorSysLines(changes);
+  lines.resize(31);
+  return lines;
+}
+
+// DOOR32.SYS, 11 lines: comm type 2 (telnet) with the handle -1 that ENiGMA writes while it runs
+// the door on a pseudo-terminal, the alias on line 7, 546 minutes left, node 2.
+inline std::vector<std::string> Door32Lines(
+    std::initializer_list<std::pair<int, std::string>> changes = {}) {
+  std::vector<std::string> lines = {"2",         "-1",    "115200", "Cedar Hollow BBS",
+                                    "7",         "Alice Smith", "ALICE", "30", "546", "1", "2"};
+  for (const auto& [number, text] : changes) lines[number - 1] = text;
+  return lines;
+}
+
+// DORINFOn.DEF, 13 lines: "COM1" on line 4, the caller's first and last names on lines 7 and 8,
+// 60 minutes left on line 12.
+inline std::vector<std::string> DorInfoLines(
+    std::initializer_list<std::pair<int, std::string>> changes = {}) {
+  std::vector<std::string> lines = {"Cedar Hollow BBS", "The", "Sysop", "COM1", "38400 BAUD,N,8,1",
+                                    "0", "Alice", "Smith", "Springfield", "1", "30", "60", "-1"};
+  for (const auto& [number, text] : changes) lines[number - 1] = text;
+  return lines;
+}
+
 // CHAIN.TXT of WWIV for `caller` of the game: line 15 is 1 for a remote caller, 0 for a local
 // session.
 inline std::string WwivChainTxt(std::string_view caller, bool remote) {
