@@ -30,6 +30,7 @@ pc::MachineSetup SetupFor(pc::Console& console, pc::Clock& clock, pc::RandomSour
   setup.clock = &clock;
   setup.random = &random;
   setup.openLine = [](int) { return nullptr; };  // no serial port is ever opened
+  setup.openNamedLine = [](int, std::string_view) { return nullptr; };  // nor a handed-down socket
   return setup;
 }
 
