@@ -93,7 +93,7 @@ double ShowMessagesMs(const ScratchDir& dir, LocalGame& game, const std::string&
     dir.Write(data::kMessageFile, fixture);
     game.console.keys = {' '};  // the PRESS SPACE at the end of the screen
     game.console.screen.clear();
-    game.door.LastKeyTime = door::TimeOfDaySeconds(game.door);
+    door::RestartInactivityClock(game.door);
     const auto start = Clock::now();
     game::ShowMessages(game.session);
     ms.push_back(MsSince(start));

@@ -153,14 +153,19 @@ TEST(Input, GetKeyTakesTheLocalKeyFirstAndBothSides) {
   EXPECT_EQ(GetKey(*rig.door), 'r');
 }
 
+// A key sets the time of day of the last key and restarts the inactivity clock; a key that is
+// waiting when the wait begins brings no warning, however long the caller took.
 TEST(Input, GetKeySetsLastKeyTime) {
   DoorRig rig;
   rig.clock.SetTime(10, 0, 0);
-  rig.door->LastKeyTime = TimeOfDaySeconds(*rig.door);
-  rig.clock.SetTime(10, 1, 30, 50);
+  RestartInactivityClock(*rig.door);
+  rig.clock.AdvanceMs(90'500);
   rig.Keys("k");
   GetKey(*rig.door);
   EXPECT_EQ(rig.door->LastKeyTime, TimeOfDaySeconds(*rig.door));
+  EXPECT_EQ(rig.door->LastKeyTime, Real48(36090.5));
+  EXPECT_EQ(rig.door->lastKeyMs, rig.clock.MonotonicMs());
+  EXPECT_EQ(rig.console.screen, "");
 }
 
 TEST(Input, ClockReadings) {

@@ -261,8 +261,8 @@ TEST(SocketEndpoint, ASocketPluggedInByNameCarriesTheCaller) {
   machine.PortOut(kBase, 'h');
   std::string arrived;
   char buffer[8];
-  const int64_t deadline = NowMs() + kTimeoutMs;
-  while (arrived.empty() && NowMs() < deadline) {
+  const int64_t deadline = pc::MonotonicMs() + kTimeoutMs;
+  while (arrived.empty() && pc::MonotonicMs() < deadline) {
     machine.PortIn(kLsr);
     const ssize_t n = recv(pair[1], buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) arrived.append(buffer, static_cast<size_t>(n));

@@ -30,14 +30,14 @@ void LogIn(InMemoryGame& game, const GameFiles& files, const std::string& caller
   game.session.turnEnded = false;
   game.door.AnsiEnabled = ansi;
   game.door.LineFeedsEnabled = false;
-  game.door.LastKeyTime = door::TimeOfDaySeconds(game.door);  // the inactivity clock starts now
+  door::RestartInactivityClock(game.door);  // the inactivity clock starts now
   game.TakeScreen();
   game.TakeSent();
 }
 
 void RunDialog(InMemoryGame& game, std::string_view keys, const std::function<void()>& body) {
   game.TypeKeys(keys);
-  game.door.LastKeyTime = door::TimeOfDaySeconds(game.door);
+  door::RestartInactivityClock(game.door);
   const std::optional<int> exitCode = game.Run(body);
   EXPECT_FALSE(exitCode.has_value()) << "the program ended with code " << exitCode.value_or(-1)
                                      << "; screen so far:\n" << game.console.screen;

@@ -40,8 +40,7 @@ InMemoryGame::InMemoryGame(GameSetup setup)
       door(machine),
       session(door) {
   console.keyboardEnds = setup.pacedKeys;
-  door.LastKeyTime =
-      door::TimeOfDaySeconds(door);  // the inactivity clock starts now, as at start-up
+  door::RestartInactivityClock(door);  // the inactivity clock starts now, as at start-up
   if (remote_ != nullptr) {
     door.caller.Remote = true;
     door.caller.PortNumber = 1;

@@ -29,7 +29,7 @@ struct GameSetup {
   bool pacedKeys = false;
 };
 
-// The inactivity clock (door.LastKeyTime) starts at the scripted time of construction.
+// The inactivity clock (door::RestartInactivityClock) starts at the scripted time of construction.
 class InMemoryGame {
   struct RemoteSide;
   // Declared before the machine, which hands COM1's scripted line to it when the port opens.

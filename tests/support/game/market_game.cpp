@@ -38,7 +38,7 @@ MarketGame::MarketGame(const std::function<void(GameFiles&)>& arrange, bool remo
   EXPECT_EQ(session.currentRecord, kCallerRecord + 1);
   session.today = kToday;
   session.door.AnsiEnabled = remote;
-  session.door.LastKeyTime = door::TimeOfDaySeconds(session.door);  // as the start-up leaves it
+  door::RestartInactivityClock(session.door);  // as the start-up leaves it
   Screen();
   game.TakeSent();
   TakeDraws();
