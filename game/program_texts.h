@@ -12,7 +12,7 @@ inline constexpr std::string_view kHelpText =
     "The Bullvane stock-market door: the BBS starts it for one caller, in the game directory.\n"
     "\n"
     "  SWITCH     the BBS's drop file: /W CHAIN.TXT (WWIV), /C CALLINFO.BBS (WILDCAT),\n"
-    "             /O LASTUSER.BBS (OPUS)\n"
+    "             /D DOOR.SYS, /3 DOOR32.SYS, /I DORINFO1.DEF, /O LASTUSER.BBS (OPUS)\n"
     "  PORT       the caller's COM port, 1 to 4, or any port for a local session\n"
     "  DIRECTORY  where the BBS wrote the drop file (else the game directory)\n"
     "\n"

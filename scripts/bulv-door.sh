@@ -1,15 +1,17 @@
 #!/bin/sh
 # bulv-door: starts the Bullvane door for a caller whom a Linux BBS hands over on standard input and
-# output (Synchronet "native, standard I/O", Mystic, WWIV 5 and the like).
+# output (Synchronet "native, standard I/O", Mystic, WWIV 5, ENiGMA, Talisman and the like).
 #
 #   bulv-door GAMEDIR SWITCH [DROP]
 #
 #   GAMEDIR  the game directory: BULV.CFG, BULV.CMP, BULV.PLY, BULV.MSG, BULVCOMP.HST, BULV.DOC
-#   SWITCH   the drop file the BBS writes: /W for CHAIN.TXT, /C for CALLINFO.BBS
+#   SWITCH   the drop file the BBS writes: /W CHAIN.TXT, /C CALLINFO.BBS, /D DOOR.SYS,
+#            /3 DOOR32.SYS, /I DORINFO1.DEF (or DORINFOn.DEF), /O LASTUSER.BBS
 #   DROP     where the BBS wrote it: the node directory, or the drop file itself (any letter case)
 #
 # The caller is on COM1, which is standard input and output (BULV_COM1=stdio) unless BULV_COM1 is
-# set already (for instance BULV_COM1=fd:5 for a socket the BBS hands over as descriptor 5). The
+# set already (for instance BULV_COM1=fd:5 for a socket the BBS hands over as descriptor 5); a
+# DOOR32.SYS naming a socket the BBS handed down puts the caller on that socket instead. The
 # game program is the bulv beside this script, else the one on the PATH; BULV names another.
 # The exit code is bulv's own: 0 on every orderly end, a hang-up included.
 
