@@ -21,6 +21,7 @@
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
 #include "tests/support/machine/socket_caller.h"
+#include "tests/support/machine/source_tree.h"
 #include "tests/support/programs/bbs_door.h"
 #include "tests/support/programs/bulv_session.h"
 
@@ -56,6 +57,13 @@ struct Board {
   void WriteDropFile(const std::string& name, const std::string& text) const {
     game.dir.WriteFile("sbbs/node1/" + name, text);
   }
+  // A file elsewhere below the game directory (another package's drop-file directory), its
+  // directories made as needed.
+  void WriteFileAt(const std::string& relativePath, const std::string& text) const {
+    std::filesystem::create_directories(
+        std::filesystem::path(game.dir.path() + "/" + relativePath).parent_path());
+    game.dir.WriteFile(relativePath, text);
+  }
   void RemoveDropFile(const std::string& name) const { std::filesystem::remove(node + "/" + name); }
   std::set<std::string> NodeFiles() const {
     std::set<std::string> names;
@@ -80,14 +88,23 @@ class StdioDoor {
  public:
   // `drop` is what the BBS passes for the drop file: the node directory, or the file itself.
   StdioDoor(const Board& board, const std::string& switchText, const std::string& drop,
-            bool controllingTerminal = true) {
+            bool controllingTerminal = true)
+      : StdioDoor(DoorThroughWrapper(board.game.dir.path(), switchText, drop),
+                  controllingTerminal) {}
+  // The door started by `setup` (the wrapper, or a script of the sysop's); with
+  // `standardErrorOnTerminal`, its standard error is the caller's terminal too (as under WWIV).
+  explicit StdioDoor(ProcessSetup setup, bool controllingTerminal = true,
+                     bool standardErrorOnTerminal = false) {
     slave_ = terminal.OpenSlave();
     EXPECT_GE(slave_, 0);
     MakeCooked(slave_);
     EXPECT_EQ(tcgetattr(slave_, &before), 0);
-    ProcessSetup setup = DoorThroughWrapper(board.game.dir.path(), switchText, drop);
     setup.stdinFd = slave_;
     setup.stdoutFd = slave_;
+    if (standardErrorOnTerminal) {
+      setup.stderrFd = slave_;
+      setup.captureStderr = false;
+    }
     setup.controllingTerminal = controllingTerminal;
     process.emplace(setup);
   }
@@ -339,6 +356,111 @@ TEST(SocketDoor, ThePeerClosingTheSocketEndsTheDoor) {
     EXPECT_EQ(door.process->Wait(kHangUpBoundMs), 0) << door.process->Errors();
     EXPECT_EQ(board.Checkpoint(), checkpoint);
   }
+}
+
+// ---- The door entries of the sysop's guide, each started as its package starts the door ----
+
+std::string Guide() { return testing_support::SourceText("docs/SYSOP.md"); }
+
+// A first visit on the BBS's pseudo-terminal to the closing screen: one turn waited, then quit.
+// The door ends by itself with exit code 0, gives the terminal its settings back, and leaves the
+// caller's record with one turn used.
+void AVisitToTheClosingScreen(StdioDoor& door) {
+  Caller caller(door.terminal);
+  LogInAsNewCaller(caller);
+  caller.Expect(Prompt(10));
+  caller.Type("w");
+  EXPECT_EQ(caller.Expect("<==--"), "Wait <==--");
+  caller.Expect(Prompt(9));
+  QuitAndLeave(caller);
+  EXPECT_EQ(door.process->Wait(kE2eTimeoutMs), 0) << door.process->Errors();
+  EXPECT_TRUE(SameTerminalSettings(door.SettingsNow(), door.before));
+  ExpectLineEndsAsSent(caller.transcript);
+  EXPECT_EQ(caller.transcript.find("bulv:"), std::string::npos) << caller.transcript;
+  ExpectTheVisitInTheFiles(/*turnsLeft=*/9, /*shares=*/0);
+}
+
+// Synchronet: CHAIN.TXT in the node directory, %n with its slash (and the first test above).
+TEST(PackageEntry, Synchronet) {
+  ASSERT_NE(Guide().find("| Command Line | `/usr/local/bin/bulv-door /home/bbs/doors/bullvane /W "
+                         "%n` |"),
+            std::string::npos);
+  Board board;
+  board.WriteDropFile("CHAIN.TXT", NativeChainTxt(kAlias, /*remote=*/true));
+  StdioDoor door(board, "/W", board.node + "/");
+  AVisitToTheClosingScreen(door);
+}
+
+// WWIV 5: a chain in STDIO exec mode whose command names chain.txt itself (%C), of at most 79
+// characters; WWIV's chain.txt (37 lines, LF but line 20 in CR LF, the alias in capitals); the
+// door's standard error on the caller's screen, where nothing of the door's own must appear.
+TEST(PackageEntry, Wwiv5) {
+  const std::string command = "/usr/local/bin/bulv-door /home/bbs/doors/bullvane /W %C";
+  ASSERT_NE(Guide().find("| Filename (the command line) | `" + command + "` |"),
+            std::string::npos);
+  EXPECT_LE(command.size(), 79u) << "WWIV's command field holds 79 characters";
+  Board board;
+  board.WriteDropFile("chain.txt", testing_support::Wwiv5ChainTxt(kAlias));
+  StdioDoor door(DoorThroughWrapper(board.game.dir.path(), "/W", board.node + "/chain.txt"),
+                 /*controllingTerminal=*/true, /*standardErrorOnTerminal=*/true);
+  AVisitToTheClosingScreen(door);
+}
+
+// Mystic: the menu action DD with the node's temporary directory (%P); its own door32.sys there,
+// in lower case with LF line ends, comm type 2 with the socket number of the BBS's own process,
+// which is no descriptor of the door's.
+TEST(PackageEntry, Mystic) {
+  ASSERT_NE(Guide().find("    /usr/local/bin/bulv-door /home/bbs/doors/bullvane /3 %P\n"),
+            std::string::npos);
+  Board board;
+  board.WriteFileAt(
+      "mystic/temp1/door32.sys",
+      testing_support::Lines(testing_support::Door32Lines({{2, "77"}, {7, kAlias}}), "\n"));
+  StdioDoor door(board, "/3", board.game.dir.path() + "/mystic/temp1/");
+  AVisitToTheClosingScreen(door);
+}
+
+// ENiGMA: abracadabra on a pseudo-terminal with the drop file's full path ({dropFilePath}); its
+// door32.sys in CR LF, comm type 2 and handle -1 (commType socket, io stdio).
+TEST(PackageEntry, Enigma) {
+  const std::string guide = Guide();
+  ASSERT_NE(guide.find("            dropFileType: DOOR32\n            commType: socket\n"
+                       "            cmd: /usr/local/bin/bulv-door\n"
+                       "            args: [ \"/home/bbs/doors/bullvane\", \"/3\", "
+                       "\"{dropFilePath}\" ]\n"),
+            std::string::npos);
+  Board board;
+  board.WriteFileAt(
+      "enigma/drop/node1/door32.sys",
+      testing_support::Lines(testing_support::Door32Lines({{2, "-1"}, {7, kAlias}})));
+  StdioDoor door(board, "/3", board.game.dir.path() + "/enigma/drop/node1/door32.sys");
+  AVisitToTheClosingScreen(door);
+}
+
+// Talisman: RUNDOOR runs the sysop's script with the node number; the script, as the guide has
+// it (its paths this machine's), runs the door on the node's door32.sys in Talisman's temporary
+// directory.
+TEST(PackageEntry, Talisman) {
+  const std::string line =
+      "    exec /usr/local/bin/bulv-door /home/bbs/doors/bullvane /3 /talisman/temp/$1\n";
+  ASSERT_NE(Guide().find(line), std::string::npos);
+  Board board;
+  const std::string root = board.game.dir.path();
+  std::string exec = line.substr(4);
+  const auto replace = [&exec](const std::string& from, const std::string& to) {
+    exec.replace(exec.find(from), from.size(), to);
+  };
+  replace("/usr/local/bin/bulv-door", std::string(BULV_SOURCE_DIR) + "/scripts/bulv-door.sh");
+  replace("/home/bbs/doors/bullvane", root);
+  replace("/talisman/", root + "/talisman/");
+  board.game.dir.WriteFile("talisman.sh", "#!/bin/sh\n" + exec);
+  board.WriteFileAt(
+      "talisman/temp/1/door32.sys",
+      testing_support::Lines(testing_support::Door32Lines({{2, "77"}, {7, kAlias}}), "\n"));
+  ProcessSetup setup = DoorThroughWrapper(root, "", "");
+  setup.args = {root + "/talisman.sh", "1"};
+  StdioDoor door(setup);
+  AVisitToTheClosingScreen(door);
 }
 
 }  // namespace

@@ -92,6 +92,17 @@ inline std::vector<std::string> DorInfoLines(
   return lines;
 }
 
+// chain.txt as WWIV 5 writes it on Linux for `alias` (in capitals, as WWIV writes it): 37 lines
+// with LF line ends, but line 20 with CR LF.
+inline std::string Wwiv5ChainTxt(std::string_view alias) {
+  const std::vector<std::string> lines = ChainLines({{2, std::string(alias)}});
+  std::string text;
+  for (size_t number = 1; number <= lines.size(); ++number) {
+    text += lines[number - 1] + (number == 20 ? "\r\n" : "\n");
+  }
+  return text;
+}
+
 // CHAIN.TXT of WWIV for `caller` of the game: line 15 is 1 for a remote caller, 0 for a local
 // session.
 inline std::string WwivChainTxt(std::string_view caller, bool remote) {
