@@ -380,6 +380,33 @@ void AVisitToTheClosingScreen(StdioDoor& door) {
   ExpectTheVisitInTheFiles(/*turnsLeft=*/9, /*shares=*/0);
 }
 
+// Every other drop file as a package writes it, each the start of a whole visit: ENiGMA's DOOR.SYS
+// of 52 lines in CR LF (the alias on line 36), the original 31-line form in lower case with LF
+// (the name on line 10), a DORINFO1.DEF, and a node's only DORINFOn.DEF.
+TEST(DropFileVisit, DoorSysAndDorInfo) {
+  using testing_support::DoorSysLines;
+  using testing_support::DorInfoLines;
+  using testing_support::Lines;
+  using testing_support::ShortDoorSysLines;
+  const struct {
+    const char* fileName;
+    std::string text;
+    const char* switchText;
+  } cases[] = {
+      {"DOOR.SYS", Lines(DoorSysLines({{36, kAlias}})), "/D"},
+      {"door.sys", Lines(ShortDoorSysLines({{10, kAlias}}), "\n"), "/D"},
+      {"DORINFO1.DEF", Lines(DorInfoLines({{7, "ALICE"}, {8, "SMITH"}})), "/I"},
+      {"dorinfo3.def", Lines(DorInfoLines({{7, "ALICE"}, {8, "SMITH"}}), "\n"), "/I"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    Board board;
+    board.WriteDropFile(c.fileName, c.text);
+    StdioDoor door(board, c.switchText, board.node);
+    AVisitToTheClosingScreen(door);
+  }
+}
+
 // Synchronet: CHAIN.TXT in the node directory, %n with its slash (and the first test above).
 TEST(PackageEntry, Synchronet) {
   ASSERT_NE(Guide().find("| Command Line | `/usr/local/bin/bulv-door /home/bbs/doors/bullvane /W "
