@@ -30,7 +30,7 @@ struct CallerInfo {
   bool Remote = false;     // on the serial port; off = a local session at the sysop's keyboard
   int PortNumber = 0;      // 1..9 as typed; 1..4 have a UART
   int timeLeftSeconds = 0;  // the caller's time left on the board as the BBS gave it; 0: unbounded
-  int node = 0;             // the BBS's node the caller is on, where the drop file says; 0: not said
+  int node = 0;             // the BBS's node the caller is on, where the drop file says it; or 0
 };
 
 // What the caller's screen shows on its current line since the last line end: each column's byte

@@ -26,9 +26,9 @@ constexpr std::array<DropFileFormat, 6> kDropFiles = {{
     {"/I", "DORINFO1.DEF", "DORINFO1.DEF Not Found.", ReadDorInfoDef, DorInfoNameIn},
 }};
 
-// A number on a drop file's line as the run time's number reader takes it: blanks, an optional sign,
-// digits (with a fraction and an exponent where the line may hold a real), then a blank or the line
-// end; the rest of the line is skipped. Nothing when the line holds no such number.
+// A number on a drop file's line as the run time's number reader takes it: blanks, an optional
+// sign, digits (with a fraction and an exponent where the line may hold a real), then a blank or
+// the line end; the rest of the line is skipped. Nothing when the line holds no such number.
 struct NumberField {
   bool negative = false;
   std::string_view wholeDigits;  // the digits before any fraction

@@ -50,6 +50,17 @@ void WarnCaller(Door& door, std::string_view text) {
   LeaveDoor(door, 0);
 }
 
+// The last of the time-left warnings whose moment has come, once: a caller who comes with less than
+// a minute left hears of the minute only.
+void WarnOfTheTimeLeft(Door& door, int64_t leftMs) {
+  int due = door.timeWarningsGiven;
+  const int warnings = static_cast<int>(kTimeLeftWarnings.size());
+  while (due < warnings && leftMs <= kTimeLeftWarnings[due].leftMs) ++due;
+  if (due == door.timeWarningsGiven) return;
+  door.timeWarningsGiven = due;
+  WarnCaller(door, kTimeLeftWarnings[due - 1].text);
+}
+
 // The limits a key wait watches on every pass: no key for too long, the caller's time on the board,
 // and the warnings before each, which are shown only in a pass that brought no key.
 void WatchTheClocks(Door& door, int64_t nowMs, bool keyCame) {
@@ -64,15 +75,7 @@ void WatchTheClocks(Door& door, int64_t nowMs, bool keyCame) {
     door.inactivityWarned = true;
     WarnCaller(door, kInactivityWarning);
   }
-  if (!door.visitEndsMs) return;
-  const int64_t leftMs = *door.visitEndsMs - nowMs;
-  int due = door.timeWarningsGiven;
-  while (due < static_cast<int>(kTimeLeftWarnings.size()) && leftMs <= kTimeLeftWarnings[due].leftMs) {
-    ++due;
-  }
-  if (due == door.timeWarningsGiven) return;
-  door.timeWarningsGiven = due;
-  WarnCaller(door, kTimeLeftWarnings[due - 1].text);
+  if (door.visitEndsMs) WarnOfTheTimeLeft(door, *door.visitEndsMs - nowMs);
 }
 
 // The caller is gone: carrier lost, the BBS closed his terminal (a hang-up signal), or, at the
