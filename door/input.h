@@ -13,8 +13,9 @@
 
 namespace door {
 
-constexpr int64_t kInactivityLimitMs = 120'000;    // no key for longer than this ends the visit
-constexpr int64_t kInactivityWarningMs = 90'000;   // the caller is warned when this has passed
+constexpr int kInactivityLimitSeconds = 120;  // no key for longer than this ends the visit
+constexpr int64_t kInactivityLimitMs = kInactivityLimitSeconds * 1000LL;
+constexpr int64_t kInactivityWarningMs = kInactivityLimitMs - 30'000;  // the caller is warned then
 constexpr int kListRequest = -2;  // what ReadNumber gives for "?": the caller asks for the list
 
 // The caller's time on the board: a warning line when each of these is left (at the key wait
