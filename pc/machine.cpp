@@ -28,6 +28,7 @@ struct Machine::Impl {
   Clock* clock = nullptr;
   RandomSource* random = nullptr;
   Console* console = nullptr;
+  uint64_t reseeds = 0;  // Randomize calls so far
   std::optional<SignalHandlers> signals;
   bool screenIsStderr = false;
   std::optional<HostLoop> host;  // built once the console is known
@@ -295,7 +296,10 @@ void Machine::NoteForSysop(std::string_view text) {
   WriteStandardErrorLine(std::string(program_invocation_short_name) + ": " + std::string(text));
 }
 
-void Machine::Randomize() { impl_->random->Seed(static_cast<uint64_t>(impl_->clock->MicrosecondsOfDay())); }
+void Machine::Randomize() {
+  Impl& m = *impl_;
+  m.random->Seed(ReseedValue(m.clock->MicrosecondsOfDay(), m.reseeds++));
+}
 
 uint32_t Machine::Random(uint32_t n) { return n == 0 ? 0 : impl_->random->Next(n); }
 

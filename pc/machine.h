@@ -131,7 +131,7 @@ class Machine {
   void NoteForSysop(std::string_view text);
 
   // The run time's random numbers.
-  void Randomize();  // seeds from the time of day
+  void Randomize();  // seeds from the time of day, a fresh sequence even within one tick
   uint32_t Random(uint32_t n);  // 0..n-1; 0 when n is 0
 
   // SIGHUP or SIGTERM arrived (the BBS closed the caller's terminal, or wants the door gone).

@@ -12,7 +12,15 @@ uint64_t SplitMix64(uint64_t& x) {
 
 uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
+// A day has fewer microseconds than this: the reseed count goes above them.
+constexpr int kMicrosecondsOfDayBits = 37;
+static_assert(86'400'000'000LL < (1LL << kMicrosecondsOfDayBits));
+
 }  // namespace
+
+uint64_t ReseedValue(int64_t microsecondsOfDay, uint64_t reseedsBefore) {
+  return static_cast<uint64_t>(microsecondsOfDay) ^ (reseedsBefore << kMicrosecondsOfDayBits);
+}
 
 void Generator::Seed(uint64_t seed) {
   // xoshiro256** must not start from all zeros; SplitMix64 spreads any seed over the state.

@@ -15,6 +15,11 @@ class RandomSource {
   virtual uint32_t Next(uint32_t n) = 0;
 };
 
+// The seed of the run time's reseed from the time of day. Reseeds can follow each other within one
+// tick of the clock (a risk event draws itself, then its company): the count of reseeds before it
+// makes each one's seed its own, so no two reseeds of a run start the same sequence.
+uint64_t ReseedValue(int64_t microsecondsOfDay, uint64_t reseedsBefore);
+
 // The generator the programs use.
 class Generator final : public RandomSource {
  public:

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -414,6 +415,56 @@ TEST(MachineClock, TheMonotonicReadingIgnoresStepsOfTheTimeOfDay) {
   rig.clock.SetTime(3, 0, 0);
   EXPECT_EQ(rig.machine->MonotonicMs(), start + 1500);
   EXPECT_EQ(rig.machine->GetTime().hours, 3);
+}
+
+// The risk events reseed from the time of day twice within a microsecond: a draw of the event and
+// then of its company. A machine on a clock that stands still shows every such pair.
+struct FrozenClockMachine {
+  FrozenClockMachine() {
+    pc::MachineSetup setup;
+    setup.clock = &clock;
+    setup.console = &console;
+    machine = std::make_unique<pc::Machine>(setup);
+  }
+  pc::ScriptedClock clock;
+  pc::MemoryConsole console;
+  std::unique_ptr<pc::Machine> machine;
+};
+
+TEST(MachineRandom, ReseedInTheSameTickGivesAFreshSequence) {
+  FrozenClockMachine rig;
+  auto drawAfterReseed = [&] {
+    rig.machine->Randomize();
+    std::vector<uint32_t> draws;
+    for (int i = 0; i < 8; ++i) draws.push_back(rig.machine->Random(1'000'000));
+    return draws;
+  };
+  const std::vector<uint32_t> first = drawAfterReseed();
+  const std::vector<uint32_t> second = drawAfterReseed();
+  EXPECT_NE(first, second);
+}
+
+TEST(MachineRandom, DrawAfterASecondReseedInOneTickIsIndependentAndUniform) {
+  FrozenClockMachine rig;
+  constexpr int kTicks = 17 * 1000;
+  constexpr uint32_t kCompanies = 17;
+  int alike = 0;
+  std::array<int, kCompanies> hits{};
+  for (int tick = 0; tick < kTicks; ++tick) {
+    rig.clock.SetTime(10, tick / 6000, tick / 100 % 60, tick % 100);
+    rig.machine->Randomize();
+    const uint32_t event = rig.machine->Random(1000);
+    rig.machine->Randomize();
+    const uint32_t again = rig.machine->Random(1000);
+    if (again == event) ++alike;
+    rig.machine->Randomize();
+    ++hits[rig.machine->Random(kCompanies)];
+  }
+  EXPECT_LT(alike, kTicks / 100) << "the second draw of a tick repeats the first";
+  double chiSquare = 0;
+  const double expected = static_cast<double>(kTicks) / kCompanies;
+  for (int count : hits) chiSquare += (count - expected) * (count - expected) / expected;
+  EXPECT_LT(chiSquare, 39.25) << "16 degrees of freedom, p = 0.001";
 }
 
 TEST(MachineExit, ExitThrowsProgramExitWithTheCode) {
