@@ -20,6 +20,7 @@
 #include "pc/dos_file.h"
 #include "pc/dos_path.h"
 #include "pc/machine.h"
+#include "pc/monotonic_clock.h"
 #include "pc/text_file.h"
 
 namespace {
@@ -395,6 +396,7 @@ TEST(DosServices, FileNamesInADirectory) {
   EXPECT_EQ(machine.FileNamesIn("NOPE"), std::vector<std::string>{});
   const std::vector<std::string> here = machine.FileNamesIn("");
   EXPECT_NE(std::find(here.begin(), here.end(), "NODE"), here.end());
+
 }
 
 TEST(SystemClock, ReadsTheLocalClock) {
@@ -412,6 +414,7 @@ TEST(SystemClock, ReadsTheLocalClock) {
   EXPECT_LE(std::abs(seconds - expected), 2);
   EXPECT_LT(time.hundredths, 100);
   EXPECT_LE(std::abs(clock.MicrosecondsOfDay() / 1'000'000 - expected), 2);
+  EXPECT_LE(std::abs(clock.MonotonicMs() - pc::MonotonicMs()), 1000);
 }
 
 TEST(Generator, SeededDrawsRepeatAndStayInRange) {
