@@ -29,8 +29,8 @@ class Console {
   virtual void Flush() {}
   virtual int PollDescriptor() const { return -1; }
   // Housekeeping called by the host loop at most once per service interval: take in what the
-  // keyboard sent, so that KeyWaiting costs no system call.
-  virtual void Service() {}
+  // keyboard sent, so that KeyWaiting costs no system call. True when something came in.
+  virtual bool Service() { return false; }
   // A key sequence is half in (a lone ESC so far): the host looks again within this many
   // milliseconds. -1 when nothing waits.
   virtual int WakeAfterMs() const { return -1; }

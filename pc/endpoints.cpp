@@ -125,10 +125,12 @@ class DescriptorLine : public Line, public QueuedEndpoint {
 
   ModemLines Status() override { return lines_; }
 
-  void Service() override {
-    TakeIn();
-    HandOn();
+  bool Service() override {
+    const ModemLines before = lines_;
+    const bool received = TakeIn();
+    const bool sent = HandOn();
     WatchLines();
+    return received || sent || before != lines_;
   }
 
   int WatchDescriptors(pollfd* fds, int capacity) const override {
@@ -169,16 +171,18 @@ class DescriptorLine : public Line, public QueuedEndpoint {
     lines_.dcd = false;
   }
 
-  void TakeIn() {
-    if (gone_) return;
-    for (;;) {
+  // Takes in what the far side sent, as much as the queue holds; true when bytes came.
+  bool TakeIn() {
+    bool received = false;
+    while (!gone_) {
       size_t room = 0;
       uint8_t* back = received_.Back(&room);
-      if (room == 0) return;
+      if (room == 0) break;
       const ssize_t n = input().Read(back, room);
       if (n > 0) {
         received_.Commit(static_cast<size_t>(n));
-        if (static_cast<size_t>(n) < room) return;
+        received = true;
+        if (static_cast<size_t>(n) < room) break;
         continue;  // the queue wrapped: there may be more room at its front
       }
       if (n == 0) {
@@ -186,22 +190,27 @@ class DescriptorLine : public Line, public QueuedEndpoint {
       } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
         Hangup();  // EIO: the far side of a pseudo-terminal closed
       }
-      return;
+      break;
     }
+    return received;
   }
 
-  void HandOn() {
+  // Hands queued output on to the kernel, as much as it takes; true when bytes went.
+  bool HandOn() {
+    bool sent = false;
     while (!gone_ && !sending_.empty()) {
       size_t n = 0;
       const uint8_t* front = sending_.Front(&n);
       const ssize_t written = output().Write(front, n);
       if (written > 0) {
         sending_.Drop(static_cast<size_t>(written));
+        sent = true;
         continue;
       }
-      if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       Hangup();  // EPIPE, EIO, ECONNRESET: a failed write is a lost carrier
     }
+    return sent;
   }
 
   bool gone_ = false;

@@ -1,9 +1,7 @@
 #include "pc/host_loop.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,18 +37,18 @@ constexpr int kMaxWatched = 16;
 // service time is then looked at a few microseconds late at most.
 constexpr int kCallsPerClockRead = 16;
 
-bool SameLines(const ModemLines& a, const ModemLines& b) {
-  return a.cts == b.cts && a.dsr == b.dsr && a.ri == b.ri && a.dcd == b.dcd;
-}
+void WaitOrSignal(pollfd* fds, int count, int timeoutMs) { WaitForDescriptors(fds, count, timeoutMs); }
 
 }  // namespace
 
 HostLoop::HostLoop(HostLoopSetup setup)
     : setup_(std::move(setup)),
       console_(*setup_.console),
+      monotonicNs_(setup_.monotonicNs ? setup_.monotonicNs : MonotonicNs),
+      waitForEvents_(setup_.waitForEvents ? setup_.waitForEvents : WaitOrSignal),
       serviceIntervalNs_(setup_.serviceIntervalUs >= 0 ? setup_.serviceIntervalUs * 1000
                                                        : kDefaultServiceIntervalNs),
-      lastActivityNs_(MonotonicNs()),
+      lastActivityNs_(monotonicNs_()),
       callsSinceClockRead_(kCallsPerClockRead) {
   for (size_t i = 0; i < ports_.size(); ++i) {
     ports_[i].wiring = kComPorts[i];
@@ -192,27 +190,30 @@ void HostLoop::SendAnswer(ComPort& com) {
 
 void HostLoop::GiveModemInputs(ComPort& com) {
   const ModemLines lines = com.line->Status();
-  if (SameLines(lines, com.givenLines)) return;
+  if (lines == com.givenLines) return;
   com.givenLines = lines;
   com.uart.SetModemInputs(lines);
 }
 
 void HostLoop::ServiceEndpoints(int64_t nowNs) {
+  bool moved = false;
   for (ComPort& com : ports_) {
     if (!com.queued) continue;
-    com.queued->Service();
+    moved |= com.queued->Service();
     com.stale = true;
     com.refusedSinceService = false;
   }
-  console_.Service();
+  moved |= console_.Service();
   console_.Flush();
   nextServiceNs_ = nowNs + serviceIntervalNs_;
+  // What came in waits in the queues, where no poll() can see it: the program must take it first.
+  if (moved) NoteActivity();
 }
 
 int64_t HostLoop::Now() {
   if (++callsSinceClockRead_ >= kCallsPerClockRead) {
     callsSinceClockRead_ = 0;
-    nowNs_ = MonotonicNs();
+    nowNs_ = monotonicNs_();
   }
   return nowNs_;
 }
@@ -235,13 +236,25 @@ void HostLoop::Prepare(Call call) {
 
 void HostLoop::IdleWait(int64_t nowNs) {
   console_.Flush();
+  // A last look at the endpoints hands queued output on. No wait may begin while a byte it took
+  // in, or the answer to one, is still to be moved: the wait would not see it.
+  bool moved = false;
+  for (ComPort& com : ports_) {
+    if (!com.queued) continue;
+    moved |= com.queued->Service();
+    com.stale = true;
+  }
+  if (moved) {
+    NoteActivity();
+    return;
+  }
   std::array<pollfd, kMaxWatched> watched{};
   int count = 0;
   if (const int fd = console_.PollDescriptor(); fd >= 0) watched[count++] = pollfd{fd, POLLIN, 0};
   for (ComPort& com : ports_) {
-    if (!com.queued) continue;
-    com.queued->Service();  // hands queued output on before the wait
-    count += com.queued->WatchDescriptors(watched.data() + count, kMaxWatched - count);
+    if (com.queued) {
+      count += com.queued->WatchDescriptors(watched.data() + count, kMaxWatched - count);
+    }
   }
   // Nothing that could wake the wait (a scripted machine): waiting would only stall.
   if (count == 0) {
@@ -253,21 +266,9 @@ void HostLoop::IdleWait(int64_t nowNs) {
   int timeoutMs = static_cast<int>(std::clamp<int64_t>(quietMs, 1, boundMs > 0 ? boundMs : 1));
   if (const int wake = console_.WakeAfterMs(); wake >= 0 && wake < timeoutMs) timeoutMs = wake;
 
-  // SIGHUP and SIGTERM are blocked up to the wait and let through during it, so one that
-  // arrives just before the wait still ends it at once.
-  sigset_t block;
-  sigset_t previous;
-  sigemptyset(&block);
-  sigaddset(&block, SIGHUP);
-  sigaddset(&block, SIGTERM);
-  sigprocmask(SIG_BLOCK, &block, &previous);
-  if (SignalsReceived() == 0) {
-    const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
-    ppoll(watched.data(), static_cast<nfds_t>(count), &timeout, &previous);
-  }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  waitForEvents_(watched.data(), count, timeoutMs);  // a hang-up signal ends it at once
   ReadClockNextCall();
-  ServiceEndpoints(MonotonicNs());
+  ServiceEndpoints(monotonicNs_());
   for (ComPort& com : ports_) {
     if (com.opened) MoveBytes(com);
   }

@@ -5,6 +5,8 @@
 // caller his answer at once, and puts a program that has only been polling for a while to sleep in
 // an idle wait that whatever it waits for ends at once.
 
+#include <poll.h>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -29,6 +31,11 @@ struct HostLoopSetup {
   int64_t serviceIntervalUs = -1;
   // The longest idle wait in milliseconds. -1: the default (200 ms).
   int idleWaitMs = -1;
+  // The host's monotonic clock in nanoseconds. Empty: pc::MonotonicNs (a test scripts it).
+  std::function<int64_t()> monotonicNs;
+  // The idle wait itself: blocks until one of the `count` descriptors is ready, `timeoutMs`
+  // passes, or SIGHUP or SIGTERM arrives. Empty: WaitForDescriptors (pc/signals.h).
+  std::function<void(pollfd* fds, int count, int timeoutMs)> waitForEvents;
 };
 
 class HostLoop {
@@ -104,6 +111,8 @@ class HostLoop {
 
   HostLoopSetup setup_;
   Console& console_;
+  std::function<int64_t()> monotonicNs_;
+  std::function<void(pollfd* fds, int count, int timeoutMs)> waitForEvents_;
   std::array<ComPort, kComPortCount> ports_;
   int64_t serviceIntervalNs_;
   int64_t nextServiceNs_ = 0;

@@ -16,6 +16,7 @@ struct ModemLines {
   bool dsr = false;
   bool ri = false;
   bool dcd = false;
+  bool operator==(const ModemLines&) const = default;
 };
 
 enum class Parity { kNone, kOdd, kEven, kMark, kSpace };

@@ -141,6 +141,8 @@ Machine::Machine(MachineSetup setup) : impl_(std::make_unique<Impl>(std::move(se
       .openLine = [&m](int com) { return m.OpenLine(com); },
       .serviceIntervalUs = m.setup.serviceIntervalUs,
       .idleWaitMs = m.setup.idleWaitMs,
+      .monotonicNs = {},
+      .waitForEvents = {},
   });
 }
 

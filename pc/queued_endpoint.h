@@ -16,8 +16,9 @@ class QueuedEndpoint {
   // Housekeeping, called by the host loop at most once per service interval: take in what the far
   // side sent (as much as fits), hand queued output on, look at the modem lines. What the line's
   // Read, Write and Status answer changes only here and in the calls that change the line
-  // (SetModemControl, SetLineSettings, Drain): the host need not ask again in between.
-  virtual void Service() = 0;
+  // (SetModemControl, SetLineSettings, Drain): the host need not ask again in between. True when
+  // a byte came in or went on, or the modem lines changed: the program has work.
+  virtual bool Service() = 0;
   // The descriptors the idle wait watches and for what (POLLIN while received bytes fit, POLLOUT
   // while output waits); fills at most `capacity` entries and returns how many.
   virtual int WatchDescriptors(pollfd* fds, int capacity) const = 0;

@@ -1,5 +1,7 @@
 #include "pc/signals.h"
 
+#include <time.h>
+
 #include <atomic>
 
 namespace pc {
@@ -18,6 +20,22 @@ extern "C" void OnSignal(int number) {
 int SignalsReceived() { return gSignals.load(); }
 void ClearSignals() { gSignals.store(0); }
 void NoteSignal(int bits) { gSignals.fetch_or(bits); }
+
+int WaitForDescriptors(pollfd* fds, int count, int timeoutMs) {
+  sigset_t block;
+  sigset_t previous;
+  sigemptyset(&block);
+  sigaddset(&block, SIGHUP);
+  sigaddset(&block, SIGTERM);
+  sigprocmask(SIG_BLOCK, &block, &previous);
+  int ready = 0;
+  if (SignalsReceived() == 0) {
+    const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+    ready = ppoll(fds, static_cast<nfds_t>(count), timeoutMs < 0 ? nullptr : &timeout, &previous);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return ready < 0 ? 0 : ready;
+}
 
 SignalHandlers::SignalHandlers() {
   struct sigaction flag {};

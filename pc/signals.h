@@ -3,6 +3,8 @@
 // BBS wants the door gone) only set a flag that the program looks at when it next waits or sends;
 // SIGPIPE is ignored, so a failed write shows as an error (a lost carrier).
 
+#include <poll.h>
+
 #include <csignal>
 
 namespace pc {
@@ -15,6 +17,12 @@ int SignalsReceived();
 void ClearSignals();  // for tests
 // Records a signal as its handler does (for tests and for code that learns of a hang-up elsewhere).
 void NoteSignal(int bits);
+
+// Waits in poll() on `count` descriptors for up to `timeoutMs` (-1: no bound), and no longer once
+// SIGHUP or SIGTERM has arrived, also one that came just before the call: the signals are let
+// through only during the wait itself. Returns poll's count of ready descriptors (0 on a timeout
+// or a signal).
+int WaitForDescriptors(pollfd* fds, int count, int timeoutMs);
 
 // Installs the handlers while it lives and puts the previous ones back after.
 class SignalHandlers {

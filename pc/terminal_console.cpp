@@ -167,11 +167,12 @@ void TerminalConsole::SetSilent(bool silent) {
   silent_ = silent;
 }
 
-void TerminalConsole::TakeInput(int timeoutMs) {
-  if (silent_ || inputEnded_ || !keyboardInUse_) return;
+bool TerminalConsole::TakeInput(int timeoutMs) {
+  if (silent_ || inputEnded_ || !keyboardInUse_) return false;
   pollfd in{setup_.inputFd, POLLIN, 0};
   const int ready = poll(&in, 1, timeoutMs);
-  if (ready > 0) {
+  const bool arrived = ready > 0;
+  if (arrived) {
     uint8_t buffer[256];
     const ssize_t n = RetryOnInterrupt([&] { return read(setup_.inputFd, buffer, sizeof buffer); });
     if (n > 0) {
@@ -185,9 +186,10 @@ void TerminalConsole::TakeInput(int timeoutMs) {
   } else {
     decoder_.Expire(MonotonicMs(), keys_);
   }
+  return arrived;
 }
 
-void TerminalConsole::Service() { TakeInput(0); }
+bool TerminalConsole::Service() { return TakeInput(0); }
 
 bool TerminalConsole::KeyWaiting() {
   UseKeyboard();

@@ -47,7 +47,7 @@ class TerminalConsole final : public Console {
   void SetSilent(bool silent) override;
   void Flush() override;
   int PollDescriptor() const override;
-  void Service() override;
+  bool Service() override;
   int WakeAfterMs() const override;
 
   bool showsUtf8() const { return utf8_; }
@@ -55,7 +55,7 @@ class TerminalConsole final : public Console {
  private:
   void Emit(const char* bytes, size_t n);
   void FollowColumn(uint8_t ch);
-  void TakeInput(int timeoutMs);
+  bool TakeInput(int timeoutMs);  // true when bytes came in or the input ended
   void UseKeyboard();
 
   TerminalSetup setup_;
