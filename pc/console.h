@@ -27,6 +27,9 @@ class Console {
   // local keyboard is silent.
   virtual void SetSilent(bool silent) = 0;
   virtual void Flush() {}
+  // Before an orderly exit: waits until `deadlineNs` (monotonic) at most for what the screen was
+  // given to reach its reader (pc/delivery.h).
+  virtual void AwaitDelivery(int64_t /*deadlineNs*/) {}
   virtual int PollDescriptor() const { return -1; }
   // Housekeeping called by the host loop at most once per service interval: take in what the
   // keyboard sent, so that KeyWaiting costs no system call. True when something came in.

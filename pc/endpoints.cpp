@@ -13,10 +13,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
 #include "pc/byte_queue.h"
+#include "pc/delivery.h"
 #include "pc/descriptor.h"
 #include "pc/line_termios.h"
 #include "pc/monotonic_clock.h"
@@ -150,14 +152,21 @@ class DescriptorLine : public Line, public QueuedEndpoint {
 
   void Drain(int timeoutMs) override {
     const int64_t deadline = MonotonicMs() + timeoutMs;
+    int64_t movedMs = MonotonicMs();
     for (;;) {
-      HandOn();
+      if (HandOn()) movedMs = MonotonicMs();
       if (gone_ || sending_.empty()) return;
-      const int64_t left = deadline - MonotonicMs();
+      const int64_t nowMs = MonotonicMs();
+      const int64_t left = std::min(deadline, movedMs + kNoProgressMs) - nowMs;
       if (left <= 0) return;
       pollfd out{output().fd(), POLLOUT, 0};
-      poll(&out, 1, static_cast<int>(left));
+      WaitForDescriptors(&out, 1, static_cast<int>(left));
+      if (SignalsReceived() != 0) return;
     }
+  }
+
+  void AwaitDelivery(int64_t deadlineNs) override {
+    if (!gone_) pc::AwaitDelivery(output().fd(), pace_, deadlineNs);
   }
 
  protected:
@@ -204,6 +213,7 @@ class DescriptorLine : public Line, public QueuedEndpoint {
       const ssize_t written = output().Write(front, n);
       if (written > 0) {
         sending_.Drop(static_cast<size_t>(written));
+        pace_.Wrote(static_cast<size_t>(written), MonotonicNs());
         sent = true;
         continue;
       }
@@ -215,6 +225,7 @@ class DescriptorLine : public Line, public QueuedEndpoint {
 
   bool gone_ = false;
   ModemLines lines_{.cts = true, .dsr = true, .ri = false, .dcd = true};
+  OutputPace pace_;  // what was handed to the kernel, for the wait before an exit
   ByteQueue<kReceiveQueueBytes> received_;
   ByteQueue<kTransmitQueueBytes> sending_;
 };
@@ -236,6 +247,12 @@ class TtyDeviceLine final : public DescriptorLine {
 
   void SetModemControl(bool dtr, bool rts) override {
     if (!hasModemLines_) return;
+    // Dropping DTR makes the modem hang up: what was sent before goes out first.
+    if (dtrOn_ && !dtr) {
+      Drain(kCloseDrainMs);
+      AwaitDelivery(DeliveryDeadlineNs());
+    }
+    dtrOn_ = dtr;
     int on = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
     int off = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
     if (on) ioctl(channel_.fd(), TIOCMBIS, &on);
@@ -271,6 +288,7 @@ class TtyDeviceLine final : public DescriptorLine {
  private:
   Channel channel_;
   bool hasModemLines_ = true;
+  bool dtrOn_ = false;
 };
 
 // The caller on standard input and output, or on an inherited descriptor. The carrier lasts until
@@ -315,6 +333,7 @@ class StreamLine final : public DescriptorLine {
   void CloseConnection() {
     if (gone_ && in_.fd() < 0) return;
     Drain(kCloseDrainMs);
+    AwaitDelivery(DeliveryDeadlineNs());
     inputMode_.reset();
     outputMode_.reset();
     if (in_.socket()) shutdown(in_.fd(), SHUT_RDWR);

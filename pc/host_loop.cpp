@@ -274,11 +274,14 @@ void HostLoop::IdleWait(int64_t nowNs) {
   }
 }
 
-void HostLoop::Shutdown() {
+void HostLoop::Shutdown(int64_t deadlineNs) {
   for (ComPort& com : ports_) {
-    if (com.queued) com.queued->Drain(kExitDrainMs);
+    if (!com.queued) continue;
+    com.queued->Drain(kExitDrainMs);
+    com.queued->AwaitDelivery(deadlineNs);
   }
   console_.Flush();
+  console_.AwaitDelivery(deadlineNs);
 }
 
 }  // namespace pc

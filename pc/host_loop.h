@@ -66,8 +66,10 @@ class HostLoop {
   void NoteActivity();
   // The program may have waited inside its call (for a key): the next call reads the clock afresh.
   void ReadClockNextCall();
-  // Gives each endpoint a bounded time to hand on what it still holds; flushes the screen.
-  void Shutdown();
+  // Before an orderly exit: gives each endpoint a bounded time to hand on what it still holds,
+  // flushes the screen, and waits until `deadlineNs` at most for what they were given to reach
+  // the far side (pc/delivery.h).
+  void Shutdown(int64_t deadlineNs);
 
   // Some COM port's endpoint has been opened (a remote session).
   bool AnyPortOpened() const;

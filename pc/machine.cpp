@@ -8,9 +8,11 @@
 #include <cstring>
 #include <optional>
 
+#include "pc/delivery.h"
 #include "pc/dos_path.h"
 #include "pc/endpoints.h"
 #include "pc/host_loop.h"
+#include "pc/monotonic_clock.h"
 #include "pc/pic.h"
 #include "pc/run_time_error.h"
 #include "pc/signals.h"
@@ -31,6 +33,7 @@ struct Machine::Impl {
   uint64_t reseeds = 0;  // Randomize calls so far
   std::optional<SignalHandlers> signals;
   bool screenIsStderr = false;
+  OutputPace standardErrorPace;  // the lines written to standard error, for the wait at the exit
   std::optional<HostLoop> host;  // built once the console is known
 
   Pic pic;
@@ -148,7 +151,10 @@ Machine::Machine(MachineSetup setup) : impl_(std::make_unique<Impl>(std::move(se
 
 Machine::~Machine() {
   try {
-    impl_->host->Shutdown();
+    Impl& m = *impl_;
+    const int64_t deadlineNs = DeliveryDeadlineNs();
+    m.host->Shutdown(deadlineNs);
+    AwaitDelivery(STDERR_FILENO, m.standardErrorPace, deadlineNs);
   } catch (...) {
   }
 }
@@ -284,8 +290,9 @@ void Machine::Exit(int code) {
 }
 
 void Machine::RunTimeError(int code, std::string_view fileName, int systemError) {
-  ReportRunTimeError(*impl_->console, impl_->screenIsStderr,
-                     RunTimeErrorLine(code, fileName, systemError));
+  const std::string line = RunTimeErrorLine(code, fileName, systemError);
+  ReportRunTimeError(*impl_->console, impl_->screenIsStderr, line);
+  impl_->standardErrorPace.Wrote(line.size(), MonotonicNs());
   Exit(code);
 }
 
@@ -295,7 +302,9 @@ void Machine::NoteForSysop(std::string_view text) {
     return;
   }
   m.console->Flush();
-  WriteStandardErrorLine(std::string(program_invocation_short_name) + ": " + std::string(text));
+  const std::string line = std::string(program_invocation_short_name) + ": " + std::string(text);
+  WriteStandardErrorLine(line);
+  m.standardErrorPace.Wrote(line.size(), MonotonicNs());
 }
 
 void Machine::Randomize() {

@@ -7,6 +7,8 @@
 
 #include <poll.h>
 
+#include <cstdint>
+
 namespace pc {
 
 class QueuedEndpoint {
@@ -22,9 +24,14 @@ class QueuedEndpoint {
   // The descriptors the idle wait watches and for what (POLLIN while received bytes fit, POLLOUT
   // while output waits); fills at most `capacity` entries and returns how many.
   virtual int WatchDescriptors(pollfd* fds, int capacity) const = 0;
-  // Waits up to `timeoutMs` for the queued output to be handed on to the kernel (none when the far
-  // side is gone).
+  // Waits up to `timeoutMs` for the queued output to be handed on to the kernel: not at all when
+  // the far side is gone, and no longer once the kernel has taken nothing for kNoProgressMs
+  // (pc/delivery.h), a reader that stalled.
   virtual void Drain(int timeoutMs) = 0;
+  // Waits, until `deadlineNs` (monotonic) at most, for what was handed on to reach the far side
+  // (pc/delivery.h): before an orderly exit, or before the line is closed. Not at all when the far
+  // side is gone.
+  virtual void AwaitDelivery(int64_t deadlineNs) = 0;
   // The endpoint is the program's own standard input and output: the local console stays silent.
   virtual bool UsesStandardStreams() const { return false; }
 };

@@ -152,6 +152,7 @@ void TerminalConsole::Flush() {
         [&] { return write(setup_.outputFd, pending_.data() + done, pending_.size() - done); });
     if (n > 0) {
       done += static_cast<size_t>(n);
+      pace_.Wrote(static_cast<size_t>(n), MonotonicNs());
     } else if (n < 0 && errno == EAGAIN) {
       pollfd out{setup_.outputFd, POLLOUT, 0};
       if (poll(&out, 1, 1000) <= 0) break;
@@ -160,6 +161,10 @@ void TerminalConsole::Flush() {
     }
   }
   pending_.clear();
+}
+
+void TerminalConsole::AwaitDelivery(int64_t deadlineNs) {
+  pc::AwaitDelivery(setup_.outputFd, pace_, deadlineNs);
 }
 
 void TerminalConsole::SetSilent(bool silent) {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "pc/console.h"
+#include "pc/delivery.h"
 #include "pc/key_decoder.h"
 #include "pc/terminal_mode.h"
 
@@ -46,6 +47,7 @@ class TerminalConsole final : public Console {
   bool InputEnded() override;
   void SetSilent(bool silent) override;
   void Flush() override;
+  void AwaitDelivery(int64_t deadlineNs) override;
   int PollDescriptor() const override;
   bool Service() override;
   int WakeAfterMs() const override;
@@ -63,6 +65,7 @@ class TerminalConsole final : public Console {
   bool utf8_ = false;
   std::array<std::string, 256> glyphs_;  // CP437 byte -> UTF-8, when utf8_
   std::string pending_;                  // screen output not yet written
+  OutputPace pace_;                      // what was written, for the wait before an exit
   int column_ = 0;                       // characters on the screen line so far, 0..80
   int foreground_ = -1;                  // -1: the terminal's own, not set yet
   int background_ = -1;

@@ -87,6 +87,7 @@ class QueuedLine final : public pc::Line, public pc::QueuedEndpoint {
     return 1;
   }
   void Drain(int) override {}
+  void AwaitDelivery(int64_t) override {}
 
  private:
   ScriptedHost& host_;
