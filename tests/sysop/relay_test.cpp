@@ -3,7 +3,7 @@
 // door exits, and not a byte after; here the relay copies in small pieces with a pause between
 // them, as a busy BBS does, and stops as soon as the door has exited. What the door writes just
 // before it leaves must all have been copied by then: the closing screen, the notice that another
-// node holds the game, the inactivity message.
+// node holds the game, a usage screen, the inactivity message.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -47,14 +47,15 @@ constexpr int kTimeoutMs = 30000;
 // relay that copies the terminal's master.
 class RelayedDoor {
  public:
-  explicit RelayedDoor(const GameDirectory& game, const std::string& clockSpeed = "") {
+  explicit RelayedDoor(const GameDirectory& game, const std::string& clockSpeed = "",
+                       const std::string& switchText = "/W") {
     const std::string node = game.dir.path() + "/wwiv/node1";
     std::filesystem::create_directories(node);
     game.dir.WriteFile("wwiv/node1/chain.txt", NativeChainTxt(kAlias, /*remote=*/true));
     slave_ = terminal_.OpenSlave();
     EXPECT_GE(slave_, 0);
     MakeCooked(slave_);
-    ProcessSetup setup = DoorThroughWrapper(game.dir.path(), "/W", node);
+    ProcessSetup setup = DoorThroughWrapper(game.dir.path(), switchText, node);
     if (!clockSpeed.empty()) {
       for (const std::string& entry : FakeTimeEnvironment(FakeDate{}, clockSpeed)) {
         setup.env.push_back(entry);
@@ -168,6 +169,18 @@ TEST(RelayToTheCaller, InUseNoticeArrivesWhole) {
   EXPECT_TRUE(door.copied.ends_with("Please Try Again Later...\r\n\x1b[0;1;40m\r\n\x1b[0;1;40m"))
       << door.copied;
   close(lock);
+}
+
+// A screen written before the caller's port is open goes to the local screen, which is the
+// caller's terminal all the same.
+TEST(RelayToTheCaller, UsageScreenArrivesWhole) {
+  GameDirectory game;
+  game.WriteFiles(GameFiles::Fresh());
+  RelayedDoor door(game, "", "/X");
+  EXPECT_EQ(door.CopyUntilExit(), 0);
+  EXPECT_NE(door.copied.find("Invalid Switch..."), std::string::npos) << door.copied;
+  EXPECT_TRUE(door.copied.ends_with("Please Refer To SWITCH.DOC For Futher Information...\r\n"))
+      << door.copied;
 }
 
 // The clock runs ten times as fast: the two minutes pass in twelve seconds, the linger after the
