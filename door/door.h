@@ -55,6 +55,7 @@ enum class Ending {
   kHangUp,      // the carrier went, or the BBS closed the caller's terminal
   kInactivity,  // no key for the inactivity limit
   kTimeUp,      // the caller's time on the board ran out
+  kStalled,     // the caller stayed connected but took no output for the inactivity limit
   kRefused,     // sent back before the visit (or the sysop's run) could begin: see Refusal
   kDone,        // a sysop's program did its work (the reroll made a new game)
   kAborted,     // the sysop said no (to the reroll's question)

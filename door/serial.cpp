@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "door/input.h"
 #include "pc/com_ports.h"
 #include "pc/pic.h"
 #include "pc/uart.h"
@@ -50,11 +51,26 @@ bool PortReady(Door& door) {
 // once a send has nothing better to do than wait.
 bool HangupSignalled(Door& door) { return door.machine.HangupSignalled(); }
 
+// How long the output may stand still before the caller counts as gone: the inactivity limit.
+constexpr int64_t kOutputStallLimitMs = static_cast<int64_t>(kInactivityLimitSeconds * 1000);
+
+// A send wait that began at `sinceMs` (monotonic) has lasted as long as the inactivity limit: the
+// caller stays connected but reads nothing, and would hold the game (and every other node) for
+// ever. The visit ends as on a lost carrier.
+void EndIfStalled(Door& door, int64_t sinceMs) {
+  if (door.machine.MonotonicMs() - sinceMs < kOutputStallLimitMs) return;
+  door.ending = Ending::kStalled;
+  FatalExit(door, kSendHangupMessage, false);
+}
+
 // Waits until the port is ready; false when the carrier went (or a hang-up signal came) first.
 bool WaitUntilReady(Door& door) {
+  if (PortReady(door)) return true;
+  const int64_t sinceMs = door.machine.MonotonicMs();
   while (true) {
     if (PortReady(door)) return true;
     if (CarrierLost(door) || HangupSignalled(door)) return false;
+    EndIfStalled(door, sinceMs);
   }
 }
 
@@ -156,6 +172,7 @@ bool SerialSendStoppable(Door& door, uint8_t b) {
   if (door.OutputStopped || !door.caller.Remote) return true;
   bool ready = false;
   bool spaceSeen = false;
+  const int64_t sinceMs = door.machine.MonotonicMs();
   while (true) {
     ready = PortReady(door);
     if (!door.OutputStopped) {
@@ -169,6 +186,7 @@ bool SerialSendStoppable(Door& door, uint8_t b) {
       }
     }
     if (CarrierLost(door) || HangupSignalled(door) || ready || door.OutputStopped) break;
+    EndIfStalled(door, sinceMs);
   }
   // The CR LF just sent occupy the transmitter: b waits for it again rather than overwrite the LF.
   if (ready && spaceSeen) ready = WaitUntilReady(door);

@@ -16,7 +16,8 @@ bool VisitWasPlayed(const door::Door& door, int exitCode) {
     case door::Ending::kLastTurn:
     case door::Ending::kHangUp:
     case door::Ending::kInactivity:
-    case door::Ending::kTimeUp: return true;
+    case door::Ending::kTimeUp:
+    case door::Ending::kStalled: return true;
     default: return false;
   }
 }

@@ -26,6 +26,10 @@ class Console {
   // While a caller's port is open on standard input and output, the local screen is dropped and the
   // local keyboard is silent.
   virtual void SetSilent(bool silent) = 0;
+  // A caller is on a COM port (a remote visit): the local screen only shows the sysop the visit
+  // and must never hold the caller up, so what it cannot write at once is dropped. In a local
+  // visit the screen is the player's own and keeps every byte.
+  virtual void SetRemoteVisit(bool /*remote*/) {}
   virtual void Flush() {}
   // Before an orderly exit: waits until `deadlineNs` (monotonic) at most for what the screen was
   // given to reach its reader (pc/delivery.h).

@@ -4,20 +4,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <optional>
 
 #include "pc/byte_queue.h"
+#include "pc/channel.h"
 #include "pc/delivery.h"
 #include "pc/descriptor.h"
 #include "pc/line_termios.h"
@@ -35,85 +33,6 @@ void ReportOpenFailure(int com, std::string_view name, int error) {
   std::fprintf(stderr, "%s: COM%d: cannot open %.*s: %s\n", program_invocation_short_name, com,
                static_cast<int>(name.size()), name.data(), std::strerror(error));
 }
-
-// One direction of an endpoint's traffic: the descriptor the endpoint reads or writes without ever
-// blocking. A socket is used as it is (MSG_DONTWAIT); a tty, pipe or other device is opened anew
-// through /proc so that O_NONBLOCK stays off the descriptor shared with the BBS; a regular file never
-// blocks and is used as it is.
-class Channel {
- public:
-  Channel() = default;
-  Channel(const Channel&) = delete;
-  Channel& operator=(const Channel&) = delete;
-  ~Channel() { Close(); }
-
-  // Takes over `fd`, which the endpoint opened itself (a device path).
-  void Own(OwnedDescriptor fd) {
-    owned_ = std::move(fd);
-    fd_ = owned_.get();
-  }
-  // Uses the inherited descriptor `fd` in access mode `mode` (O_RDONLY, O_WRONLY or O_RDWR).
-  bool Borrow(int fd, int mode) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0) return false;
-    original_ = fd;
-    if (S_ISSOCK(info.st_mode)) {
-      socket_ = true;
-      fd_ = fd;
-      // The door sends a screen in many small writes; without this every one of them would wait
-      // for the caller's delayed acknowledgement. Not a TCP socket: the call fails, harmlessly.
-      const int noDelay = 1;
-      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-      return true;
-    }
-    if (S_ISREG(info.st_mode)) {
-      fd_ = fd;
-      return true;
-    }
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    OwnedDescriptor reopened(
-        RetryOnInterrupt([&] { return open(path, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
-    if (reopened.valid()) {
-      Own(std::move(reopened));
-      return true;
-    }
-    // No /proc: the shared descriptor itself, its flags put back when the endpoint closes.
-    savedFlags_ = fcntl(fd, F_GETFL);
-    if (savedFlags_ < 0) return false;
-    fcntl(fd, F_SETFL, savedFlags_ | O_NONBLOCK);
-    fd_ = fd;
-    return true;
-  }
-
-  int fd() const { return fd_; }
-  int original() const { return original_; }
-  bool socket() const { return socket_; }
-
-  ssize_t Read(uint8_t* buffer, size_t n) const {
-    return RetryOnInterrupt(
-        [&] { return socket_ ? recv(fd_, buffer, n, MSG_DONTWAIT) : read(fd_, buffer, n); });
-  }
-  ssize_t Write(const uint8_t* bytes, size_t n) const {
-    return RetryOnInterrupt([&] {
-      return socket_ ? send(fd_, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL) : write(fd_, bytes, n);
-    });
-  }
-
-  void Close() {
-    if (savedFlags_ >= 0 && fd_ >= 0) fcntl(fd_, F_SETFL, savedFlags_);
-    savedFlags_ = -1;
-    owned_.Reset();
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;            // the descriptor read and written: owned_'s or an inherited one
-  OwnedDescriptor owned_;  // one the endpoint opened itself
-  int original_ = -1;
-  bool socket_ = false;
-  int savedFlags_ = -1;
-};
 
 // The common part of every endpoint: the user-space queues and the moves to and from the kernel.
 class DescriptorLine : public Line, public QueuedEndpoint {

@@ -78,6 +78,7 @@ HostLoop::ComPort* HostLoop::PortAt(uint16_t address, uint8_t* offset) {
 void HostLoop::EnsureOpen(ComPort& com) {
   if (com.opened) return;
   com.opened = true;
+  console_.SetRemoteVisit(true);
   com.line = setup_.openLine ? setup_.openLine(com.com) : nullptr;
   if (!com.line) return;
   com.queued = dynamic_cast<QueuedEndpoint*>(com.line.get());

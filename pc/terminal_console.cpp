@@ -1,6 +1,7 @@
 #include "pc/terminal_console.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -71,6 +72,7 @@ bool BuildGlyphs(std::array<std::string, 256>& glyphs) {
 
 TerminalConsole::TerminalConsole(TerminalSetup setup) : setup_(std::move(setup)) {
   rawMode_.emplace(setup_.inputFd);
+  screen_.Borrow(setup_.outputFd, O_WRONLY);
   utf8_ = LocaleIsUtf8(setup_.locale) && BuildGlyphs(glyphs_);
 }
 
@@ -148,23 +150,31 @@ void TerminalConsole::NewLine() {
 void TerminalConsole::Flush() {
   size_t done = 0;
   while (done < pending_.size()) {
-    const ssize_t n = RetryOnInterrupt(
-        [&] { return write(setup_.outputFd, pending_.data() + done, pending_.size() - done); });
+    const ssize_t n = screen_.Write(reinterpret_cast<const uint8_t*>(pending_.data()) + done,
+                                    pending_.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
       pace_.Wrote(static_cast<size_t>(n), MonotonicNs());
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd out{setup_.outputFd, POLLOUT, 0};
-      if (poll(&out, 1, 1000) <= 0) break;
-    } else {
-      break;  // the screen is gone (EPIPE, EIO): nobody is there to read it
+      continue;
     }
+    if (n < 0 && errno == EAGAIN && WaitForRoom()) continue;
+    break;  // the screen is gone (EPIPE, EIO), or it is full and may not hold the program up
   }
   pending_.clear();
 }
 
+// The screen's reader has not taken what it was given. In a remote visit the screen is the sysop's
+// view and never holds the caller up; in a local visit it is the player's own and keeps every
+// byte, but not past SIGHUP or SIGTERM: the run is ending.
+bool TerminalConsole::WaitForRoom() {
+  if (remoteVisit_ || SignalsReceived() != 0) return false;
+  pollfd out{screen_.fd(), POLLOUT, 0};
+  WaitForDescriptors(&out, 1, -1);
+  return SignalsReceived() == 0;
+}
+
 void TerminalConsole::AwaitDelivery(int64_t deadlineNs) {
-  pc::AwaitDelivery(setup_.outputFd, pace_, deadlineNs);
+  pc::AwaitDelivery(screen_.fd(), pace_, deadlineNs);
 }
 
 void TerminalConsole::SetSilent(bool silent) {

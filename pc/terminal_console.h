@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "pc/channel.h"
 #include "pc/console.h"
 #include "pc/delivery.h"
 #include "pc/key_decoder.h"
@@ -46,6 +47,7 @@ class TerminalConsole final : public Console {
   uint8_t ReadKey() override;  // waits for a key; 0 when the keyboard has ended or is silent
   bool InputEnded() override;
   void SetSilent(bool silent) override;
+  void SetRemoteVisit(bool remote) override { remoteVisit_ = remote; }
   void Flush() override;
   void AwaitDelivery(int64_t deadlineNs) override;
   int PollDescriptor() const override;
@@ -56,12 +58,14 @@ class TerminalConsole final : public Console {
 
  private:
   void Emit(const char* bytes, size_t n);
+  bool WaitForRoom();
   void FollowColumn(uint8_t ch);
   bool TakeInput(int timeoutMs);  // true when bytes came in or the input ended
   void UseKeyboard();
 
   TerminalSetup setup_;
   std::optional<RawMode> rawMode_;
+  Channel screen_;  // standard output, written without blocking
   bool utf8_ = false;
   std::array<std::string, 256> glyphs_;  // CP437 byte -> UTF-8, when utf8_
   std::string pending_;                  // screen output not yet written
@@ -70,6 +74,7 @@ class TerminalConsole final : public Console {
   int foreground_ = -1;                  // -1: the terminal's own, not set yet
   int background_ = -1;
   bool silent_ = false;
+  bool remoteVisit_ = false;
   bool inputEnded_ = false;
   // Standard input is read only once the program asks the keyboard: until then it may yet become
   // the caller's line (stdio), and what the caller types ahead must wait for the port.

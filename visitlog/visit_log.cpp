@@ -15,13 +15,14 @@ struct EndingWord {
   door::Ending ending;
   std::string_view word;
 };
-constexpr std::array<EndingWord, 9> kEndingWords = {{
+constexpr std::array<EndingWord, 10> kEndingWords = {{
     {door::Ending::kNone, "left"},
     {door::Ending::kQuit, "quit"},
     {door::Ending::kLastTurn, "last-turn"},
     {door::Ending::kHangUp, "hang-up"},
     {door::Ending::kInactivity, "inactivity"},
     {door::Ending::kTimeUp, "time-up"},
+    {door::Ending::kStalled, "stalled"},
     {door::Ending::kRefused, "refused"},
     {door::Ending::kDone, "done"},
     {door::Ending::kAborted, "aborted"},

@@ -311,5 +311,92 @@ TEST(SerialDriver, PortWithoutUartEndsWithANoteAndTouchesNothing) {
   }
 }
 
+
+// A caller who stays connected but reads nothing holds the door in its send wait: once the output
+// has not moved for as long as the inactivity limit (on the monotonic clock, here a scripted one
+// that moves a second per reading), the visit ends as on a lost carrier, named as a stall.
+TEST(SerialDriver, OutputThatCannotMoveForTheInactivityLimitEndsTheVisit) {
+  const struct {
+    const char* what;
+    bool clearToSend;
+    bool stoppable;
+  } cases[] = {
+      {"the line takes nothing", true, false},
+      {"the modem holds CTS off", false, false},
+      {"a stoppable listing, the line takes nothing", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorRig rig({.com = 1});
+    rig.OpenRemote();
+    rig.line->acceptLimit = 2;  // two bytes into the kernel, then it is full
+    rig.line->lines.cts = c.clearToSend;
+    rig.clock.advancePerReadMs = 1000;
+    const int64_t startMs = rig.clock.MonotonicMs();
+    const auto code = rig.Run([&] {
+      if (c.stoppable) {
+        PrintStoppable(*rig.door, "Listing line");
+      } else {
+        Print(*rig.door, "Listing line");
+      }
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(rig.door->ending, Ending::kStalled);
+    EXPECT_TRUE(rig.console.screen.ends_with(kSendHangupMessage)) << rig.console.screen;
+    const int64_t waitedMs = rig.clock.MonotonicMs() - startMs;
+    EXPECT_GE(waitedMs, static_cast<int64_t>(kInactivityLimitSeconds * 1000));
+    EXPECT_LT(waitedMs, static_cast<int64_t>(kInactivityLimitSeconds * 1000) + 10'000);
+    EXPECT_FALSE(rig.line->dtr) << "the line is dropped as after a lost carrier";
+  }
+}
+
+// A line that takes a byte whenever `everyMs` of the scripted clock have passed: slow, but moving.
+class SlowLine final : public pc::Line {
+ public:
+  SlowLine(pc::ScriptedClock& clock, int64_t everyMs) : clock_(clock), everyMs_(everyMs) {}
+  size_t Read(uint8_t*, size_t) override { return 0; }
+  size_t Write(const uint8_t* bytes, size_t count) override {
+    if (count == 0 || clock_.MonotonicMs() < nextMs_) return 0;
+    nextMs_ = clock_.MonotonicMs() + everyMs_;
+    sent.push_back(static_cast<char>(bytes[0]));
+    return 1;
+  }
+  pc::ModemLines Status() override { return {.cts = true, .dsr = true, .ri = false, .dcd = true}; }
+  void SetModemControl(bool, bool) override {}
+  void SetLineSettings(const pc::LineSettings&) override {}
+  std::string sent;
+
+ private:
+  pc::ScriptedClock& clock_;
+  int64_t everyMs_;
+  int64_t nextMs_ = 0;
+};
+
+TEST(SerialDriver, SlowOutputThatStillMovesIsNoStall) {
+  pc::ScriptedClock clock;
+  clock.advancePerReadMs = 1000;
+  pc::MemoryConsole console;
+  SlowLine* line = nullptr;
+  pc::MachineSetup setup;
+  setup.clock = &clock;
+  setup.console = &console;
+  setup.serviceIntervalUs = 0;
+  setup.openLine = [&](int) {
+    auto slow = std::make_unique<SlowLine>(clock, 100'000);  // a byte every 100 s
+    line = slow.get();
+    return slow;
+  };
+  pc::Machine machine(setup);
+  Door door(machine);
+  door.caller.Remote = true;
+  door.caller.PortNumber = 1;
+  SerialOpen(door);
+  const auto code = testing_support::RunUntilExit([&] { Print(door, "Slow"); });
+  EXPECT_EQ(code, std::nullopt) << "the visit goes on";
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->sent.substr(0, 3), "Slo");
+  EXPECT_EQ(door.ending, Ending::kNone);
+}
+
 }  // namespace
 }  // namespace door_test

@@ -87,6 +87,8 @@ TEST(VisitLog, TheClosingLineSaysHowTheRunEnded) {
        "local end name=\"Ann\" turns=3 worth=5000 how=inactivity"},
       {true, door::Ending::kTimeUp, door::Refusal::kNone, 0, true,
        "local end name=\"Ann\" turns=3 worth=5000 how=time-up"},
+      {true, door::Ending::kStalled, door::Refusal::kNone, 0, true,
+       "local end name=\"Ann\" turns=3 worth=5000 how=stalled"},
       {true, door::Ending::kNone, door::Refusal::kNone, 101, true,
        "local end name=\"Ann\" turns=3 worth=5000 how=run-time-error-101"},
       {true, door::Ending::kRefused, door::Refusal::kPlayedToday, 0, true,

@@ -12,7 +12,7 @@
 
 namespace testing_support {
 
-SocketCaller::SocketCaller() {
+SocketCaller::SocketCaller(int receiveBufferBytes) {
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) {
     ADD_FAILURE() << "socket: " << strerror(errno);
@@ -28,6 +28,9 @@ SocketCaller::SocketCaller() {
       getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0;
   if (listening) {
     callerSide_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (callerSide_ >= 0 && receiveBufferBytes > 0) {
+      setsockopt(callerSide_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+    }
     if (callerSide_ >= 0 &&
         connect(callerSide_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
       doorSide_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);

@@ -10,7 +10,10 @@ namespace testing_support {
 
 class SocketCaller final : public Connection {
  public:
-  SocketCaller();  // fails the test (and leaves doorSide() at -1) when no connection can be had
+  // Fails the test (and leaves doorSide() at -1) when no connection can be had. A receive buffer
+  // size other than 0 is set on the caller's side before it connects: a caller who stops reading
+  // then fills it soon.
+  explicit SocketCaller(int receiveBufferBytes = 0);
   ~SocketCaller() override;
   SocketCaller(const SocketCaller&) = delete;
   SocketCaller& operator=(const SocketCaller&) = delete;
