@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "pc/monotonic_clock.h"
 #include "pc/queued_endpoint.h"
 #include "pc/signals.h"
+#include "pc/telnet.h"
 #include "pc/terminal_mode.h"
 
 namespace pc {
@@ -91,6 +93,9 @@ class DescriptorLine : public Line, public QueuedEndpoint {
  protected:
   virtual const Channel& input() const = 0;
   virtual const Channel& output() const = 0;
+  // The bytes just read from the far side, in place: those that are the caller's (all of them,
+  // unless the stream speaks a protocol of its own) are left at the front; returns their count.
+  virtual size_t CallersBytes(uint8_t* /*bytes*/, size_t n) { return n; }
   // The modem lines as the far side drives them; called once per service.
   virtual void WatchLines() { lines_ = ModemLines{.cts = true, .dsr = true, .dcd = !gone_}; }
 
@@ -108,7 +113,7 @@ class DescriptorLine : public Line, public QueuedEndpoint {
       if (room == 0) break;
       const ssize_t n = input().Read(back, room);
       if (n > 0) {
-        received_.Commit(static_cast<size_t>(n));
+        received_.Commit(CallersBytes(back, static_cast<size_t>(n)));
         received = true;
         if (static_cast<size_t>(n) < room) break;
         continue;  // the queue wrapped: there may be more room at its front
@@ -212,7 +217,7 @@ class TtyDeviceLine final : public DescriptorLine {
 
 // The caller on standard input and output, or on an inherited descriptor. The carrier lasts until
 // input ends, a read or write fails, or SIGHUP arrives; dropping DTR closes the connection.
-class StreamLine final : public DescriptorLine {
+class StreamLine : public DescriptorLine {
  public:
   explicit StreamLine(bool standardStreams) : standardStreams_(standardStreams) {}
 
@@ -277,6 +282,53 @@ class StreamLine final : public DescriptorLine {
   std::optional<RawMode> outputMode_;
 };
 
+// An inherited socket that speaks telnet (what a DOOR32.SYS of comm type 2 hands over): the
+// stream's commands are answered or dropped (pc/telnet.h) and 0xFF is doubled on the way out; a
+// closed socket is a lost carrier, as on fd:N.
+class TelnetLine final : public StreamLine {
+ public:
+  TelnetLine() : StreamLine(false) {}
+
+  bool Open(int fd) {
+    if (!StreamLine::Open(fd)) return false;
+    answers_ = codec_.Greeting();
+    QueueAnswers();
+    return true;
+  }
+
+  size_t Write(const uint8_t* bytes, size_t count) override {
+    if (gone_) return count;
+    QueueAnswers();
+    size_t taken = 0;
+    for (; taken < count; ++taken) {
+      std::array<uint8_t, 2> encoded{};
+      const size_t n = telnet::Codec::Encode(bytes[taken], encoded);
+      if (sending_.room() < n) break;  // the byte waits whole
+      sending_.Push(encoded.data(), n);
+    }
+    return taken;
+  }
+
+ protected:
+  size_t CallersBytes(uint8_t* bytes, size_t n) override {
+    const size_t keys = codec_.Receive(bytes, n, answers_);
+    QueueAnswers();
+    return keys;
+  }
+
+ private:
+  // The answers go out ahead of what the door sends next, each one whole.
+  void QueueAnswers() {
+    const size_t fits = std::min(answers_.size(), sending_.room() / kAnswerBytes * kAnswerBytes);
+    sending_.Push(reinterpret_cast<const uint8_t*>(answers_.data()), fits);
+    answers_.erase(0, fits);
+  }
+
+  static constexpr size_t kAnswerBytes = 3;  // IAC, the verb, the option
+  telnet::Codec codec_;
+  std::string answers_;  // negotiation that waits for room in the queue
+};
+
 std::optional<int> ParseDescriptor(std::string_view text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
   int value = 0;
@@ -285,6 +337,33 @@ std::optional<int> ParseDescriptor(std::string_view text) {
     value = value * 10 + (c - '0');
   }
   return value;
+}
+
+constexpr std::string_view kFdPrefix = "fd:";
+constexpr std::string_view kTelnetPrefix = "telnet:";
+
+// The descriptor that "fd:N" or "telnet:N" names, when it is open; else nothing, and the reason on
+// standard error.
+std::optional<int> InheritedDescriptor(int com, std::string_view name, std::string_view prefix) {
+  const std::optional<int> fd = ParseDescriptor(name.substr(prefix.size()));
+  if (!fd || fcntl(*fd, F_GETFD) < 0) {
+    ReportOpenFailure(com, name, EBADF);
+    return std::nullopt;
+  }
+  return fd;
+}
+
+// A stream line opened on `fd` (standard input and output for stdio), or nullptr and the reason on
+// standard error.
+template <typename StreamType, typename... Args>
+std::unique_ptr<Line> OpenStream(int com, std::string_view name, int fd, Args... args) {
+  auto line = std::make_unique<StreamType>(args...);
+  if (!line->Open(fd)) {
+    ReportOpenFailure(com, name, errno);
+    return nullptr;
+  }
+  line->Service();
+  return line;
 }
 
 }  // namespace
@@ -298,28 +377,14 @@ std::string EndpointName(int com) {
 }
 
 std::unique_ptr<Line> OpenEndpoint(int com, std::string_view name) {
-  if (name == "stdio") {
-    auto line = std::make_unique<StreamLine>(true);
-    if (!line->Open(-1)) {
-      ReportOpenFailure(com, name, errno);
-      return nullptr;
-    }
-    line->Service();
-    return line;
+  if (name == "stdio") return OpenStream<StreamLine>(com, name, -1, true);
+  if (name.starts_with(kFdPrefix)) {
+    const std::optional<int> fd = InheritedDescriptor(com, name, kFdPrefix);
+    return fd ? OpenStream<StreamLine>(com, name, *fd, false) : nullptr;
   }
-  if (name.starts_with("fd:")) {
-    const std::optional<int> fd = ParseDescriptor(name.substr(3));
-    if (!fd || fcntl(*fd, F_GETFD) < 0) {
-      ReportOpenFailure(com, name, EBADF);
-      return nullptr;
-    }
-    auto line = std::make_unique<StreamLine>(false);
-    if (!line->Open(*fd)) {
-      ReportOpenFailure(com, name, errno);
-      return nullptr;
-    }
-    line->Service();
-    return line;
+  if (name.starts_with(kTelnetPrefix)) {
+    const std::optional<int> fd = InheritedDescriptor(com, name, kTelnetPrefix);
+    return fd ? OpenStream<TelnetLine>(com, name, *fd) : nullptr;
   }
   const std::string path(name);
   OwnedDescriptor fd(RetryOnInterrupt(

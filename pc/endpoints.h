@@ -2,7 +2,9 @@
 // The Linux endpoints that can be plugged into a COM port, chosen by BULV_COM1..BULV_COM4:
 //   a tty device path  a serial port with a modem, a USB adapter, or a pseudo-terminal;
 //   "stdio"            the caller on standard input and output (how Linux BBS packages run doors);
-//   "fd:N"             an inherited descriptor, a socket or tty handed over by the BBS.
+//   "fd:N"             an inherited descriptor, a socket or tty handed over by the BBS, its bytes
+//                      as they are;
+//   "telnet:N"         an inherited socket that speaks telnet (pc/telnet.h).
 // Unset, COM n is /dev/ttyS(n-1). Each endpoint keeps small queues in user space, so that the UART's
 // registers cost no system call: every line opened here is also a QueuedEndpoint
 // (pc/queued_endpoint.h), through which the host loop moves bytes to and from the kernel.

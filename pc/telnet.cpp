@@ -13,7 +13,16 @@ using State = Codec::State;
 constexpr size_t kStates = 6;
 
 // What a received byte is, as far as the protocol goes.
-enum ByteClass : uint8_t { kIacByte, kCrByte, kNulByte, kLfByte, kVerbByte, kSbByte, kSeByte, kOther };
+enum ByteClass : uint8_t {
+  kIacByte,
+  kCrByte,
+  kNulByte,
+  kLfByte,
+  kVerbByte,
+  kSbByte,
+  kSeByte,
+  kOther,
+};
 constexpr size_t kClasses = 8;
 
 ByteClass ClassOf(uint8_t b) {

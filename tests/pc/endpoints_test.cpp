@@ -289,6 +289,53 @@ TEST(SocketEndpoint, DroppingDtrClosesTheConnectionAfterTheLastBytes) {
   close(pair[1]);
 }
 
+// Everything the peer of a socketpair can read within `ms`.
+std::string ReceiveFor(int fd, int ms, pc::Machine& machine) {
+  std::string got;
+  char buffer[256];
+  const int64_t deadline = pc::MonotonicMs() + ms;
+  while (pc::MonotonicMs() < deadline) {
+    machine.PortIn(kLsr);  // lets the machine hand its queue on
+    const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+TEST(TelnetEndpoint, NegotiatesKeepsCommandsFromTheKeysAndDoublesZeroFF) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  Endpoint port("telnet:" + std::to_string(pair[0]));
+  port.machine->PortOut(kMcr, 0x0B);
+  const std::string greeting =
+      Bytes({255, 251, 1, 255, 251, 3, 255, 251, 0, 255, 253, 0, 255, 253, 3});
+  EXPECT_EQ(ReceiveFor(pair[1], 200, *port.machine), greeting) << "the door asks first";
+
+  // The client's answers and requests, a window size report and keys between them.
+  const std::string fromClient =
+      Bytes({255, 253, 1, 255, 253, 3, 255, 251, 0, 255, 251, 31, 'a', 255, 250, 31, 0, 80, 0, 87,
+             255, 240, 'b', 255, 255, '\r', 0, 255, 251, 24, 'c', '\r', '\n'});
+  ASSERT_EQ(send(pair[1], fromClient.data(), fromClient.size(), 0),
+            static_cast<ssize_t>(fromClient.size()));
+  EXPECT_EQ(port.Receive(6), Bytes({'a', 'b', 255, '\r', 'c', '\r'}));
+  EXPECT_EQ(ReceiveFor(pair[1], 200, *port.machine), Bytes({255, 254, 31, 255, 254, 24}))
+      << "window size and terminal type refused, the answers to the door's requests unanswered";
+  EXPECT_EQ(port.machine->PortIn(kLsr) & pc::kLsrDataReady, 0) << "no other byte reached the door";
+
+  ASSERT_TRUE(port.Send(Bytes({'x', 255, 'y'})));
+  EXPECT_EQ(ReceiveFor(pair[1], 200, *port.machine), Bytes({'x', 255, 255, 'y'}));
+
+  close(pair[1]);
+  EXPECT_TRUE(port.WaitForCarrierLoss()) << "a closed socket is a lost carrier";
+  close(pair[0]);
+}
+
 // Captures what the code under test writes on standard error.
 class StderrCapture {
  public:
