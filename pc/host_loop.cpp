@@ -37,7 +37,9 @@ constexpr int kMaxWatched = 16;
 // service time is then looked at a few microseconds late at most.
 constexpr int kCallsPerClockRead = 16;
 
-void WaitOrSignal(pollfd* fds, int count, int timeoutMs) { WaitForDescriptors(fds, count, timeoutMs); }
+void WaitOrSignal(pollfd* fds, int count, int timeoutMs) {
+  WaitForDescriptors(fds, count, timeoutMs);
+}
 
 }  // namespace
 

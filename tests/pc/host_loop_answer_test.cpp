@@ -51,7 +51,8 @@ struct ScriptedHost {
 // handed on at the service after it was written.
 class QueuedLine final : public pc::Line, public pc::QueuedEndpoint {
  public:
-  QueuedLine(ScriptedHost& host, int arrivalService) : host_(host), arrivalService_(arrivalService) {}
+  QueuedLine(ScriptedHost& host, int arrivalService)
+      : host_(host), arrivalService_(arrivalService) {}
 
   size_t Read(uint8_t* buffer, size_t capacity) override {
     if (received_.empty() || capacity == 0) return 0;

@@ -159,12 +159,14 @@ TEST(RelayToTheCaller, ClosingScreenArrivesWhole) {
 TEST(RelayToTheCaller, InUseNoticeArrivesWhole) {
   GameDirectory game;
   game.WriteFiles(GameFiles::Fresh());
-  const int lock = open((game.dir.path() + "/BULV.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const int lock =
+      open((game.dir.path() + "/BULV.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_EQ(flock(lock, LOCK_EX), 0);  // another node plays
   RelayedDoor door(game);
   EXPECT_EQ(door.CopyUntilExit(), 0);
   // In the colours of a warning; the blank line and the colour after it are the last bytes.
-  EXPECT_NE(door.copied.find("Bullvane Is In Use On Another Node Right Now.\r\n"), std::string::npos)
+  EXPECT_NE(door.copied.find("Bullvane Is In Use On Another Node Right Now.\r\n"),
+            std::string::npos)
       << door.copied;
   EXPECT_TRUE(door.copied.ends_with("Please Try Again Later...\r\n\x1b[0;1;40m\r\n\x1b[0;1;40m"))
       << door.copied;

@@ -29,7 +29,8 @@ SocketCaller::SocketCaller(int receiveBufferBytes) {
   if (listening) {
     callerSide_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (callerSide_ >= 0 && receiveBufferBytes > 0) {
-      setsockopt(callerSide_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+      setsockopt(callerSide_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes,
+                 sizeof receiveBufferBytes);
     }
     if (callerSide_ >= 0 &&
         connect(callerSide_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
