@@ -26,12 +26,14 @@ struct Machine::Impl {
   MachineSetup setup;
   SystemClock systemClock;
   Generator generator;
+  // Before the terminal: the keys of a cooked terminal must not end the program until it is raw,
+  // nor after it has its settings back (members end in the reverse order).
+  std::optional<SignalHandlers> signals;
   std::unique_ptr<TerminalConsole> terminal;
   Clock* clock = nullptr;
   RandomSource* random = nullptr;
   Console* console = nullptr;
   uint64_t reseeds = 0;  // Randomize calls so far
-  std::optional<SignalHandlers> signals;
   bool screenIsStderr = false;
   OutputPace standardErrorPace;  // the lines written to standard error, for the wait at the exit
   std::optional<HostLoop> host;  // built once the console is known
@@ -128,16 +130,16 @@ Machine::Machine(MachineSetup setup) : impl_(std::make_unique<Impl>(std::move(se
   Impl& m = *impl_;
   m.clock = m.setup.clock ? m.setup.clock : &m.systemClock;
   m.random = m.setup.random ? m.setup.random : &m.generator;
+  if (m.setup.handleSignals) {
+    ClearSignals();  // a new run: nothing has arrived yet
+    m.signals.emplace();
+  }
   if (m.setup.console) {
     m.console = m.setup.console;
   } else {
     m.terminal = std::make_unique<TerminalConsole>();
     m.console = m.terminal.get();
     m.screenIsStderr = StandardErrorIsTheScreen();
-  }
-  if (m.setup.handleSignals) {
-    ClearSignals();  // a new run: nothing has arrived yet
-    m.signals.emplace();
   }
   m.host.emplace(HostLoopSetup{
       .console = m.console,

@@ -55,7 +55,9 @@ struct MachineSetup {
   // (pc/endpoints.h), as BULV_COMn would name it.
   std::function<std::unique_ptr<Line>(int com, std::string_view name)> openNamedLine;
   std::vector<BusEvent>* trace = nullptr;  // when set, every port access and vector/flag change
-  bool handleSignals = false;  // the real programs: SIGPIPE ignored, SIGHUP/SIGTERM flagged
+  // The real programs: SIGPIPE, SIGINT and SIGQUIT ignored, SIGHUP and SIGTERM flagged
+  // (pc/signals.h).
+  bool handleSignals = false;
   // How often, in microseconds of monotonic time, the endpoints and the keyboard are serviced
   // (bytes read and written, modem lines looked at) while the program polls. -1: the host default
   // (about 150 us); 0: on every call, which makes a test with scripted lines deterministic.

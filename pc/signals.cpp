@@ -51,6 +51,8 @@ SignalHandlers::SignalHandlers() {
   // A write past a file-size limit fails with EFBIG and gets the run-time error report, instead of
   // the signal ending the door before it could say why.
   sigaction(SIGXFSZ, &ignore, &previousFileSize_);
+  sigaction(SIGINT, &ignore, &previousInterrupt_);
+  sigaction(SIGQUIT, &ignore, &previousQuit_);
 }
 
 SignalHandlers::~SignalHandlers() {
@@ -58,6 +60,8 @@ SignalHandlers::~SignalHandlers() {
   sigaction(SIGTERM, &previousTerm_, nullptr);
   sigaction(SIGPIPE, &previousPipe_, nullptr);
   sigaction(SIGXFSZ, &previousFileSize_, nullptr);
+  sigaction(SIGINT, &previousInterrupt_, nullptr);
+  sigaction(SIGQUIT, &previousQuit_, nullptr);
 }
 
 }  // namespace pc

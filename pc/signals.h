@@ -1,7 +1,10 @@
 #pragma once
 // The signals a door gets from its BBS. SIGHUP (the caller's terminal was closed) and SIGTERM (the
 // BBS wants the door gone) only set a flag that the program looks at when it next waits or sends;
-// SIGPIPE is ignored, so a failed write shows as an error (a lost carrier).
+// SIGPIPE is ignored, so a failed write shows as an error (a lost carrier). SIGINT and SIGQUIT are
+// ignored: a BBS hands the door a cooked terminal, on which a caller's Ctrl-C or Ctrl-\ would end
+// it before the terminal is raw (and again once it has its settings back at the exit); in raw
+// mode they are plain keys.
 
 #include <poll.h>
 
@@ -37,6 +40,8 @@ class SignalHandlers {
   struct sigaction previousTerm_ {};
   struct sigaction previousPipe_ {};
   struct sigaction previousFileSize_ {};
+  struct sigaction previousInterrupt_ {};
+  struct sigaction previousQuit_ {};
 };
 
 }  // namespace pc

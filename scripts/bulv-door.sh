@@ -15,6 +15,11 @@
 # game program is the bulv beside this script, else the one on the PATH; BULV names another.
 # The exit code is bulv's own: 0 on every orderly end, a hang-up included.
 
+# The BBS hands the caller's terminal over cooked: until the game has set it raw, a Ctrl-C or
+# Ctrl-\ from the caller would end the door by SIGINT or SIGQUIT. Ignored here, they stay ignored
+# through the exec into the game.
+trap '' INT QUIT
+
 if [ $# -lt 2 ]; then
   echo "usage: bulv-door GAMEDIR SWITCH [NODE-DIRECTORY | DROP-FILE]" >&2
   exit 2

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "pc/machine.h"
 #include "pc/uart.h"
+#include "tests/support/machine/child.h"
 #include "tests/support/machine/scripted_line.h"
 
 namespace {
@@ -465,6 +467,37 @@ TEST(MachineRandom, DrawAfterASecondReseedInOneTickIsIndependentAndUniform) {
   const double expected = static_cast<double>(kTicks) / kCompanies;
   for (int count : hits) chiSquare += (count - expected) * (count - expected) / expected;
   EXPECT_LT(chiSquare, 39.25) << "16 degrees of freedom, p = 0.001";
+}
+
+// A caller's Ctrl-C or Ctrl-\ on a terminal that is still cooked (or cooked again at the exit)
+// sends the program SIGINT or SIGQUIT: while the real programs' machine lives, neither ends it;
+// afterwards they are as they were.
+TEST(MachineSignals, InterruptAndQuitKeysDoNotEndTheProgram) {
+  for (const int signalNumber : {SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(signalNumber);
+    testing_support::Child whileTheMachineLives({}, [signalNumber] {
+      pc::MemoryConsole console;
+      pc::MachineSetup setup;
+      setup.console = &console;
+      setup.handleSignals = true;
+      pc::Machine machine(setup);
+      raise(signalNumber);
+      return 7;
+    });
+    EXPECT_EQ(whileTheMachineLives.Wait(5000), 7);
+    testing_support::Child afterwards({}, [signalNumber] {
+      {
+        pc::MemoryConsole console;
+        pc::MachineSetup setup;
+        setup.console = &console;
+        setup.handleSignals = true;
+        pc::Machine machine(setup);
+      }
+      raise(signalNumber);
+      return 7;
+    });
+    EXPECT_EQ(afterwards.Wait(5000), -signalNumber);
+  }
 }
 
 TEST(MachineExit, ExitThrowsProgramExitWithTheCode) {
