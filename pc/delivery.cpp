@@ -88,6 +88,8 @@ void OutputPace::Wrote(size_t bytes, int64_t nowNs) {
                  static_cast<int64_t>(bytes) * kNsPerSecond / kSlowRelayBytesPerSecond;
 }
 
+void OutputPace::Answered(int64_t nowNs) { relayDoneNs_ = std::min(relayDoneNs_, nowNs); }
+
 int64_t OutputPace::LingerEndNs() const {
   return std::max(lastByteNs_ + kLingerAfterLastByteMs * kNsPerMs, relayDoneNs_);
 }

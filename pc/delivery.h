@@ -10,8 +10,8 @@
 // and a queue that has not shrunk for kNoProgressMs has a reader that stalled: the wait ends.
 // A pseudo-terminal (or another terminal without modem lines) cannot say whether its reader has
 // taken the bytes, so the program lingers: kLingerAfterLastByteMs after the last byte, or until a
-// relay copying at kSlowRelayBytesPerSecond would have copied everything written, whichever is
-// later. A hang-up ends any of these waits at once: the far side closed, or SIGHUP or SIGTERM came.
+// relay copying at kSlowRelayBytesPerSecond would have copied everything written since the caller
+// last answered (a key of his: he has seen what came before), whichever is later. A hang-up ends any of these waits at once: the far side closed, or SIGHUP or SIGTERM came.
 // A regular file or a device such as /dev/null needs no wait.
 
 #include <cstddef>
@@ -20,7 +20,9 @@
 namespace pc {
 
 constexpr int kLingerAfterLastByteMs = 1000;
-constexpr int64_t kSlowRelayBytesPerSecond = 1920;  // 19200 bps, ten bits a byte
+// A relay no faster than the fastest serial line, 115200 bps at ten bits a byte: a BBS copies
+// far faster, since the caller's socket takes a screen at once whatever his connection's speed.
+constexpr int64_t kSlowRelayBytesPerSecond = 11520;
 constexpr int kNoProgressMs = 1000;
 // The longest an exit waits for all its descriptors together.
 constexpr int kDeliveryBoundMs = 5000;
@@ -30,10 +32,12 @@ class OutputPace {
  public:
   // `bytes` were handed to the kernel at `nowNs` (monotonic).
   void Wrote(size_t bytes, int64_t nowNs);
+  // The far side answered at `nowNs` (a key came): what was written before has reached it.
+  void Answered(int64_t nowNs);
   bool wrote() const { return wrote_; }
   // When a linger for these bytes ends: kLingerAfterLastByteMs after the last byte, or when a
-  // relay at the slow pace that started with the first byte and never fell idle while bytes were
-  // waiting would have copied them all, if that is later.
+  // relay at the slow pace would have copied all that was written since the far side last
+  // answered, if that is later.
   int64_t LingerEndNs() const;
 
  private:

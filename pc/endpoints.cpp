@@ -114,6 +114,7 @@ class DescriptorLine : public Line, public QueuedEndpoint {
       const ssize_t n = input().Read(back, room);
       if (n > 0) {
         received_.Commit(CallersBytes(back, static_cast<size_t>(n)));
+        pace_.Answered(MonotonicNs());
         received = true;
         if (static_cast<size_t>(n) < room) break;
         continue;  // the queue wrapped: there may be more room at its front

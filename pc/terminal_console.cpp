@@ -192,6 +192,7 @@ bool TerminalConsole::TakeInput(int timeoutMs) {
     const ssize_t n = RetryOnInterrupt([&] { return read(setup_.inputFd, buffer, sizeof buffer); });
     if (n > 0) {
       decoder_.Feed(buffer, static_cast<size_t>(n), MonotonicMs(), keys_);
+      pace_.Answered(MonotonicNs());
     } else if (n == 0 || errno != EAGAIN) {
       inputEnded_ = true;  // end of file, EIO, a hung-up terminal: the keyboard has ended for good
     }

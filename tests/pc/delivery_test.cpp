@@ -30,26 +30,46 @@ constexpr int64_t kFarDeadline = 20 * kSecond;
 
 int64_t MsSince(int64_t startNs) { return (pc::MonotonicNs() - startNs) / kMs; }
 
+// A line of "bytes 0" in a case is a key from the caller.
 TEST(OutputPace, LingerEndsASecondAfterTheLastByteOrWhenASlowRelayWouldBeDone) {
   const int64_t t = 100 * kSecond;
+  constexpr size_t kRelaySecond = pc::kSlowRelayBytesPerSecond;  // what a slow relay copies in 1 s
   const struct {
     const char* what;
     std::vector<std::pair<int64_t, size_t>> writes;  // when, how many bytes
     int64_t lingerEnd;
   } cases[] = {
       {"one short line", {{t, 40}}, t + kSecond},
-      {"a screen that takes a relay three seconds", {{t, 3 * 1920}}, t + 3 * kSecond},
-      {"a screen in pieces", {{t, 1920}, {t + 100 * kMs, 1920}, {t + 200 * kMs, 1920}},
+      {"a screen that takes a relay three seconds", {{t, 3 * kRelaySecond}}, t + 3 * kSecond},
+      {"a screen in pieces",
+       {{t, kRelaySecond}, {t + 100 * kMs, kRelaySecond}, {t + 200 * kMs, kRelaySecond}},
        t + 3 * kSecond},
       {"an old screen the relay has long copied, then a line",
-       {{t, 2 * 1920}, {t + 10 * kSecond, 40}},
+       {{t, 2 * kRelaySecond}, {t + 10 * kSecond, 40}},
        t + 11 * kSecond},
-      {"a line after the relay caught up on a screen", {{t, 1920}, {t + 1500 * kMs, 960}},
+      {"a line after the relay caught up on a screen",
+       {{t, kRelaySecond}, {t + 1500 * kMs, kRelaySecond / 2}},
        t + 2500 * kMs},
+      {"screens the caller answered (bytes 0: his key), then a line",
+       {{t, 8 * kRelaySecond},
+        {t + 100 * kMs, 0},
+        {t + 200 * kMs, 8 * kRelaySecond},
+        {t + 300 * kMs, 0},
+        {t + 400 * kMs, 40}},
+       t + 1400 * kMs},
+      {"a screen after the caller's key",
+       {{t, 8 * kRelaySecond}, {t + 100 * kMs, 0}, {t + 200 * kMs, kRelaySecond}},
+       t + 1200 * kMs},
   };
   for (const auto& c : cases) {
     pc::OutputPace pace;
-    for (const auto& [when, bytes] : c.writes) pace.Wrote(bytes, when);
+    for (const auto& [when, bytes] : c.writes) {
+      if (bytes == 0) {
+        pace.Answered(when);
+      } else {
+        pace.Wrote(bytes, when);
+      }
+    }
     EXPECT_TRUE(pace.wrote());
     EXPECT_EQ(pace.LingerEndNs(), c.lingerEnd) << c.what;
   }
@@ -151,7 +171,7 @@ TEST(Delivery, PseudoTerminalLingersASecondAfterTheLastByte) {
 TEST(Delivery, HangUpOrHangUpSignalEndsTheLingerAtOnce) {
   // Bytes that a slow relay takes a long time over: without a hang-up the linger would run on to
   // the deadline.
-  const std::string screens(40'000, 'x');
+  const std::string screens(40 * pc::kSlowRelayBytesPerSecond, 'x');
   {
     Pty pty;
     const int slave = pty.OpenSlave();
