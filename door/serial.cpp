@@ -51,14 +51,11 @@ bool PortReady(Door& door) {
 // once a send has nothing better to do than wait.
 bool HangupSignalled(Door& door) { return door.machine.HangupSignalled(); }
 
-// How long the output may stand still before the caller counts as gone: the inactivity limit.
-constexpr int64_t kOutputStallLimitMs = static_cast<int64_t>(kInactivityLimitSeconds * 1000);
-
 // A send wait that began at `sinceMs` (monotonic) has lasted as long as the inactivity limit: the
 // caller stays connected but reads nothing, and would hold the game (and every other node) for
 // ever. The visit ends as on a lost carrier.
 void EndIfStalled(Door& door, int64_t sinceMs) {
-  if (door.machine.MonotonicMs() - sinceMs < kOutputStallLimitMs) return;
+  if (door.machine.MonotonicMs() - sinceMs < kInactivityLimitMs) return;
   door.ending = Ending::kStalled;
   FatalExit(door, kSendHangupMessage, false);
 }

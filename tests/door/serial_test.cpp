@@ -344,8 +344,8 @@ TEST(SerialDriver, OutputThatCannotMoveForTheInactivityLimitEndsTheVisit) {
     EXPECT_EQ(rig.door->ending, Ending::kStalled);
     EXPECT_TRUE(rig.console.screen.ends_with(kSendHangupMessage)) << rig.console.screen;
     const int64_t waitedMs = rig.clock.MonotonicMs() - startMs;
-    EXPECT_GE(waitedMs, static_cast<int64_t>(kInactivityLimitSeconds * 1000));
-    EXPECT_LT(waitedMs, static_cast<int64_t>(kInactivityLimitSeconds * 1000) + 10'000);
+    EXPECT_GE(waitedMs, kInactivityLimitMs);
+    EXPECT_LT(waitedMs, kInactivityLimitMs + 10'000);
     EXPECT_FALSE(rig.line->dtr) << "the line is dropped as after a lost carrier";
   }
 }

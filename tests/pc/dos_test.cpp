@@ -396,7 +396,6 @@ TEST(DosServices, FileNamesInADirectory) {
   EXPECT_EQ(machine.FileNamesIn("NOPE"), std::vector<std::string>{});
   const std::vector<std::string> here = machine.FileNamesIn("");
   EXPECT_NE(std::find(here.begin(), here.end(), "NODE"), here.end());
-
 }
 
 TEST(SystemClock, ReadsTheLocalClock) {
