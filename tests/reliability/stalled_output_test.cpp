@@ -130,31 +130,39 @@ void QuitAndLeave(Caller& caller) {
 }
 
 // The clock runs fifty times as fast: the two minutes of the limit pass in under three seconds.
+// A caller with less time left on the board than the limit is gone by the same rule: his time runs
+// out while the door waits to send, where no time-up can reach him, and the stall ends the visit.
 TEST(StalledCaller, SocketCallerWhoStopsReadingIsGoneAfterTheLimit) {
-  Board board;
-  SocketCaller line(kSmallBufferBytes);
-  const int sendBuffer = kSmallBufferBytes;
-  setsockopt(line.doorSide(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
-  ProcessSetup setup = DoorSetup(board, "x50");
-  setup.env.push_back("BULV_COM1=fd:3");
-  setup.extraFds = {{3, line.doorSide()}};
-  Process door(setup);
-  line.CloseDoorSide();
-  std::string document;
-  for (int i = 1; i <= kDocumentLines; ++i) {
-    document += " Line " + std::to_string(i) + " of the instructions, as long as a line is.\r\n";
-  }
-  board.game.dir.WriteFile("BULV.DOC", document);
-  Caller caller(line);
-  LogInAsNewCaller(caller);
-  const std::string checkpoint = board.Checkpoint();
-  // The online documentation with a space typed ahead for every page, and no more reading.
-  caller.Type("o" + std::string(kDocumentLines / 24, ' '));
+  for (const char* secondsLeft : {"3540", "60"}) {
+    SCOPED_TRACE(secondsLeft);
+    Board board;
+    std::string chain = NativeChainTxt(kAlias, /*remote=*/true);
+    chain.replace(chain.find("\n3540\n"), 6, "\n" + std::string(secondsLeft) + "\n");
+    board.game.dir.WriteFile("bbs/node1/chain.txt", chain);
+    SocketCaller line(kSmallBufferBytes);
+    const int sendBuffer = kSmallBufferBytes;
+    setsockopt(line.doorSide(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    ProcessSetup setup = DoorSetup(board, "x50");
+    setup.env.push_back("BULV_COM1=fd:3");
+    setup.extraFds = {{3, line.doorSide()}};
+    Process door(setup);
+    line.CloseDoorSide();
+    std::string document;
+    for (int i = 1; i <= kDocumentLines; ++i) {
+      document += " Line " + std::to_string(i) + " of the instructions, as long as a line is.\r\n";
+    }
+    board.game.dir.WriteFile("BULV.DOC", document);
+    Caller caller(line);
+    LogInAsNewCaller(caller);
+    const std::string checkpoint = board.Checkpoint();
+    // The online documentation with a space typed ahead for every page, and no more reading.
+    caller.Type("o" + std::string(kDocumentLines / 24, ' '));
 
-  EXPECT_EQ(door.Wait(kE2eTimeoutMs), 0) << door.Errors();
-  EXPECT_EQ(board.Checkpoint(), checkpoint);
-  const std::string log = board.game.Bytes("BULV.LOG");
-  EXPECT_NE(log.find("how=stalled"), std::string::npos) << log;
+    EXPECT_EQ(door.Wait(kE2eTimeoutMs), 0) << door.Errors();
+    EXPECT_EQ(board.Checkpoint(), checkpoint);
+    const std::string log = board.game.Bytes("BULV.LOG");
+    EXPECT_NE(log.find("how=stalled"), std::string::npos) << log;
+  }
 }
 
 // The caller on a pseudo-terminal plays a whole visit while the local screen is a pipe that
