@@ -154,7 +154,8 @@ Machine::Machine(MachineSetup setup) : impl_(std::make_unique<Impl>(std::move(se
 Machine::~Machine() {
   try {
     Impl& m = *impl_;
-    const int64_t deadlineNs = DeliveryDeadlineNs();
+    const int64_t deadlineNs =
+        m.setup.awaitDeliveryAtExit ? DeliveryDeadlineNs() : MonotonicNs();
     m.host->Shutdown(deadlineNs);
     AwaitDelivery(STDERR_FILENO, m.standardErrorPace, deadlineNs);
   } catch (...) {

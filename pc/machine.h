@@ -69,6 +69,10 @@ struct MachineSetup {
   // and the bytes about to be written: a test journals what reaches the disk. nullptr: nothing.
   std::function<void(std::string_view dosName, int64_t offset, std::span<const uint8_t> bytes)>
       beforeFileWrite;
+  // At an orderly exit, wait (boundedly) until what was written has reached its reader, for a BBS
+  // that stops relaying the door's terminal the moment it exits. A program that only a sysop runs
+  // at his own shell (the baud lock) turns it off: nothing relays it.
+  bool awaitDeliveryAtExit = true;
 };
 
 class Machine {

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   if (pc::AnswerStandardOption(parameters, ratepin::kHelpText, ratepin::kVersionText)) return 0;
   pc::MachineSetup setup;
   setup.handleSignals = true;  // SIGPIPE ignored, SIGHUP and SIGTERM only flagged
+  setup.awaitDeliveryAtExit = false;  // run at the sysop's shell, never behind a relay
   try {
     pc::Machine machine(setup);
     ratepin::RunRatepin(machine, parameters);
