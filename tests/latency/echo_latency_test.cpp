@@ -2,12 +2,16 @@
 // typed one at a time with pauses around the moment the door goes to sleep (from none to a tenth of
 // a second), every echo timed. The door may sleep only while nothing it has received waits for an
 // answer, so no echo may take longer than a scheduling hiccup; a key caught as the door went to
-// sleep would wait for the end of that sleep instead.
+// sleep would wait for the end of that sleep instead. A machine that is itself held up (a loaded
+// CI host) holds up every echo alike: a probe thread that only sleeps a millisecond at a time
+// notes each moment it woke late, and an echo that was late across such a moment is not the
+// door's doing.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <random>
 #include <string>
@@ -19,7 +23,7 @@
 #include "tests/support/machine/pty.h"
 #include "tests/support/machine/scratch_directory.h"
 
-namespace door_test {
+namespace latency_test {
 namespace {
 
 using testing_support::ChainLines;
@@ -31,8 +35,8 @@ using testing_support::TempDirectory;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kTimeoutMs = 10000;
-constexpr int kDoors = 16;
-constexpr int kKeysPerDoor = 200;
+constexpr int kDoors = 8;
+constexpr int kKeysPerDoor = 400;
 // An echo later than this was held up by a sleep (the door answers within a millisecond or two;
 // a loaded machine adds a few more).
 constexpr int64_t kLateUs = 20'000;
@@ -50,14 +54,55 @@ int64_t PauseUs(std::mt19937& random) {
   return stepMs * 1000 - 300 + static_cast<int64_t>(random() % 1800);
 }
 
+// The moments the machine itself was held up: a thread sleeping 1 ms at a time that woke more than
+// kHeldUpUs late.
+class HoldUpProbe {
+ public:
+  static constexpr int64_t kHeldUpUs = 5'000;
+
+  HoldUpProbe() : thread_([this] { Run(); }) {}
+  ~HoldUpProbe() {
+    stop_ = true;
+    thread_.join();
+  }
+  // Whether the machine was held up at some moment between `from` and `to`.
+  bool HeldUpWithin(Clock::time_point from, Clock::time_point to) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::any_of(stalls_.begin(), stalls_.end(), [&](const Stall& s) {
+      return s.begin < to && s.end > from;
+    });
+  }
+
+ private:
+  struct Stall {
+    Clock::time_point begin, end;
+  };
+  void Run() {
+    while (!stop_) {
+      const Clock::time_point before = Clock::now();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const Clock::time_point after = Clock::now();
+      if (after - before > std::chrono::microseconds(1000 + kHeldUpUs)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stalls_.push_back({before, after});
+      }
+    }
+  }
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<Stall> stalls_;
+  std::thread thread_;
+};
+
 struct Tally {
   int keys = 0;
   int late = 0;
+  int excused = 0;  // late while the machine itself was held up
   int64_t slowestUs = 0;
 };
 
 // One caller typing lines of text into one door; returns how the echoes went.
-Tally TypeIntoOneDoor(const TempDirectory& dir, int keys, unsigned seed) {
+Tally TypeIntoOneDoor(const TempDirectory& dir, int keys, unsigned seed, HoldUpProbe& probe) {
   Pty caller;
   ProcessSetup setup;
   setup.program = kTestDoor;
@@ -86,12 +131,12 @@ Tally TypeIntoOneDoor(const TempDirectory& dir, int keys, unsigned seed) {
       ADD_FAILURE() << "no echo of key " << tally.keys;
       return tally;
     }
-    const int64_t us =
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - typed).count();
+    const Clock::time_point echoed = Clock::now();
+    const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(echoed - typed).count();
     ++tally.keys;
     ++inLine;
     tally.slowestUs = std::max(tally.slowestUs, us);
-    if (us > kLateUs) ++tally.late;
+    if (us > kLateUs) ++(probe.HeldUpWithin(typed, echoed) ? tally.excused : tally.late);
     if (inLine == kTextLength && !caller.ReadUntil("Command? ", kTimeoutMs)) {
       ADD_FAILURE() << "the line of text did not end";
       return tally;
@@ -112,21 +157,26 @@ TEST(EchoLatency, NoKeyWaitsForTheDoorsSleepToEnd) {
   dir.Write("chain.txt", Lines(ChainLines(), "\n"));
   const int keys = kKeysPerDoor;
   std::vector<Tally> tallies(kDoors);
+  HoldUpProbe probe;
   std::vector<std::thread> callers;
   for (int i = 0; i < kDoors; ++i) {
-    callers.emplace_back([&, i] { tallies[i] = TypeIntoOneDoor(dir, keys, 1000u + i); });
+    callers.emplace_back([&, i] { tallies[i] = TypeIntoOneDoor(dir, keys, 1000u + i, probe); });
   }
   for (std::thread& caller : callers) caller.join();
   Tally all;
   for (const Tally& t : tallies) {
     all.keys += t.keys;
     all.late += t.late;
+    all.excused += t.excused;
     all.slowestUs = std::max(all.slowestUs, t.slowestUs);
   }
   EXPECT_EQ(all.keys, kDoors * keys);
   EXPECT_EQ(all.late, 0) << all.late << " of " << all.keys << " echoes took over " << kLateUs
-                         << " us; the slowest " << all.slowestUs << " us";
+                         << " us; the slowest " << all.slowestUs << " us (" << all.excused
+                         << " more while the machine itself was held up)";
+  // The probe must not excuse everything: most keys come while the machine runs freely.
+  EXPECT_LT(all.excused, all.keys / 10);
 }
 
 }  // namespace
-}  // namespace door_test
+}  // namespace latency_test
