@@ -83,15 +83,17 @@ CompanyTable StoredColumns(const Market& market) {
   return table;
 }
 
-void LoadMarket(Session& session) {
+namespace {
+
+// The configuration's per-company values and the table's six columns into `market`; its names of
+// the instruments and its session flags stay.
+void ReadMarketFiles(Session& session, Market& market) {
   RecordFile configFile(session.door, kGameConfigFile, kGameConfigSize, pc::FileMode::kRead);
   RecordFile tableFile(session.door, kCompanyTableFile, kCompanyTableSize, pc::FileMode::kRead);
 
   std::array<uint8_t, kGameConfigSize> configBytes{};
   configFile.Read(0, configBytes);
   const GameConfig config = DecodeGameConfig(configBytes.data());
-  Market& market = session.market;
-  market = Market{};
   session.bbsName = config.bbsName.Text().substr(0, kBoardNameChars);
   session.maxRisksPerDay = config.maxRisksPerDay;
   for (int i = 1; i <= kCompanies; ++i) {
@@ -101,9 +103,6 @@ void LoadMarket(Session& session) {
     market.maxStep[i] = config.maxStep[i];
     market.holdingLimit[i] = config.holdingLimit[i];
   }
-  market.companyName[kCertificates] = kCertificatesName;
-  market.companyName[kBonds] = kBondsName;
-  market.companyName[kGold] = kGoldName;
 
   std::array<uint8_t, kCompanyTableSize> tableBytes{};
   tableFile.Read(0, tableBytes);
@@ -118,5 +117,18 @@ void LoadMarket(Session& session) {
   }
   // The files close in the order BULV.CMP, BULV.CFG, as the objects go.
 }
+
+}  // namespace
+
+void LoadMarket(Session& session) {
+  Market& market = session.market;
+  market = Market{};
+  market.companyName[kCertificates] = kCertificatesName;
+  market.companyName[kBonds] = kBondsName;
+  market.companyName[kGold] = kGoldName;
+  ReadMarketFiles(session, market);
+}
+
+void ReloadMarket(Session& session) { ReadMarketFiles(session, session.market); }
 
 }  // namespace data

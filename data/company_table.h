@@ -69,6 +69,9 @@ struct Market {
 
 // Reads BULV.CFG and BULV.CMP into session.market, session.maxRisksPerDay and session.bbsName.
 void LoadMarket(Session& session);
+// The same files read again into session.market, for a game of several callers: the market as it
+// stands now. The session flags (collapsed, bankrupt, the splits due) stay as they are.
+void ReloadMarket(Session& session);
 
 // The six stored columns of `market` as a table record (what SaveGame writes); names longer than
 // 40 characters are cut.

@@ -8,4 +8,15 @@ std::optional<GameLock> LockGame(door::Door& door) {
   return GameLock(std::move(*lock));
 }
 
+GameLock WaitForGame(door::Door& door) {
+  return GameLock(pc::FileLock::Lock(door.machine, kGameLockFile));
+}
+
+std::optional<GameLock> LockGameWithin(door::Door& door, int timeoutMs) {
+  std::optional<pc::FileLock> lock =
+      pc::FileLock::LockWithin(door.machine, kGameLockFile, timeoutMs);
+  if (!lock) return std::nullopt;
+  return GameLock(std::move(*lock));
+}
+
 }  // namespace data

@@ -25,4 +25,12 @@ class GameLock {
 // holds it (the caller then tells his user that the game is in use and writes nothing).
 std::optional<GameLock> LockGame(door::Door& door);
 
+// Takes the lock, waiting while another program holds it: for the short effects of a game that
+// several callers play at once, where nobody holds it for long.
+GameLock WaitForGame(door::Door& door);
+
+// Takes the lock, trying for up to `timeoutMs`: nothing when it stayed held (a reroll, the sysop's
+// tool, or a visit of a game of one caller at a time holds it).
+std::optional<GameLock> LockGameWithin(door::Door& door, int timeoutMs);
+
 }  // namespace data

@@ -110,27 +110,29 @@ void LoadPlayer(Session& session) {
   session.savedNetWorth = r.netWorth;
 }
 
-void SaveGame(Session& session, SaveMode mode) {
-  RecordFile players = OpenPlayers(session.door, pc::FileMode::kReadWrite);
-  players.Count();  // a damaged player file stops the save before anything is written
-  Market& market = session.market;
-  {
-    RecordFile table(session.door, kCompanyTableFile, kCompanyTableSize, pc::FileMode::kReadWrite);
-    if (mode == SaveMode::kClosing) {
-      for (int i = 1; i <= kCompanies; ++i) {
-        if (market.price[i] == Real48(0)) market.price[i] = Real48(100.0);
-        if (market.collapsed[i] == 1) market.price[i] = Real48(10.0);
-      }
-    }
-    std::array<uint8_t, kCompanyTableSize> bytes{};
-    EncodeCompanyTable(StoredColumns(market), bytes.data());
-    table.Write(0, bytes);
+void RestartFallenPrices(Market& market) {
+  for (int i = 1; i <= kCompanies; ++i) {
+    if (market.price[i] == Real48(0)) market.price[i] = Real48(100.0);
+    if (market.collapsed[i] == 1) market.price[i] = Real48(10.0);
   }
+}
 
-  PlayerRecord& r = session.recordBuffer;
+namespace {
+
+// The company table as `market` holds it, written over record 0 of BULV.CMP.
+void WriteMarket(Session& session, const Market& market) {
+  RecordFile table(session.door, kCompanyTableFile, kCompanyTableSize, pc::FileMode::kReadWrite);
+  std::array<uint8_t, kCompanyTableSize> bytes{};
+  EncodeCompanyTable(StoredColumns(market), bytes.data());
+  table.Write(0, bytes);
+}
+
+// `r` (the record buffer, or a copy of it) brought up to the working copy, as a save of `mode`
+// writes it.
+void CopyWorkingCopy(const Session& session, SaveMode mode, PlayerRecord& r) {
   const CurrentPlayer& p = session.player;
   r.holdings = p.holdings;
-  r.netWorth = NetWorthAt(p.cash, p.holdings, market.price);
+  r.netWorth = NetWorthAt(p.cash, p.holdings, session.market.price);
   r.cash = p.cash;
   r.loanInstallment = p.loanInstallment;
   r.installmentsLeft = static_cast<int16_t>(p.installmentsLeft);
@@ -142,8 +144,36 @@ void SaveGame(Session& session, SaveMode mode) {
     r.name.Assign(session.door.caller.CallerName);
     r.spareByte = p.spareByte;
   }
+}
+
+}  // namespace
+
+void SaveGame(Session& session, SaveMode mode) {
+  RecordFile players = OpenPlayers(session.door, pc::FileMode::kReadWrite);
+  players.Count();  // a damaged player file stops the save before anything is written
+  if (mode == SaveMode::kClosing) RestartFallenPrices(session.market);
+  WriteMarket(session, session.market);
+
+  PlayerRecord& r = session.recordBuffer;
+  CopyWorkingCopy(session, mode, r);
   WriteRecord(players, session.currentRecord - 1, r);
   if (mode != SaveMode::kRevalue) session.savedNetWorth = r.netWorth;
+}
+
+void StoreCallerAndMarket(Session& session) {
+  RecordFile players = OpenPlayers(session.door, pc::FileMode::kReadWrite);
+  players.Count();
+  WriteMarket(session, session.market);
+  PlayerRecord r = session.recordBuffer;  // every field is set below: the buffer stays as it is
+  CopyWorkingCopy(session, SaveMode::kNormal, r);
+  WriteRecord(players, session.currentRecord - 1, r);
+  session.savedNetWorth = r.netWorth;
+}
+
+void ReloadCallerHoldings(Session& session) {
+  const PlayerRecord stored = ReadPlayerRecord(session.door, session.currentRecord - 1);
+  session.player.cash = stored.cash;
+  session.player.holdings = stored.holdings;
 }
 
 void LoadPlayerNames(Session& session) {

@@ -15,6 +15,7 @@
 namespace data {
 
 struct Session;
+struct Market;
 
 constexpr int kPlayerRecordSize = 186;
 constexpr int kMaxPlayerRecords = 100;  // the sentinel and 99 players
@@ -59,6 +60,17 @@ void FindPlayer(Session& session);
 void LoadPlayer(Session& session);
 void SaveGame(Session& session, SaveMode mode);
 void LoadPlayerNames(Session& session);  // playerNames and playerCount
+
+// The closing save's restart of fallen prices: a company at 0 restarts at 100, one that collapsed
+// in the session at 10.
+void RestartFallenPrices(Market& market);
+
+// For a game of several callers, where the files are the world and the working copy only a view of
+// them: the market and the caller's record written as a normal save writes them, the record buffer
+// left as it is; and the cash and holdings of the caller's stored record (what other callers may
+// have changed: a gift, a forced sale, a restructuring, a split) put into the working copy.
+void StoreCallerAndMarket(Session& session);
+void ReloadCallerHoldings(Session& session);
 
 // Record-level access for the commands that read and change other players' records at once.
 // `record` is the 0-based record number (player n is record n - 1). Every operation stops the run

@@ -35,6 +35,18 @@ struct Field<int16_t> {
 };
 
 template <>
+struct Field<uint32_t> {
+  static constexpr int kSize = 4;
+  static void Decode(const uint8_t* bytes, uint32_t& value) {
+    value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+  }
+  static void Encode(uint32_t value, uint8_t* bytes) {
+    for (int k = 0; k < 4; ++k) bytes[k] = static_cast<uint8_t>(value >> (8 * k));
+  }
+};
+
+template <>
 struct Field<Real48> {
   static constexpr int kSize = Real48::kSize;
   static void Decode(const uint8_t* bytes, Real48& value) { value = Real48::FromBytes(bytes); }

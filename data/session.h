@@ -2,11 +2,15 @@
 // The values of one visit: the market, the caller's working copy, and the session values that the
 // game's commands share. One instance lives for the run of the game program.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "data/company_table.h"
 #include "data/market_entries.h"
 #include "data/player_file.h"
+#include "data/seats.h"
+#include "data/shared_session.h"
 #include "door/door.h"
 
 namespace data {
@@ -41,6 +45,18 @@ struct Session {
   // last held it (kept by LoadPlayer and SaveGame, so a visit cut short logs what was saved).
   int turnsPlayed = 0;
   Real48 savedNetWorth;
+
+  // Several callers at once (the sysop's BULVNODE.CFG above 1); with one caller these stay as they
+  // are and the visit holds the game lock from its start to its end.
+  int callersAtOnce = 1;
+  std::optional<Seat> seat;  // held for the whole visit
+  Presence presence;         // what the seat says of this visit
+  SharedSession shared;      // as the last effect read (and wrote) it
+  uint32_t tradesSeen = 0;   // the trade count as of the caller's last command prompt
+  bool gameHeld = false;     // an effect holds the game lock now
 };
+
+// Whether the visit shares the game with visits on other nodes.
+inline bool SeveralCallers(const Session& session) { return session.callersAtOnce > 1; }
 
 }  // namespace data

@@ -67,7 +67,8 @@ enum class Refusal {
   kBadSwitch,         // no switch, or an invalid switch or port on the command line
   kNoDropFile,        // the drop file is not there
   kNoSerialPort,      // the port number has no UART
-  kInUse,             // another node holds the game
+  kInUse,             // another node holds the game, or every seat of the game is taken
+  kPlayingElsewhere,  // the caller's name is playing on another node now
   kMissingDataFiles,  // a data file is missing: the game wants a reroll
   kSentinelName,      // the caller's name is the founding shareholder's
   kReservedName,      // the caller's name is empty or one the message file addresses by
@@ -111,6 +112,7 @@ struct Door {
   Ending ending = Ending::kNone;
   Refusal refusal = Refusal::kNone;
   bool visitBegun = false;      // the log holds the visit's start line
+  int loggedNode = 0;  // the node a visit of a game of several callers is on; 0 with one caller
   bool logTroubleNoted = false;  // the sysop has been told that the log cannot be written
 };
 

@@ -79,6 +79,13 @@ void ReadCommand(data::Session& session) {
   }
 }
 
+std::string_view CommandWord(int command) {
+  for (const MenuKey& entry : kMenuKeys) {
+    if (entry.command == command) return entry.word;
+  }
+  return "";
+}
+
 void ShowMenu(data::Session& session) {
   door::Door& door = session.door;
   door::ClearScreen(door);

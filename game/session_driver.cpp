@@ -10,7 +10,10 @@
 #include "data/game_config.h"
 #include "data/game_lock.h"
 #include "data/message_file.h"
+#include "data/node_setting.h"
 #include "data/player_file.h"
+#include "data/seats.h"
+#include "data/shared_session.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/random.h"
@@ -20,10 +23,12 @@
 #include "door/viewer.h"
 #include "game/command_numbers.h"
 #include "game/commands.h"
+#include "game/effects.h"
 #include "game/market_board.h"
 #include "game/market_engine.h"
 #include "game/menu.h"
 #include "game/messages.h"
+#include "game/node_visit.h"
 #include "game/opening_screens.h"
 #include "game/ownership.h"
 #include "game/prompts.h"
@@ -49,18 +54,32 @@ constexpr const char* kDataFiles[] = {data::kCompanyTableFile, data::kGameConfig
 
 // --- Start-up ---
 
-// Another node's game or the sysop's reroll holds the game: the caller is told to try again later
-// and goes back to the board, nothing written.
-[[noreturn]] void RefuseGameInUse(data::Session& session) {
+constexpr std::string_view kAtThePrompt = "At The Prompt";
+constexpr std::string_view kLeaving = "Leaving";
+
+// How many callers may play at once, from the sysop's BULVNODE.CFG. A file that cannot be used
+// counts as one caller at a time, and the sysop is told so.
+void ApplyNodeSetting(data::Session& session) {
   door::Door& door = session.door;
-  NewLine(door);
-  WarningLine(door, "Bullvane Is In Use On Another Node Right Now.");
-  WarningLine(door, "Please Try Again Later...");
-  NewLine(door);
-  door::NoteRefusal(door, door::Refusal::kInUse);
-  door::TellSysopOfRefusal(door, "the game is in use on another node: " +
-                                     door::FullPath(door, data::kGameLockFile) + " is locked");
-  door::LeaveDoor(door, 0);
+  const data::NodeSetting setting = data::ReadNodeSetting(door);
+  session.callersAtOnce = setting.callers;
+  if (setting.problem.empty()) return;
+  door.machine.NoteForSysop(setting.problem + "; one caller at a time");
+  visitlog::LogEvent(door, "setting",
+                     visitlog::LogQuoted("problem", setting.problem) + visitlog::LogField("callers", "1"));
+}
+
+// One caller at a time: the visit holds the game lock for its whole run. A visit of a game of
+// several callers still in progress (the setting changed under it) keeps the game too.
+std::optional<data::GameLock> HoldGameForTheVisit(data::Session& session) {
+  door::Door& door = session.door;
+  std::optional<data::GameLock> lock = data::LockGame(door);
+  if (!lock) RefuseGameInUse(session);
+  if (door::FileExists(door, data::kSharedSessionFile) && data::AnySeatHeld(door)) {
+    lock.reset();
+    RefuseGameInUse(session);
+  }
+  return lock;
 }
 
 // --- Log-in ---
@@ -129,10 +148,10 @@ data::PlayerRecord NewPlayerRecord(door::Door& door, Real48 cashBase, bool ansi,
 // The caller's record found, or made for a first-time caller, and loaded; true for a first-time
 // caller.
 bool LogIn(data::Session& session) {
-  data::FindPlayer(session);
+  UnderGameLock(session, [&] { data::FindPlayer(session); });
   const bool newPlayer = session.lookupResult == data::kPlayerNotFound;
   if (newPlayer) CreatePlayer(session);
-  data::LoadPlayer(session);
+  UnderGameLock(session, [&] { data::LoadPlayer(session); });
   // A caller who left with turns unused may not come back for fresh risks: the stored count decides,
   // before the day's allowance is restored.
   if (session.turnsLeft >= 1 && session.turnsLeft < data::kTurnsPerDay) {
@@ -143,10 +162,19 @@ bool LogIn(data::Session& session) {
 
 // --- The turn loop ---
 
-// The market and the caller's record written, and the record read back.
+// The market and the caller's record written, and the record read back. With several callers it
+// is the effect before the prompt: what others did to the caller shows in the prompt's figures, and
+// he is told how many trades they made and given the notes they sent.
 void Checkpoint(data::Session& session) {
-  data::SaveGame(session, data::SaveMode::kNormal);
-  data::LoadPlayer(session);
+  if (!data::SeveralCallers(session)) {
+    data::SaveGame(session, data::SaveMode::kNormal);
+    data::LoadPlayer(session);
+    return;
+  }
+  Effect(session, [&] {
+    ShowDoing(session, kAtThePrompt);
+    TellOfOtherBrokers(session);
+  });
 }
 
 void PlayTurn(data::Session& session) {
@@ -154,19 +182,24 @@ void PlayTurn(data::Session& session) {
     Checkpoint(session);
     session.turnEnded = false;
     ReadCommand(session);
-    ReviewCompanies(session);
+    Effect(session, [&] {
+      ShowDoing(session, CommandWord(session.command));
+      ReviewCompanies(session);
+    });
     session.turnEnded = false;
     RunCommand(session, session.command);
-    MajorityCheck(session);
+    Effect(session, [&] { MajorityCheck(session); });
   } while (!session.turnEnded);
 
   session.turnsLeft -= 1;
   if (session.turnsLeft <= 0) session.sessionOver = true;
   if (session.command != kQuitCommand) {
     session.turnsPlayed += 1;  // quitting gives its turn back
-    MovePrices(session);
-    SettleTurn(session);
-    ReportTurn(session);
+    Effect(session, [&] {
+      MovePrices(session);
+      SettleTurn(session);
+      ReportTurn(session);
+    });
     // What the turn did is saved at once: after the last turn the visit still asks questions, and
     // a hang-up there must not give the turn back. (Another turn begins with this checkpoint.)
     if (session.sessionOver) Checkpoint(session);
@@ -177,7 +210,7 @@ void PlayTurn(data::Session& session) {
 
 void OfferMessages(data::Session& session) {
   door::Door& door = session.door;
-  session.playerCount = data::CountPlayerRecords(door);
+  UnderGameLock(session, [&] { session.playerCount = data::CountPlayerRecords(door); });
   if (session.playerCount <= 2) return;  // nobody to write to but oneself
   while (true) {
     const bool send = AskYesNo(door, "[ Send Message ] ", MarkerColour::kTwice);
@@ -202,12 +235,14 @@ void OfferBoard(data::Session& session) {
 // file; each record shows a progress dot before it is revalued and one after it is written back.
 void RevaluePlayers(data::Session& session) {
   door::Door& door = session.door;
-  data::RewritePlayerRecords(door, [&](int k, data::PlayerRecord& record) {
-    if (k > 0) ProgressDot(door);  // the record before has been written back
-    ProgressDot(door);
-    record.netWorth = data::NetWorthAt(record.cash, record.holdings, session.market.price);
-    session.recordBuffer = record;
-    return true;
+  Effect(session, [&] {
+    data::RewritePlayerRecords(door, [&](int k, data::PlayerRecord& record) {
+      if (k > 0) ProgressDot(door);  // the record before has been written back
+      ProgressDot(door);
+      record.netWorth = data::NetWorthAt(record.cash, record.holdings, session.market.price);
+      session.recordBuffer = record;
+      return true;
+    });
   });
   ProgressDot(door);
 }
@@ -224,6 +259,25 @@ void OfferRankings(data::Session& session) {
   ShowRankings(session);
 }
 
+// The save after the messages; with several callers the seat says the caller is leaving.
+void SaveBeforeLeaving(data::Session& session) {
+  if (!data::SeveralCallers(session)) {
+    data::SaveGame(session, data::SaveMode::kNormal);
+    return;
+  }
+  Effect(session, [&] { ShowDoing(session, kLeaving); });
+}
+
+// The closing save restarts the prices of fallen companies; with several callers only the last
+// visit in progress to close does, for all of them.
+void ClosingSave(data::Session& session) {
+  if (!data::SeveralCallers(session)) {
+    data::SaveGame(session, data::SaveMode::kClosing);
+    return;
+  }
+  Effect(session, [&] { CloseSharedSession(session); });
+}
+
 [[noreturn]] void EndSession(data::Session& session) {
   door::Door& door = session.door;
   NewLine(door);
@@ -231,9 +285,9 @@ void OfferRankings(data::Session& session) {
   InfoLine(door, "Game Over");
   NewLine(door);
   OfferMessages(session);
-  data::SaveGame(session, data::SaveMode::kNormal);
+  SaveBeforeLeaving(session);
   OfferBoard(session);
-  data::SaveGame(session, data::SaveMode::kClosing);
+  ClosingSave(session);
   OfferRankings(session);
   if (session.turnsLeft != 0) {
     NewLine(door);
@@ -270,8 +324,9 @@ void CheckDataFiles(data::Session& session) {
 
 void CreatePlayer(data::Session& session) {
   door::Door& door = session.door;
-  const std::vector<data::PlayerRecord> records = data::ReadAllPlayerRecords(door);
-  const Real48 best = StartingCashBase(records);
+  std::vector<data::PlayerRecord> records;
+  UnderGameLock(session, [&] { records = data::ReadAllPlayerRecords(door); });
+  Real48 best = StartingCashBase(records);
   door.AnsiEnabled = false;
   door.LineFeedsEnabled = false;
   if (static_cast<int>(records.size()) >= data::kMaxPlayerRecords) RefuseAtCapacity(session);
@@ -284,10 +339,20 @@ void CreatePlayer(data::Session& session) {
   NewLine(door);
   const bool lineFeeds = AskYesNoAfterArrow(door, "Do You Need Line Feeds [Y/N]");
 
-  const data::PlayerRecord record = NewPlayerRecord(door, best, door.AnsiEnabled, lineFeeds);
-  const int position = static_cast<int>(records.size());
-  data::WritePlayerRecord(door, position, record);
-  session.currentRecord = position + 1;
+  // Appended to the file as it stands now: another first-time caller may have been added since
+  // the questions, and the richest player's worth may have moved.
+  bool full = false;
+  UnderGameLock(session, [&] {
+    records = data::ReadAllPlayerRecords(door);
+    full = static_cast<int>(records.size()) >= data::kMaxPlayerRecords;
+    if (full) return;
+    best = StartingCashBase(records);
+    const data::PlayerRecord record = NewPlayerRecord(door, best, door.AnsiEnabled, lineFeeds);
+    const int position = static_cast<int>(records.size());
+    data::WritePlayerRecord(door, position, record);
+    session.currentRecord = position + 1;
+  });
+  if (full) RefuseAtCapacity(session);
 }
 
 void CheckPlayedToday(data::Session& session) {
@@ -311,15 +376,22 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
   session.risksTaken = 0;
   door::Randomize(door);
   door::StartDoor(door, args);
-  // Another node playing, or the sysop's reroll running, would overwrite this visit's checkpoints.
-  const std::optional<data::GameLock> lock = data::LockGame(door);
-  if (!lock) RefuseGameInUse(session);
+  ApplyNodeSetting(session);
+  // With one caller at a time, another node playing or the sysop's reroll running would overwrite
+  // this visit's checkpoints: the visit holds the game. With several, it holds a seat, and the game
+  // only for each effect.
+  std::optional<data::GameLock> lock;
+  if (data::SeveralCallers(session)) {
+    TakeSeat(session);
+  } else {
+    lock = HoldGameForTheVisit(session);
+  }
   visitlog::LogVisitStart(door);
   CheckDataFiles(session);
   session.today = door::DayOfMonth(door);
   session.sessionOver = false;
   // The market is read before the name check so that its refusal can name the board.
-  data::LoadMarket(session);
+  UnderGameLock(session, [&] { data::LoadMarket(session); });
   if (NameIsRefused(door.caller.CallerName)) RefuseName(session);
 
   const bool newPlayer = LogIn(session);
@@ -330,7 +402,7 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
   ShowTitle(session);
   ShowMessages(session);
   NewLine(door);
-  data::LoadPlayerNames(session);
+  UnderGameLock(session, [&] { data::LoadPlayerNames(session); });
   door::RestartInactivityClock(door);
 
   while (!session.sessionOver) PlayTurn(session);

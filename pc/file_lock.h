@@ -3,7 +3,9 @@
 // lasts exactly as long as the holder's descriptor. When the holder ends in any way, a crash or a
 // SIGKILL included, the kernel lets go of the lock; a lock file left on disk locks nothing.
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -19,6 +21,25 @@ class FileLock {
   // it. A lock file that cannot be opened (a link that is not trusted or leads to nothing, not a
   // regular file) ends the run with the run-time error report.
   static std::optional<FileLock> TryLock(Machine& machine, std::string_view dosName);
+
+  // The same, waiting for as long as another open file holds the lock.
+  static FileLock Lock(Machine& machine, std::string_view dosName);
+
+  // The same, trying again every millisecond for up to `timeoutMs` of monotonic time: nothing
+  // when the lock stayed held all that time.
+  static std::optional<FileLock> LockWithin(Machine& machine, std::string_view dosName,
+                                            int timeoutMs);
+
+  // Whether an open file holds the lock of `dosName` now. A name that nothing has is held by
+  // nobody, and nothing is made for it. The test takes a shared lock for a moment, so it is sure
+  // only where nobody takes the lock meanwhile (the game's seats are taken and looked at under the
+  // game lock). A file that is there but cannot be opened ends the run with the run-time error
+  // report.
+  static bool Held(Machine& machine, std::string_view dosName);
+
+  // Writes `bytes` at `offset` of the lock file, with one write (what the holder says of himself).
+  // False when the write fails or is short; errno says why.
+  bool WriteAt(int64_t offset, std::span<const uint8_t> bytes);
 
   // Moved, never copied. The lock goes when its holder does: closing the only descriptor of the
   // open file lets go of it.

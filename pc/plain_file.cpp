@@ -134,4 +134,6 @@ std::string ProgramTag() {
   return std::string(program_invocation_short_name) + "[" + std::to_string(getpid()) + "]";
 }
 
+int ProcessId() { return static_cast<int>(getpid()); }
+
 }  // namespace pc

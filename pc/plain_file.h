@@ -38,4 +38,7 @@ int AppendToLog(Machine& machine, std::string_view dosName, std::string_view rot
 // This program's short name and process number, as a log names who wrote a line: "bulv[4242]".
 std::string ProgramTag();
 
+// This program's process number alone.
+int ProcessId();
+
 }  // namespace pc

@@ -32,12 +32,13 @@ struct RefusalWord {
   door::Refusal refusal;
   std::string_view word;
 };
-constexpr std::array<RefusalWord, 12> kRefusalWords = {{
+constexpr std::array<RefusalWord, 13> kRefusalWords = {{
     {door::Refusal::kNone, "unknown"},
     {door::Refusal::kBadSwitch, "bad-switch"},
     {door::Refusal::kNoDropFile, "no-drop-file"},
     {door::Refusal::kNoSerialPort, "no-serial-port"},
     {door::Refusal::kInUse, "in-use"},
+    {door::Refusal::kPlayingElsewhere, "playing-elsewhere"},
     {door::Refusal::kMissingDataFiles, "missing-data-files"},
     {door::Refusal::kSentinelName, "sentinel-name"},
     {door::Refusal::kReservedName, "reserved-name"},
@@ -80,9 +81,12 @@ std::string Place(const door::Door& door) {
   return "-";
 }
 
+// The caller's name, and the node he plays on when several callers play at once.
 std::string CallerField(const door::Door& door) {
   if (door.dropFileName.empty()) return "";
-  return LogQuoted("name", door.caller.CallerName);
+  std::string fields;
+  if (door.loggedNode > 0) fields += LogField("node", std::to_string(door.loggedNode));
+  return fields + LogQuoted("name", door.caller.CallerName);
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 //   2026-12-22 12:11:00 bulv[4250] COM2 refused name="Jane Doe" why=in-use
 //   2026-12-22 12:30:00 bulvrr[4301] local reroll name="Sysop" how=done
 //
+// When several callers may play at once (BULVNODE.CFG), a visit's lines name its node first:
+//
+//   2026-12-22 12:00:07 bulv[4260] COM3 start node=3 name="Jane Doe" drop="/bbs/node3/DOOR.SYS"
+//
 // Lines are appended with O_APPEND; past about a megabyte the log is rotated once to BULV.LOG.1. A
 // log that cannot be written never ends or spoils the run: the sysop is told so once, in one line
 // on standard error where that is not the caller's line.

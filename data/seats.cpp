@@ -1,0 +1,149 @@
+#include "data/seats.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include "data/node_setting.h"
+#include "data/record_codec.h"
+#include "pc/plain_file.h"
+#include "pc/run_time_error.h"
+
+namespace data {
+namespace {
+
+using codec::kSizeOf;
+
+constexpr char kSeatTag[] = "BULVSEAT";
+
+// The presence record, field by field; the rest of its 128 bytes is 0.
+struct PresenceRecord {
+  ShortString<8> tag;
+  int16_t node = 0;
+  uint32_t visit = 0;
+  uint32_t processId = 0;
+  uint32_t startedSeconds = 0;
+  ShortString<40> name;
+  ShortString<30> doing;
+};
+
+constexpr int kTagAt = 0;
+constexpr int kNodeAt = kTagAt + kSizeOf<ShortString<8>>;
+constexpr int kVisitAt = kNodeAt + kSizeOf<int16_t>;
+constexpr int kProcessIdAt = kVisitAt + kSizeOf<uint32_t>;
+constexpr int kStartedAt = kProcessIdAt + kSizeOf<uint32_t>;
+constexpr int kNameAt = kStartedAt + kSizeOf<uint32_t>;
+constexpr int kDoingAt = kNameAt + kSizeOf<ShortString<40>>;
+static_assert(kDoingAt + kSizeOf<ShortString<30>> <= kPresenceRecordSize);
+
+template <class Record, class Visitor>
+void Layout(Record& r, const Visitor& field) {
+  field(kTagAt, r.tag);
+  field(kNodeAt, r.node);
+  field(kVisitAt, r.visit);
+  field(kProcessIdAt, r.processId);
+  field(kStartedAt, r.startedSeconds);
+  field(kNameAt, r.name);
+  field(kDoingAt, r.doing);
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysBeforeYear(int year) {
+  int days = 0;
+  for (int y = 1980; y < year; ++y) days += IsLeapYear(y) ? 366 : 365;
+  return days;
+}
+
+int DaysBeforeMonth(int year, int month) {
+  constexpr std::array<int, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int days = 0;
+  for (int m = 1; m < month; ++m) days += kMonthDays[static_cast<size_t>(m - 1)];
+  if (month > 2 && IsLeapYear(year)) ++days;
+  return days;
+}
+
+}  // namespace
+
+std::string SeatFileName(int seat) {
+  char name[16];
+  std::snprintf(name, sizeof name, "BULVSEAT.%02d", seat);
+  return name;
+}
+
+void EncodePresence(const Presence& presence, uint8_t* bytes) {
+  std::fill(bytes, bytes + kPresenceRecordSize, 0);
+  PresenceRecord record;
+  record.tag.Assign(kSeatTag);
+  record.node = static_cast<int16_t>(presence.node);
+  record.visit = presence.visit;
+  record.processId = presence.processId;
+  record.startedSeconds = presence.startedSeconds;
+  record.name.Assign(presence.name);
+  record.doing.Assign(presence.doing);
+  Layout(record, codec::Encoder(bytes));
+}
+
+std::optional<Presence> DecodePresence(const uint8_t* bytes, int seat) {
+  PresenceRecord record;
+  Layout(record, codec::Decoder(bytes));
+  if (!record.tag.Equals(kSeatTag)) return std::nullopt;
+  return Presence{seat,
+                  record.node,
+                  record.visit,
+                  record.processId,
+                  record.startedSeconds,
+                  record.name.Text(),
+                  record.doing.Text()};
+}
+
+void Seat::Show(door::Door& door, const Presence& presence) {
+  std::array<uint8_t, kPresenceRecordSize> bytes{};
+  EncodePresence(presence, bytes.data());
+  if (!lock_.WriteAt(0, bytes)) {
+    door.machine.RunTimeError(pc::kDiskWriteError, SeatFileName(number_), errno);
+  }
+}
+
+std::optional<Seat> TakeFreeSeat(door::Door& door, int seats) {
+  for (int seat = 1; seat <= seats; ++seat) {
+    std::optional<pc::FileLock> lock = pc::FileLock::TryLock(door.machine, SeatFileName(seat));
+    if (lock) return Seat(seat, std::move(*lock));
+  }
+  return std::nullopt;
+}
+
+std::vector<Presence> PresentCallers(door::Door& door, int seats) {
+  std::vector<Presence> present;
+  for (int seat = 1; seat <= seats; ++seat) {
+    const std::string name = SeatFileName(seat);
+    if (!pc::FileLock::Held(door.machine, name)) continue;
+    int error = 0;
+    const std::optional<std::string> bytes = pc::ReadWholeFile(door.machine, name, &error);
+    if (!bytes || bytes->size() < static_cast<size_t>(kPresenceRecordSize)) continue;
+    const std::optional<Presence> presence =
+        DecodePresence(reinterpret_cast<const uint8_t*>(bytes->data()), seat);
+    if (presence) present.push_back(*presence);
+  }
+  return present;
+}
+
+bool AnySeatHeld(door::Door& door) {
+  for (int seat = 1; seat <= kMostCallersAtOnce; ++seat) {
+    if (pc::FileLock::Held(door.machine, SeatFileName(seat))) return true;
+  }
+  return false;
+}
+
+uint32_t ThisProcessId() { return static_cast<uint32_t>(pc::ProcessId()); }
+
+uint32_t SecondsSince1980(door::Door& door) {
+  const pc::DosDate date = door.machine.GetDate();
+  const pc::DosTime time = door.machine.GetTime();
+  const int days = DaysBeforeYear(date.year) + DaysBeforeMonth(date.year, date.month) + date.day - 1;
+  return static_cast<uint32_t>(days) * 86400u +
+         static_cast<uint32_t>(time.hours * 3600 + time.minutes * 60 + time.seconds);
+}
+
+}  // namespace data

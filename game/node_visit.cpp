@@ -1,0 +1,174 @@
+#include "game/node_visit.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/game_lock.h"
+#include "data/player_file.h"
+#include "data/seats.h"
+#include "data/shared_session.h"
+#include "door/output.h"
+#include "door/serial.h"
+#include "door/sysop_note.h"
+#include "game/effects.h"
+#include "game/prompts.h"
+
+namespace game {
+namespace {
+
+// How long a visit waits for the game lock to take its seat: effects hold it for a moment only, so
+// a lock still held after this belongs to a reroll, the sysop's tool or a visit of a game of one
+// caller at a time.
+constexpr int kSeatWaitMs = 5000;
+
+constexpr std::string_view kArriving = "Arriving";
+
+[[noreturn]] void RefuseNameInPlay(data::Session& session, int node) {
+  door::Door& door = session.door;
+  door::NewLine(door);
+  WarningLine(door, "You Are Already Playing On Node " + std::to_string(node) + " Right Now.");
+  WarningLine(door, "Please Try Again Later...");
+  door::NewLine(door);
+  door::NoteRefusal(door, door::Refusal::kPlayingElsewhere);
+  door::TellSysopOfRefusal(door, "the caller of the drop file " +
+                                     door::FullPath(door, door.dropFileName) +
+                                     " is playing on node " + std::to_string(node));
+  door::LeaveDoor(door, 0);
+}
+
+// The node the drop file names, 0 when it names none.
+int DropFileNode(const door::Door&) { return 0; }
+
+std::string TradesLine(uint32_t trades) {
+  return "Other Brokers Made " + std::to_string(trades) + (trades == 1 ? " Trade" : " Trades") +
+         " Since Your Last Command.";
+}
+
+void ShowNote(door::Door& door, const data::Note& note) {
+  WarningLine(door, "A Note From " + note.fromName + " On Node " + std::to_string(note.fromNode) +
+                        ":");
+  InfoLine(door, note.text);
+}
+
+// The notes for this visit taken out of the shared values (which the effect writes back).
+std::vector<data::Note> TakeNotes(data::Session& session) {
+  std::vector<data::Note> mine;
+  std::vector<data::Note>& all = session.shared.notes;
+  for (const data::Note& note : all) {
+    if (note.toVisit == session.presence.visit) mine.push_back(note);
+  }
+  std::erase_if(all, [&](const data::Note& note) { return note.toVisit == session.presence.visit; });
+  return mine;
+}
+
+}  // namespace
+
+void RefuseGameInUse(data::Session& session) {
+  door::Door& door = session.door;
+  door::NewLine(door);
+  WarningLine(door, "Bullvane Is In Use On Another Node Right Now.");
+  WarningLine(door, "Please Try Again Later...");
+  door::NewLine(door);
+  door::NoteRefusal(door, door::Refusal::kInUse);
+  const std::string why =
+      data::SeveralCallers(session)
+          ? "every seat of the game is taken (" + std::to_string(session.callersAtOnce) +
+                " callers at once)"
+          : door::FullPath(door, data::kGameLockFile) + " is locked";
+  door::TellSysopOfRefusal(door, "the game is in use on another node: " + why);
+  door::LeaveDoor(door, 0);
+}
+
+void TakeSeat(data::Session& session) {
+  door::Door& door = session.door;
+  std::optional<data::GameLock> lock = data::LockGameWithin(door, kSeatWaitMs);
+  if (!lock) RefuseGameInUse(session);
+
+  const std::vector<data::Presence> present = data::PresentCallers(door, session.callersAtOnce);
+  for (const data::Presence& other : present) {
+    if (other.name != door.caller.CallerName) continue;
+    lock.reset();
+    RefuseNameInPlay(session, other.node);
+  }
+  session.seat = data::TakeFreeSeat(door, session.callersAtOnce);
+  if (!session.seat) {
+    lock.reset();
+    RefuseGameInUse(session);
+  }
+
+  data::SharedSession shared = data::ReadSharedSession(door);
+  if (present.empty()) {
+    // Nobody else plays: what the last session's visits shared is over.
+    shared.collapsed = {};
+    shared.bankrupt = {};
+  }
+  std::erase_if(shared.notes, [&](const data::Note& note) {
+    return std::none_of(present.begin(), present.end(),
+                        [&](const data::Presence& p) { return p.visit == note.toVisit; });
+  });
+  shared.visitsBegun += 1;
+
+  const int seat = session.seat->number();
+  const int node = DropFileNode(door);
+  session.presence = {seat,
+                      node > 0 ? node : seat,
+                      shared.visitsBegun,
+                      data::ThisProcessId(),
+                      data::SecondsSince1980(door),
+                      door.caller.CallerName,
+                      std::string(kArriving)};
+  session.seat->Show(door, session.presence);
+  data::WriteSharedSession(door, shared);
+  session.shared = shared;
+  session.tradesSeen = shared.trades;
+  door.loggedNode = session.presence.node;
+}
+
+void ShowDoing(data::Session& session, std::string_view doing) {
+  if (!data::SeveralCallers(session) || !session.seat) return;
+  session.presence.doing = std::string(doing.substr(0, data::kDoingChars));
+  session.seat->Show(session.door, session.presence);
+}
+
+void TellOfOtherBrokers(data::Session& session) {
+  if (!data::SeveralCallers(session)) return;
+  const uint32_t others = session.shared.trades - session.tradesSeen;
+  session.tradesSeen = session.shared.trades;
+  if (others > 0) InfoLine(session.door, TradesLine(others));
+  for (const data::Note& note : TakeNotes(session)) ShowNote(session.door, note);
+}
+
+bool NoteWaiting(data::Session& session) {
+  return data::SeveralCallers(session) && data::NoteWaitingFor(session.door, session.presence.visit);
+}
+
+void DeliverNotes(data::Session& session) {
+  UnderGameLock(session, [&] {
+    session.shared = data::ReadSharedSession(session.door);
+    const std::vector<data::Note> notes = TakeNotes(session);
+    if (notes.empty()) return;
+    data::WriteSharedSession(session.door, session.shared);
+    for (const data::Note& note : notes) ShowNote(session.door, note);
+  });
+}
+
+bool OtherVisitsInProgress(data::Session& session) {
+  for (const data::Presence& p : data::PresentCallers(session.door, session.callersAtOnce)) {
+    if (p.seat != session.presence.seat) return true;
+  }
+  return false;
+}
+
+void CloseSharedSession(data::Session& session) {
+  if (OtherVisitsInProgress(session)) return;
+  data::Market& m = session.market;
+  data::RestartFallenPrices(m);
+  for (int i = 1; i <= kCompanies; ++i) {
+    m.collapsed[i] = 0;
+    m.bankrupt[i] = 0;
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,45 @@
+#pragma once
+// A visit among several callers at once (the sysop's BULVNODE.CFG above 1): the seat it takes for
+// its whole run, the refusals at the door (every seat taken, the caller's name playing on another
+// node), what its seat says the caller is doing, and what the other brokers did and wrote while he
+// was busy. With one caller at a time none of this shows.
+
+#include <string_view>
+
+#include "data/session.h"
+
+namespace game {
+
+// Another node's game (or every seat of it) or the sysop's reroll holds the game: the caller is
+// told to try again later and goes back to the board, nothing written.
+[[noreturn]] void RefuseGameInUse(data::Session& session);
+
+// Takes a seat for this visit, under the game lock: the caller's name must not be playing on
+// another node, and a seat must be free; else the caller goes back to the board with the screen
+// that says which. The visit's node is the drop file's node number where it carries one, else
+// its seat's. The first visit to arrive when nobody plays begins a session of its own: the shared
+// flags of the one before are cleared.
+void TakeSeat(data::Session& session);
+
+// What the caller's seat says he is doing: "At The Prompt", a command's word. Written with the
+// next effect's lock held (inside Effect or UnderGameLock); nothing with one caller.
+void ShowDoing(data::Session& session, std::string_view doing);
+
+// Before the command prompt, inside its effect: how many trades other brokers made since the
+// caller's last command, and the notes that wait for him. Nothing with one caller.
+void TellOfOtherBrokers(data::Session& session);
+
+// Whether a note waits for the caller (a glance without the lock, for the key wait at the prompt).
+bool NoteWaiting(data::Session& session);
+
+// Shows the notes that wait for the caller, taken from the file under the game lock.
+void DeliverNotes(data::Session& session);
+
+// Whether any other visit is in progress in the game (under the game lock).
+bool OtherVisitsInProgress(data::Session& session);
+
+// The closing save, by the last visit in progress to close: the restart of fallen prices, and the
+// shared flags cleared. Inside an effect.
+void CloseSharedSession(data::Session& session);
+
+}  // namespace game
