@@ -7,7 +7,9 @@
 #include <string>
 
 #include "door/output.h"
+#include "game/effects.h"
 #include "game/ownership.h"
+#include "game/prompts.h"
 #include "game/trading.h"
 
 namespace game {
@@ -42,6 +44,38 @@ Real48 MaximumQuantity(const data::Session& session, int k) {
   return max;
 }
 
+// The purchase of q units of entry k at `price`, checked again on the market as it stands. Its
+// checks come in the order of the dialog's: an entry that could no longer be chosen buys nothing
+// and leaves control alone; a quantity that could no longer be given is bought as none, and the
+// purchase rule runs as after an answer of 0.
+TradeOutcome Buy(data::Session& session, int k, Real48 q, Real48 price) {
+  data::Market& m = session.market;
+  if (m.price[k] == Real48(0)) {
+    WarningLine(session.door, m.companyName[k] + " Has Gone Bankrupt. Nothing Was Bought.");
+    return TradeOutcome::kCondition;
+  }
+  if (AtHoldingLimit(session, k)) {
+    RefuseEntry(session, "Sorry... No Shares Available In " + m.companyName[k]);
+    return TradeOutcome::kCondition;
+  }
+  if (q > Real48(0) && m.price[k] != price) return TradeOutcome::kPriceMoved;
+  TradeOutcome outcome = TradeOutcome::kDone;
+  if (q > MaximumQuantity(session, k)) {
+    WarningLine(session.door, "You Can Now Buy Only " + door::NumberText(MaximumQuantity(session, k)) +
+                                  ". Nothing Was Bought.");
+    q = 0;
+    outcome = TradeOutcome::kCondition;
+  }
+  if (q > Real48(0)) {
+    session.player.cash -= m.price[k] * q;
+    session.player.holdings[k] += q;
+    m.sharesOutstanding[k] += q;
+    CountTrade(session);
+  }
+  if (k <= kCompanies) TakeLeadIfAhead(session, k);  // also after buying nothing
+  return outcome;
+}
+
 }  // namespace
 
 void BuyShares(data::Session& session) {
@@ -50,13 +84,24 @@ void BuyShares(data::Session& session) {
     door::NewLine(session.door);
     return;
   }
-  const Real48 q = AskQuantity(session, k, MaximumQuantity(session, k));
-  if (q > Real48(0)) {
-    session.player.cash -= session.market.price[k] * q;
-    session.player.holdings[k] += q;
-    session.market.sharesOutstanding[k] += q;
+  Real48 price = session.market.price[k];
+  Real48 q = AskQuantity(session, k, MaximumQuantity(session, k));
+  while (true) {
+    TradeOutcome outcome = TradeOutcome::kDone;
+    Real48 newPrice;
+    Effect(session, [&] {
+      outcome = Buy(session, k, q, price);
+      newPrice = session.market.price[k];
+    });
+    if (outcome == TradeOutcome::kDone) return;
+    if (outcome == TradeOutcome::kCondition) {
+      session.turnEnded = false;
+      return;
+    }
+    price = newPrice;
+    if (!AgreeToNewPrice(session, k, q, price, "[ Buy ")) q = 0;
+    session.turnEnded = q != Real48(0);
   }
-  if (k <= kCompanies) TakeLeadIfAhead(session, k);  // also after buying nothing
 }
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "door/viewer.h"
 #include "game/buying.h"
 #include "game/company_detail.h"
+#include "game/effects.h"
 #include "game/examine.h"
 #include "game/forced_sale.h"
 #include "game/histories.h"
@@ -39,7 +40,7 @@ void Wait(data::Session& session) { session.turnEnded = true; }
 
 // The caller's own statistics: saved first, so that the record shown is the current one.
 void YourStatistics(data::Session& session) {
-  data::SaveGame(session, data::SaveMode::kNormal);
+  Effect(session, [&] { data::SaveGame(session, data::SaveMode::kNormal); });
   ShowStatistics(session);
 }
 

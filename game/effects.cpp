@@ -86,6 +86,13 @@ void UnderGameLock(data::Session& session, const std::function<void()>& work) {
   held.Release();
 }
 
+void SeeWorldNow(data::Session& session) {
+  if (!data::SeveralCallers(session) || session.gameHeld) return;
+  HeldGame held(session);
+  ReadWorld(session);
+  held.Release();
+}
+
 void CountTrade(data::Session& session) {
   if (!data::SeveralCallers(session)) return;
   session.shared.trades += 1;

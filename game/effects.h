@@ -27,6 +27,10 @@ void Effect(data::Session& session, const std::function<void()>& change);
 // notes). With one caller it runs as it stands.
 void UnderGameLock(data::Session& session, const std::function<void()>& work);
 
+// The market and the caller's cash and holdings as the files hold them now, for a screen about to
+// be drawn (several callers); nothing with one caller, whose working copies are the world.
+void SeeWorldNow(data::Session& session);
+
 // Counts a trade (a purchase, a sale or a forced sale) made by this caller, so that the others are
 // told of it at their next prompt. Inside an effect; nothing with one caller.
 void CountTrade(data::Session& session);

@@ -9,6 +9,7 @@
 #include "data/player_file.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "game/effects.h"
 #include "game/news.h"
 #include "game/prompts.h"
 #include "game/roster.h"
@@ -57,7 +58,7 @@ void OfferExamination(data::Session& session) {
   if (!wanted) return;
   ShowPlayerList(session);
   const int n = ChooseExamined(session);
-  if (n != 0) ExaminePlayer(session, n, fee);
+  if (n != 0) Effect(session, [&] { ExaminePlayer(session, n, fee); });
 }
 
 void RefuseOnlyPlayer(data::Session& session) {
@@ -78,8 +79,11 @@ void Examine(data::Session& session) {
 }
 
 void ExamineBroker(data::Session& session) {
-  data::LoadPlayerNames(session);
-  const int count = data::CountPlayerRecords(session.door);
+  int count = 0;
+  UnderGameLock(session, [&] {
+    data::LoadPlayerNames(session);
+    count = data::CountPlayerRecords(session.door);
+  });
   if (count > 1) {
     OfferExamination(session);
   } else if (count == 1) {

@@ -11,10 +11,12 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/market_board.h"
+#include "game/effects.h"
 #include "game/news.h"
 #include "game/ownership.h"
 #include "game/prompts.h"
 #include "game/roster.h"
+#include "game/trading.h"
 
 namespace game {
 namespace {
@@ -41,7 +43,7 @@ int ChooseSeller(data::Session& session) {
       door::NewLine(door);
     }
     firstPass = false;
-    data::LoadPlayerNames(session);
+    UnderGameLock(session, [&] { data::LoadPlayerNames(session); });
     n = AskListedNumber(door, "[ Force Sale On Player # ] ", "[ ? = List ] ");
     if (n == door::kListRequest) {
       EchoChoice(door, "\b", "List", " <==--   ");
@@ -105,16 +107,22 @@ int ChooseCompany(data::Session& session, const data::PlayerRecord& seller) {
   return c;
 }
 
-void ShowOffer(data::Session& session, Sale& sale) {
-  door::Door& door = session.door;
+// What the seller must give up at most, and what the player may take at most, of the sale's
+// company at today's price.
+void WorkOutLimits(const data::Session& session, Sale& sale) {
   const int c = sale.company;
-  EchoChoice(door, EraseTypedNumber(c), session.market.companyName[c], " <==--      ");
-
   const Real48 salePrice = session.market.price[c] * kPremium;
   sale.available = Int(sale.seller.holdings[c] / Real48(kShareOfHolding));
   // A bankrupt company's shares cost nothing: the player may take all that are available.
   sale.maximum = salePrice == Real48(0) ? sale.available : Int(session.player.cash / salePrice);
   if (sale.maximum > sale.available) sale.maximum = sale.available;
+}
+
+void ShowOffer(data::Session& session, Sale& sale) {
+  door::Door& door = session.door;
+  const int c = sale.company;
+  EchoChoice(door, EraseTypedNumber(c), session.market.companyName[c], " <==--      ");
+  WorkOutLimits(session, sale);
 
   const std::string sellerName = sale.seller.name.Text();
   door::NewLine(door);
@@ -162,6 +170,30 @@ void CarryOut(data::Session& session, Sale& sale, Real48 q) {
   }
 }
 
+// The sale of q shares at `price`, checked again on the seller's record and the market as they
+// stand (the seller may have sold, been restructured or split meanwhile), in the order of the
+// dialog's checks; a sale that could no longer be asked for is not made.
+TradeOutcome Force(data::Session& session, Sale& sale, Real48 q, Real48 price) {
+  const int c = sale.company;
+  sale.seller = data::ReadPlayerRecord(session.door, sale.sellerNumber - 1);
+  if (sale.seller.holdings[c] == Real48(0)) {
+    ArrowLine(session.door, kInformationArrow,
+              sale.seller.name.Text() + " Has No Stock in " + session.market.companyName[c],
+              door::kWhite);
+    return TradeOutcome::kCondition;
+  }
+  if (session.market.price[c] != price) return TradeOutcome::kPriceMoved;
+  WorkOutLimits(session, sale);
+  if (q > sale.maximum) {
+    WarningLine(session.door, "You Can Now Force Only " + door::NumberText(sale.maximum) +
+                                  ". Nothing Was Bought.");
+    return TradeOutcome::kCondition;
+  }
+  CarryOut(session, sale, q);
+  CountTrade(session);
+  return TradeOutcome::kDone;
+}
+
 }  // namespace
 
 void ForceSale(data::Session& session) {
@@ -170,16 +202,24 @@ void ForceSale(data::Session& session) {
   sale.sellerNumber = ChooseSeller(session);
   if (sale.sellerNumber == 0) return;
 
-  sale.seller = data::ReadPlayerRecord(door, sale.sellerNumber - 1);
+  UnderGameLock(session, [&] { sale.seller = data::ReadPlayerRecord(door, sale.sellerNumber - 1); });
   EchoChosenName(door, sale.sellerNumber, session.playerNames[sale.sellerNumber]);
 
   sale.company = ChooseCompany(session, sale.seller);
   if (sale.company == 0) return;
 
   ShowOffer(session, sale);
-  const Real48 q = ChooseQuantity(session, sale);
-  if (q == Real48(0)) return;
-  CarryOut(session, sale, q);
+  Real48 q = ChooseQuantity(session, sale);
+  Real48 price = session.market.price[sale.company];
+  while (q != Real48(0)) {
+    TradeOutcome outcome = TradeOutcome::kDone;
+    Effect(session, [&] {
+      outcome = Force(session, sale, q, price);
+      price = session.market.price[sale.company];
+    });
+    if (outcome != TradeOutcome::kPriceMoved) return;
+    if (!AgreeToNewPrice(session, sale.company, q, price, "[ Buy ")) return;
+  }
 }
 
 }  // namespace game

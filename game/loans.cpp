@@ -8,6 +8,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/random.h"
+#include "game/effects.h"
 #include "game/prompts.h"
 
 namespace game {
@@ -30,10 +31,23 @@ Real48 AskLoanAmount(data::Session& session, Real48 max) {
                              .nothingAlwaysTaken = true});
 }
 
+// The loan of `amount`, unless one runs already.
+void GrantLoan(data::Session& session, Real48 amount) {
+  data::CurrentPlayer& p = session.player;
+  door::Door& door = session.door;
+  if (p.installmentsLeft != 0) return;
+  p.cash += amount;
+  session.turnEnded = true;
+  p.loanInstallment = Int(amount * RepaymentFactor() / kInstallments);
+  p.installmentsLeft = kInstallments;
+  door::NewLine(door);
+  InfoLine(door, "You Have 20 Turns To Pay Loan Back.");
+  InfoLine(door, "\"Turnly\" Installment is $ " + door::NumberText(p.loanInstallment));
+}
+
 // The loan dialog of a player without a loan.
 void OfferLoan(data::Session& session) {
   door::Door& door = session.door;
-  data::CurrentPlayer& p = session.player;
   if (!AskYesNoWithCash(session, "[ Loan From Bank ] ")) return;
 
   door::NewLine(door);
@@ -46,19 +60,13 @@ void OfferLoan(data::Session& session) {
   // The limit rests on the net worth of the checkpoint saved before the menu. Only the stored record
   // is read: putting it over the working copy would undo a restructuring that has just let the
   // caller keep part of a holding (the stored record holds 0 of it).
-  session.recordBuffer = data::ReadPlayerRecord(door, session.currentRecord - 1);
+  UnderGameLock(session, [&] {
+    session.recordBuffer = data::ReadPlayerRecord(door, session.currentRecord - 1);
+  });
   door::NewLine(door);
   const Real48 max = Int(session.recordBuffer.netWorth / kLoanWorthDivisor);
   const Real48 amount = AskLoanAmount(session, max);
-  if (amount > 0) {
-    p.cash += amount;
-    session.turnEnded = true;
-    p.loanInstallment = Int(amount * RepaymentFactor() / kInstallments);
-    p.installmentsLeft = kInstallments;
-    door::NewLine(door);
-    InfoLine(door, "You Have 20 Turns To Pay Loan Back.");
-    InfoLine(door, "\"Turnly\" Installment is $ " + door::NumberText(p.loanInstallment));
-  }
+  if (amount > 0) Effect(session, [&] { GrantLoan(session, amount); });
 }
 
 // Company shares sold at today's prices, in company order, until the installment is covered.

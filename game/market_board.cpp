@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/output.h"
+#include "game/effects.h"
 
 namespace game {
 namespace {
@@ -126,6 +127,7 @@ void InstrumentRow(data::Session& session, int i) {
 
 void ShowCompanyBoard(data::Session& session, int selection) {
   door::Door& door = session.door;
+  SeeWorldNow(session);
   door.OutputStopped = false;
   if (selection == kWholeBoard) {
     door::ClearScreen(door);

@@ -12,6 +12,7 @@
 #include "data/player_file.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "game/effects.h"
 #include "game/news.h"
 #include "game/prompts.h"
 
@@ -110,8 +111,9 @@ void EchoAddressee(door::Door& door, int n, std::string_view shown) {
 
 // "<lead><addressee> On Next Line", then the message typed on the next line after an arrow, posted
 // to `addressee`.
-void WriteMessage(door::Door& door, std::string_view lead, std::string_view shown,
+void WriteMessage(data::Session& session, std::string_view lead, std::string_view shown,
                   std::string_view addressee) {
+  door::Door& door = session.door;
   door::SetColour(door, door::kYellow);
   door::Print(door, lead);
   door::SetColour(door, door::kWhite);
@@ -120,7 +122,7 @@ void WriteMessage(door::Door& door, std::string_view lead, std::string_view show
   door::PrintLine(door, " On Next Line ");
   PrintArrow(door);
   const std::string message = door::ReadText(door, kMessageChars, door::kWhite);
-  data::PostMessage(door, addressee, message, data::kPostReuse);
+  UnderGameLock(session, [&] { data::PostMessage(door, addressee, message, data::kPostReuse); });
 }
 
 }  // namespace
@@ -139,8 +141,10 @@ void ShowMessages(data::Session& session) {
   const std::string& caller = door.caller.CallerName;
   const std::array<std::string, 4> concerned = {data::kNewsAddressee, data::kAllAddressee, caller,
                                                 NoticesOf(caller)};
-  data::RewriteMessagesTo(door, concerned, [&session](int, data::MessageRecord& record) {
-    return HandleMessage(session, record);
+  UnderGameLock(session, [&] {
+    data::RewriteMessagesTo(door, concerned, [&session](int, data::MessageRecord& record) {
+      return HandleMessage(session, record);
+    });
   });
   session.today = door::DayOfMonth(door);  // the day as the pass ends, at the last record
 
@@ -150,17 +154,17 @@ void ShowMessages(data::Session& session) {
 
 void SendMessage(data::Session& session) {
   door::Door& door = session.door;
-  data::LoadPlayerNames(session);
+  UnderGameLock(session, [&] { data::LoadPlayerNames(session); });
   const int allNumber = session.playerCount + 1;
   const int n = ChooseAddressee(session, allNumber);
   if (n == allNumber) {
     EchoAddressee(door, n, kShownToAll);
-    WriteMessage(door, "Enter Message ", kShownToAll, data::kAllAddressee);
+    WriteMessage(session, "Enter Message ", kShownToAll, data::kAllAddressee);
   } else if (n != 0) {
     const std::string addressee = session.playerNames[n];
     EchoAddressee(door, n, addressee);
     PrintArrow(door);
-    WriteMessage(door, "Enter Message To ", addressee, addressee);
+    WriteMessage(session, "Enter Message To ", addressee, addressee);
   }
   door::NewLine(door);
 }

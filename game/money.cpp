@@ -9,6 +9,7 @@
 #include "data/player_file.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "game/effects.h"
 #include "game/news.h"
 #include "game/prompts.h"
 #include "game/roster.h"
@@ -43,9 +44,14 @@ Real48 ChooseAmount(data::Session& session, const std::string& receiver) {
                              .nothingAlwaysTaken = true});
 }
 
+// The gift, made on the cash as it stands: a gift larger than that sends nothing.
 void Give(data::Session& session, int n, Real48 amount) {
   door::Door& door = session.door;
   const std::string& receiver = session.playerNames[n];
+  if (amount > session.player.cash) {
+    WarningLine(door, "You No Longer Have $ " + door::NumberText(amount) + ". Nothing Was Sent.");
+    return;
+  }
 
   data::PlayerRecord record = data::ReadPlayerRecord(door, n - 1);
   record.cash += amount;
@@ -70,7 +76,7 @@ void SendMoney(data::Session& session) {
       door::NewLine(door);
 
       const Real48 amount = ChooseAmount(session, session.playerNames[n]);
-      if (amount != Real48(0)) Give(session, n, amount);
+      if (amount != Real48(0)) Effect(session, [&] { Give(session, n, amount); });
     }
   }
   door::PrintLine(door, "");

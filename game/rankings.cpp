@@ -9,6 +9,7 @@
 
 #include "data/player_file.h"
 #include "door/output.h"
+#include "game/effects.h"
 #include "game/prompts.h"
 
 namespace game {
@@ -68,8 +69,10 @@ void ShowRankings(data::Session& session) {
   door::Door& door = session.door;
   door.OutputStopped = false;
 
+  std::vector<data::PlayerRecord> records;
+  UnderGameLock(session, [&] { records = data::ReadAllPlayerRecords(door); });
   std::vector<Standing> table;
-  for (const data::PlayerRecord& record : data::ReadAllPlayerRecords(door)) {
+  for (const data::PlayerRecord& record : records) {
     std::string name = record.name.Text();
     if (name.size() > kRankedNameChars) name.resize(kRankedNameChars);
     table.push_back({std::move(name), record.netWorth});

@@ -12,6 +12,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/random.h"
+#include "game/effects.h"
 #include "game/news.h"
 #include "game/ownership.h"
 #include "game/prompts.h"
@@ -20,6 +21,7 @@ namespace game {
 namespace {
 
 constexpr uint32_t kEvents = 13;
+constexpr int kCoinTossEvent = 3;
 constexpr int kTails = 1;
 constexpr int kHeads = 2;
 
@@ -71,6 +73,8 @@ void GiftFromBoss(data::Session& session) {
   m.sharesOutstanding[*c] += shares;
 }
 
+// The call is asked for outside the game lock; the toss and its outcome are one effect, on the cash
+// as it stands then.
 void CoinToss(data::Session& session) {
   door::Door& door = session.door;
   InfoLine(door, "You Must Gamble All Your Money.");
@@ -86,19 +90,21 @@ void CoinToss(data::Session& session) {
   } while (key != 'H' && key != 'T');
   const int call = key == 'T' ? kTails : kHeads;
 
-  door::Randomize(door);
-  const int toss = DrawFrom1(door, 2);
-  door::NewLine(door);
-  InfoLine(door, toss == kTails ? "The Coin Lands on Tails." : "The Coin Lands on Heads.");
-  PrintArrow(door);
-  door::SetColour(door, door::kYellow);  // the outcome's line is left open
-  if (toss == call) {
-    door::Print(door, "You Double Your Money.");
-    session.player.cash = session.player.cash * 2;
-  } else {
-    door::Print(door, "You Lose All Your Money.");
-    session.player.cash = 0;
-  }
+  Effect(session, [&] {
+    door::Randomize(door);
+    const int toss = DrawFrom1(door, 2);
+    door::NewLine(door);
+    InfoLine(door, toss == kTails ? "The Coin Lands on Tails." : "The Coin Lands on Heads.");
+    PrintArrow(door);
+    door::SetColour(door, door::kYellow);  // the outcome's line is left open
+    if (toss == call) {
+      door::Print(door, "You Double Your Money.");
+      session.player.cash = session.player.cash * 2;
+    } else {
+      door::Print(door, "You Lose All Your Money.");
+      session.player.cash = 0;
+    }
+  });
 }
 
 void BadFiscalYear(data::Session& session) {
@@ -271,9 +277,15 @@ void TakeRisk(data::Session& session) {
   door::NewLine(door);
   door::Randomize(door);
   const int event = DrawFrom1(door, kEvents);
-  kEventTable[event](session);
+  if (event == kCoinTossEvent) {
+    CoinToss(session);
+  } else {
+    Effect(session, [&] {
+      kEventTable[event](session);
+      if (ChangesControl(event)) RecheckOwnership(session);
+    });
+  }
   session.turnEnded = true;
-  if (ChangesControl(event)) RecheckOwnership(session);
   door::NewLine(door);
 }
 

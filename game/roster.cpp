@@ -6,6 +6,7 @@
 
 #include "data/player_file.h"
 #include "door/output.h"
+#include "game/effects.h"
 #include "game/prompts.h"
 
 namespace game {
@@ -18,7 +19,8 @@ constexpr char kRosterRule[] = "----------------------------------";
 
 void ShowPlayerList(data::Session& session) {
   door::Door& door = session.door;
-  const std::vector<data::PlayerRecord> records = data::ReadAllPlayerRecords(door);
+  std::vector<data::PlayerRecord> records;
+  UnderGameLock(session, [&] { records = data::ReadAllPlayerRecords(door); });
   door::NewLine(door);
   door.OutputStopped = false;
 

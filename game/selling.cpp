@@ -7,7 +7,9 @@
 #include <string>
 
 #include "door/output.h"
+#include "game/effects.h"
 #include "game/ownership.h"
+#include "game/prompts.h"
 #include "game/trading.h"
 
 namespace game {
@@ -43,14 +45,27 @@ int ChooseEntryToSell(data::Session& session) {
       [](int k) { return k >= 0 && k <= kEntries; });
 }
 
-}  // namespace
-
-void SellShares(data::Session& session) {
-  const int k = ChooseEntryToSell(session);
-  if (k == 0) return;
-  const Real48 q = AskQuantity(session, k, session.player.holdings[k]);
+// The sale of q units of entry k at `price`, checked again on the holding as it stands (another
+// caller's restructuring, split or forced sale may have changed it), in the order of the dialog's
+// checks: nothing held any more sells nothing and leaves control alone; a quantity above the
+// holding is sold as none, and the sale rule runs as after an answer of 0.
+TradeOutcome Sell(data::Session& session, int k, Real48 q, Real48 price) {
+  data::CurrentPlayer& player = session.player;
+  if (player.holdings[k] == Real48(0)) {
+    RefuseEntry(session, NothingHeldLine(session, k));
+    return TradeOutcome::kCondition;
+  }
+  if (q > Real48(0) && k <= kCompanies && session.market.price[k] != price) {
+    return TradeOutcome::kPriceMoved;
+  }
+  TradeOutcome outcome = TradeOutcome::kDone;
+  if (q > player.holdings[k]) {
+    WarningLine(session.door,
+                "You Now Hold Only " + door::NumberText(player.holdings[k]) + ". Nothing Was Sold.");
+    q = 0;
+    outcome = TradeOutcome::kCondition;
+  }
   if (q > Real48(0)) {
-    data::CurrentPlayer& player = session.player;
     if (k <= kCompanies) {
       player.cash += session.market.price[k] * q;
       player.holdings[k] -= q;
@@ -59,8 +74,35 @@ void SellShares(data::Session& session) {
       player.holdings[k] -= q;
       player.cash += RedemptionValue(k) * q;
     }
+    CountTrade(session);
   }
   GiveUpLeadIfBehind(session, k);  // for any entry, also after selling nothing
+  return outcome;
+}
+
+}  // namespace
+
+void SellShares(data::Session& session) {
+  const int k = ChooseEntryToSell(session);
+  if (k == 0) return;
+  Real48 price = session.market.price[k];
+  Real48 q = AskQuantity(session, k, session.player.holdings[k]);
+  while (true) {
+    TradeOutcome outcome = TradeOutcome::kDone;
+    Real48 newPrice;
+    Effect(session, [&] {
+      outcome = Sell(session, k, q, price);
+      newPrice = session.market.price[k];
+    });
+    if (outcome == TradeOutcome::kDone) return;
+    if (outcome == TradeOutcome::kCondition) {
+      session.turnEnded = false;
+      return;
+    }
+    price = newPrice;
+    if (!AgreeToNewPrice(session, k, q, price, "[ Sell ")) q = 0;
+    session.turnEnded = q != Real48(0);
+  }
 }
 
 }  // namespace game

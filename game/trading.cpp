@@ -96,4 +96,15 @@ Real48 AskQuantity(data::Session& session, int entry, Real48 max) {
   return q;
 }
 
+bool AgreeToNewPrice(data::Session& session, int entry, Real48 q, Real48 price,
+                     std::string_view verb) {
+  door::Door& door = session.door;
+  InfoLine(door, "The Price Of " + session.market.companyName[entry] + " Is Now $ " +
+                     door::NumberText(price) + ".");
+  const bool yes = AskYesNoWithCash(
+      session, std::string(verb) + door::NumberText(q) + " Shares At The New Price ] ");
+  NewLine(door);
+  return yes;
+}
+
 }  // namespace game

@@ -40,4 +40,15 @@ void AskCompanyList(data::Session& session);
 // The quantity prompt, asked until the answer lies in 0..max; sets turnEnded when it is not 0.
 Real48 AskQuantity(data::Session& session, int entry, Real48 max);
 
+// How a trade's effect went on the market as it stood (with one caller at a time it is always
+// done): made; not made because the price moved since the question (the caller is asked again);
+// or not made because a condition of the question no longer holds (a line has said why).
+enum class TradeOutcome { kDone, kPriceMoved, kCondition };
+
+// The price of company `entry` moved between the question and the effect: the new price is shown
+// and the caller asked once more whether to trade `q` shares at it, `verb` ("[ Buy ", "[ Sell ")
+// opening the question. True for Y.
+bool AgreeToNewPrice(data::Session& session, int entry, Real48 q, Real48 price,
+                     std::string_view verb);
+
 }  // namespace game
