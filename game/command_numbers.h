@@ -1,5 +1,6 @@
 #pragma once
-// The command numbers that ReadCommand sets and the turn loop runs (3, 8, 9 and 19 are not used).
+// The command numbers that ReadCommand sets and the turn loop runs (3, 8 and 9 are not used; 19 is a
+// key only while several callers may play at once).
 
 namespace game {
 
@@ -19,6 +20,7 @@ enum CommandNumber : int {
   kSettingsCommand = 16,
   kInformationCommand = 17,
   kDocumentationCommand = 18,
+  kBrokersCommand = 19,
   kMenuCommand = 20,
 };
 

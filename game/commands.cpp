@@ -4,6 +4,7 @@
 
 #include "door/output.h"
 #include "door/viewer.h"
+#include "game/brokers_online.h"
 #include "game/buying.h"
 #include "game/company_detail.h"
 #include "game/effects.h"
@@ -80,6 +81,7 @@ constexpr Command kCommands[] = {
     {kInformationCommand, ShowInformation},
     {kDocumentationCommand, OnlineDocumentation},
     {kMenuCommand, ShowMenu},
+    {kBrokersCommand, ShowBrokersOnline},  // a key only while several callers may play at once
 };
 
 }  // namespace

@@ -43,10 +43,12 @@ constexpr MenuKey kMenuKeys[] = {
     {'I', kInformationCommand, "Information"},
     {'O', kDocumentationCommand, "Online Documentation"},
     {'?', kMenuCommand, "Options"},
+    {'B', kBrokersCommand, "Brokers Online"},  // only while several callers may play at once
 };
 constexpr std::string_view kMenuBannerIndent = "  ";
 
 constexpr char kCommandKeys[] = "PSTVWLYHEFMQCIOpstvwlyhefmqcio?";
+constexpr char kSharedGameCommandKeys[] = "PSTVWLYHEFMQCIOBpstvwlyhefmqciob?";
 
 constexpr std::string_view kOptionLines[] = {
     "[P] Purchase         [H] Company Histories",
@@ -58,6 +60,8 @@ constexpr std::string_view kOptionLines[] = {
     "[C] Change Set Up    [O] Online Documentation",
     "[Q] Quit The Game",
 };
+// The last line while several callers may play at once.
+constexpr std::string_view kSharedGameLastOptionLine = "[Q] Quit The Game    [B] Brokers Online";
 
 }  // namespace
 
@@ -69,7 +73,8 @@ void ReadCommand(data::Session& session) {
   door::Print(door, "[ " + door::NumberText(Real48(session.turnsLeft)) + " Turns Remain] ");
   SetColour(door, door::kLightMagenta);
   door::Print(door, kPromptArrow);
-  const char key = door::WaitKeyIn(door, kCommandKeys);
+  const bool shared = data::SeveralCallers(session);
+  const char key = door::WaitKeyIn(door, shared ? kSharedGameCommandKeys : kCommandKeys);
   for (const MenuKey& entry : kMenuKeys) {
     if (entry.key != key) continue;
     session.command = entry.command;
@@ -95,6 +100,9 @@ void ShowMenu(data::Session& session) {
   BannerLine(door, kMenuBannerIndent, door::kGreen, "       Options Menu       ");
   NewLineStoppable(door);
   for (std::string_view line : kOptionLines) {
+    if (line == kOptionLines[std::size(kOptionLines) - 1] && data::SeveralCallers(session)) {
+      line = kSharedGameLastOptionLine;
+    }
     SetColour(door, door::kLightCyan);
     PrintLineStoppable(door, line);
   }
