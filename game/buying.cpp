@@ -52,11 +52,11 @@ TradeOutcome Buy(data::Session& session, int k, Real48 q, Real48 price) {
   data::Market& m = session.market;
   if (m.price[k] == Real48(0)) {
     WarningLine(session.door, m.companyName[k] + " Has Gone Bankrupt. Nothing Was Bought.");
-    return TradeOutcome::kCondition;
+    return TradeOutcome::kGone;
   }
   if (AtHoldingLimit(session, k)) {
     RefuseEntry(session, "Sorry... No Shares Available In " + m.companyName[k]);
-    return TradeOutcome::kCondition;
+    return TradeOutcome::kGone;
   }
   if (q > Real48(0) && m.price[k] != price) return TradeOutcome::kPriceMoved;
   TradeOutcome outcome = TradeOutcome::kDone;
@@ -64,7 +64,7 @@ TradeOutcome Buy(data::Session& session, int k, Real48 q, Real48 price) {
     WarningLine(session.door, "You Can Now Buy Only " + door::NumberText(MaximumQuantity(session, k)) +
                                   ". Nothing Was Bought.");
     q = 0;
-    outcome = TradeOutcome::kCondition;
+    outcome = TradeOutcome::kCut;
   }
   if (q > Real48(0)) {
     session.player.cash -= m.price[k] * q;
@@ -89,12 +89,13 @@ void BuyShares(data::Session& session) {
   while (true) {
     TradeOutcome outcome = TradeOutcome::kDone;
     Real48 newPrice;
-    Effect(session, [&] {
+    TryEffect(session, [&] {
       outcome = Buy(session, k, q, price);
       newPrice = session.market.price[k];
+      return Made(outcome);
     });
     if (outcome == TradeOutcome::kDone) return;
-    if (outcome == TradeOutcome::kCondition) {
+    if (outcome != TradeOutcome::kPriceMoved) {
       session.turnEnded = false;
       return;
     }

@@ -64,16 +64,21 @@ void WriteWorld(data::Session& session, const data::SharedSession& asRead) {
 }  // namespace
 
 void Effect(data::Session& session, const std::function<void()>& change) {
-  if (!data::SeveralCallers(session) || session.gameHeld) {
+  TryEffect(session, [&] {
     change();
-    return;
-  }
+    return true;
+  });
+}
+
+bool TryEffect(data::Session& session, const std::function<bool()>& change) {
+  if (!data::SeveralCallers(session) || session.gameHeld) return change();
   HeldGame held(session);
   ReadWorld(session);
   const data::SharedSession asRead = session.shared;
-  change();
-  WriteWorld(session, asRead);
+  const bool made = change();
+  if (made) WriteWorld(session, asRead);
   held.Release();
+  return made;
 }
 
 void UnderGameLock(data::Session& session, const std::function<void()>& work) {

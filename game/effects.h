@@ -22,6 +22,11 @@ namespace game {
 // lock, `change` made on them, the market and the caller's record written back.
 void Effect(data::Session& session, const std::function<void()>& change);
 
+// The same for a change that may find, on the files as they stand, that it cannot be made (the
+// price moved since the question, a condition of the question no longer holds): `change` returns
+// false then, and with several callers nothing is written. True when the change was made.
+bool TryEffect(data::Session& session, const std::function<bool()>& change);
+
 // Runs `work` under the game lock (with several callers): a look at the files, or a change of
 // files that an effect's reading again does not cover (the message file, a new record, the
 // notes). With one caller it runs as it stands.

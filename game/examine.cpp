@@ -58,7 +58,25 @@ void OfferExamination(data::Session& session) {
   if (!wanted) return;
   ShowPlayerList(session);
   const int n = ChooseExamined(session);
-  if (n != 0) Effect(session, [&] { ExaminePlayer(session, n, fee); });
+  if (n == 0) return;
+  // The fee is a share of the cash as it stands when the examination is made: when the cash has
+  // moved since the question (a gift, a forced sale), the new fee is asked for once more.
+  Real48 asked = fee;
+  while (true) {
+    Real48 feeNow;
+    const bool made = TryEffect(session, [&] {
+      feeNow = session.player.cash / Real48(kFeeDivisor);
+      if (feeNow != asked) return false;
+      ExaminePlayer(session, n, asked);
+      return true;
+    });
+    if (made) return;
+    asked = feeNow;
+    InfoLine(door, "The Fee Is Now $ " + door::NumberText(asked) + ".");
+    const bool still = AskYesNoWithCash(session, "[ Examine At The New Fee ] ");
+    door::NewLine(door);
+    if (!still) return;
+  }
 }
 
 void RefuseOnlyPlayer(data::Session& session) {

@@ -180,14 +180,14 @@ TradeOutcome Force(data::Session& session, Sale& sale, Real48 q, Real48 price) {
     ArrowLine(session.door, kInformationArrow,
               sale.seller.name.Text() + " Has No Stock in " + session.market.companyName[c],
               door::kWhite);
-    return TradeOutcome::kCondition;
+    return TradeOutcome::kGone;
   }
   if (session.market.price[c] != price) return TradeOutcome::kPriceMoved;
   WorkOutLimits(session, sale);
   if (q > sale.maximum) {
     WarningLine(session.door, "You Can Now Force Only " + door::NumberText(sale.maximum) +
                                   ". Nothing Was Bought.");
-    return TradeOutcome::kCondition;
+    return TradeOutcome::kGone;
   }
   CarryOut(session, sale, q);
   CountTrade(session);
@@ -213,9 +213,10 @@ void ForceSale(data::Session& session) {
   Real48 price = session.market.price[sale.company];
   while (q != Real48(0)) {
     TradeOutcome outcome = TradeOutcome::kDone;
-    Effect(session, [&] {
+    TryEffect(session, [&] {
       outcome = Force(session, sale, q, price);
       price = session.market.price[sale.company];
+      return Made(outcome);
     });
     if (outcome != TradeOutcome::kPriceMoved) return;
     if (!AgreeToNewPrice(session, sale.company, q, price, "[ Buy ")) return;

@@ -31,11 +31,23 @@ Real48 AskLoanAmount(data::Session& session, Real48 max) {
                              .nothingAlwaysTaken = true});
 }
 
-// The loan of `amount`, unless one runs already.
-void GrantLoan(data::Session& session, Real48 amount) {
+Real48 LoanLimit(Real48 netWorth) { return Int(netWorth / kLoanWorthDivisor); }
+
+// The loan of `amount`, unless one runs already or the net worth no longer allows it (false). With
+// one caller the worth the limit rests on is the record's as the question read it; with several
+// it is the worth at the prices of the moment.
+bool GrantLoan(data::Session& session, Real48 amount, Real48 askedLimit) {
   data::CurrentPlayer& p = session.player;
   door::Door& door = session.door;
-  if (p.installmentsLeft != 0) return;
+  if (p.installmentsLeft != 0) return false;
+  const Real48 limit = data::SeveralCallers(session)
+                           ? LoanLimit(data::NetWorthAt(p.cash, p.holdings, session.market.price))
+                           : askedLimit;
+  if (amount > limit) {
+    WarningLine(door, "Your Net Worth Now Allows Only $ " + door::NumberText(limit) +
+                          ". No Loan Was Made.");
+    return false;
+  }
   p.cash += amount;
   session.turnEnded = true;
   p.loanInstallment = Int(amount * RepaymentFactor() / kInstallments);
@@ -43,6 +55,7 @@ void GrantLoan(data::Session& session, Real48 amount) {
   door::NewLine(door);
   InfoLine(door, "You Have 20 Turns To Pay Loan Back.");
   InfoLine(door, "\"Turnly\" Installment is $ " + door::NumberText(p.loanInstallment));
+  return true;
 }
 
 // The loan dialog of a player without a loan.
@@ -64,9 +77,9 @@ void OfferLoan(data::Session& session) {
     session.recordBuffer = data::ReadPlayerRecord(door, session.currentRecord - 1);
   });
   door::NewLine(door);
-  const Real48 max = Int(session.recordBuffer.netWorth / kLoanWorthDivisor);
+  const Real48 max = LoanLimit(session.recordBuffer.netWorth);
   const Real48 amount = AskLoanAmount(session, max);
-  if (amount > 0) Effect(session, [&] { GrantLoan(session, amount); });
+  if (amount > 0) TryEffect(session, [&] { return GrantLoan(session, amount, max); });
 }
 
 // Company shares sold at today's prices, in company order, until the installment is covered.

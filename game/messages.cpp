@@ -122,7 +122,7 @@ void WriteMessage(data::Session& session, std::string_view lead, std::string_vie
   door::PrintLine(door, " On Next Line ");
   PrintArrow(door);
   const std::string message = door::ReadText(door, kMessageChars, door::kWhite);
-  UnderGameLock(session, [&] { data::PostMessage(door, addressee, message, data::kPostReuse); });
+  Effect(session, [&] { data::PostMessage(door, addressee, message, data::kPostReuse); });
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ void ShowMessages(data::Session& session) {
   const std::string& caller = door.caller.CallerName;
   const std::array<std::string, 4> concerned = {data::kNewsAddressee, data::kAllAddressee, caller,
                                                 NoticesOf(caller)};
-  UnderGameLock(session, [&] {
+  Effect(session, [&] {
     data::RewriteMessagesTo(door, concerned, [&session](int, data::MessageRecord& record) {
       return HandleMessage(session, record);
     });

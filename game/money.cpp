@@ -44,13 +44,13 @@ Real48 ChooseAmount(data::Session& session, const std::string& receiver) {
                              .nothingAlwaysTaken = true});
 }
 
-// The gift, made on the cash as it stands: a gift larger than that sends nothing.
-void Give(data::Session& session, int n, Real48 amount) {
+// The gift, made on the cash as it stands: a gift larger than that sends nothing (false).
+bool Give(data::Session& session, int n, Real48 amount) {
   door::Door& door = session.door;
   const std::string& receiver = session.playerNames[n];
   if (amount > session.player.cash) {
     WarningLine(door, "You No Longer Have $ " + door::NumberText(amount) + ". Nothing Was Sent.");
-    return;
+    return false;
   }
 
   data::PlayerRecord record = data::ReadPlayerRecord(door, n - 1);
@@ -63,6 +63,7 @@ void Give(data::Session& session, int n, Real48 amount) {
   PostNotice(door, receiver,
              door.caller.CallerName + " Sent You $ " + door::NumberText(amount) + " ",
              data::kPostReuse);
+  return true;
 }
 
 }  // namespace
@@ -76,7 +77,7 @@ void SendMoney(data::Session& session) {
       door::NewLine(door);
 
       const Real48 amount = ChooseAmount(session, session.playerNames[n]);
-      if (amount != Real48(0)) Effect(session, [&] { Give(session, n, amount); });
+      if (amount != Real48(0)) TryEffect(session, [&] { return Give(session, n, amount); });
     }
   }
   door::PrintLine(door, "");

@@ -53,7 +53,7 @@ TradeOutcome Sell(data::Session& session, int k, Real48 q, Real48 price) {
   data::CurrentPlayer& player = session.player;
   if (player.holdings[k] == Real48(0)) {
     RefuseEntry(session, NothingHeldLine(session, k));
-    return TradeOutcome::kCondition;
+    return TradeOutcome::kGone;
   }
   if (q > Real48(0) && k <= kCompanies && session.market.price[k] != price) {
     return TradeOutcome::kPriceMoved;
@@ -63,7 +63,7 @@ TradeOutcome Sell(data::Session& session, int k, Real48 q, Real48 price) {
     WarningLine(session.door,
                 "You Now Hold Only " + door::NumberText(player.holdings[k]) + ". Nothing Was Sold.");
     q = 0;
-    outcome = TradeOutcome::kCondition;
+    outcome = TradeOutcome::kCut;
   }
   if (q > Real48(0)) {
     if (k <= kCompanies) {
@@ -90,12 +90,13 @@ void SellShares(data::Session& session) {
   while (true) {
     TradeOutcome outcome = TradeOutcome::kDone;
     Real48 newPrice;
-    Effect(session, [&] {
+    TryEffect(session, [&] {
       outcome = Sell(session, k, q, price);
       newPrice = session.market.price[k];
+      return Made(outcome);
     });
     if (outcome == TradeOutcome::kDone) return;
-    if (outcome == TradeOutcome::kCondition) {
+    if (outcome != TradeOutcome::kPriceMoved) {
       session.turnEnded = false;
       return;
     }

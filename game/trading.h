@@ -41,9 +41,20 @@ void AskCompanyList(data::Session& session);
 Real48 AskQuantity(data::Session& session, int entry, Real48 max);
 
 // How a trade's effect went on the market as it stood (with one caller at a time it is always
-// done): made; not made because the price moved since the question (the caller is asked again);
-// or not made because a condition of the question no longer holds (a line has said why).
-enum class TradeOutcome { kDone, kPriceMoved, kCondition };
+// done). Its checks come in the order of the dialog's, and a check that fails does what the dialog
+// does when its question is answered with nothing.
+enum class TradeOutcome {
+  kDone,        // made
+  kPriceMoved,  // not made: the price moved since the question (the caller is asked again)
+  kGone,        // not made: what was chosen could no longer be chosen (a line has said why)
+  kCut,         // made as a trade of nothing: the quantity could no longer be given (a line has
+                // said why), and control is looked at as after an answer of 0
+};
+
+// Whether the outcome changed the game (and is written).
+inline bool Made(TradeOutcome outcome) {
+  return outcome == TradeOutcome::kDone || outcome == TradeOutcome::kCut;
+}
 
 // The price of company `entry` moved between the question and the effect: the new price is shown
 // and the caller asked once more whether to trade `q` shares at it, `verb` ("[ Buy ", "[ Sell ")

@@ -1,5 +1,6 @@
 #include "tests/support/programs/bulv_session.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,14 @@ std::string BinaryPath(const char* name) { return std::string(BULV_BINARY_DIR) +
 
 void GameDirectory::WriteDropFile(std::string_view caller, bool remote) const {
   dir.WriteFile("CHAIN.TXT", WwivChainTxt(caller, remote));
+}
+
+std::string GameDirectory::WriteNodeDropFile(std::string_view node, std::string_view caller,
+                                             bool remote) const {
+  const std::string directory = dir.path() + "/" + std::string(node);
+  mkdir(directory.c_str(), 0755);
+  dir.WriteFile(std::string(node) + "/CHAIN.TXT", WwivChainTxt(caller, remote));
+  return directory;
 }
 
 void GameDirectory::Reroll() const {
@@ -45,10 +54,11 @@ void GameDirectory::Reroll() const {
 }
 
 BulvSession::BulvSession(const GameDirectory& game, Side side, FakeDate date,
-                         const std::string& clockSpeed) {
+                         const std::string& clockSpeed, const std::string& dropDirectory) {
   ProcessSetup setup;
   setup.program = BinaryPath("bulv");
   setup.args = {"/W", "1"};
+  if (!dropDirectory.empty()) setup.args.push_back(dropDirectory);
   setup.workingDirectory = game.dir.path();
   setup.captureStderr = true;
   // The clock starts at the date and runs on. ASan would refuse to run behind a preloaded library.

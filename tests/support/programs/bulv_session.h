@@ -28,6 +28,9 @@ class GameDirectory {
   void WriteFiles(const GameFiles& files) const { files.Write(); }
   // CHAIN.TXT for `caller`: line 15 is 1 for a remote caller, 0 for a local session.
   void WriteDropFile(std::string_view caller, bool remote) const;
+  // The same in the subdirectory `node` (made when missing), as a board keeps a drop file per node;
+  // returns the subdirectory's path, for the command line.
+  std::string WriteNodeDropFile(std::string_view node, std::string_view caller, bool remote) const;
   // A fresh game made by the real reroll utility from the sample board, with a risk limit of 3.
   void Reroll() const;
   std::string Bytes(const std::string& name) const { return dir.ReadFile(name); }
@@ -38,8 +41,9 @@ class BulvSession {
  public:
   enum class Side { kRemote, kLocal };
   // `clockSpeed` empty: the clock runs at its own pace; "x50": fifty times as fast.
+  // `dropDirectory` not empty: the drop file is there (the command line's third parameter).
   BulvSession(const GameDirectory& game, Side side, FakeDate date = {},
-              const std::string& clockSpeed = "");
+              const std::string& clockSpeed = "", const std::string& dropDirectory = "");
   ~BulvSession();
 
   // Waits for `text`; returns every byte from the last Expect up to and including it. Fails the
@@ -53,6 +57,7 @@ class BulvSession {
 
   const std::string& Transcript() const { return transcript_; }  // everything received so far
   const std::string& Errors() const { return process_->Errors(); }
+  int pid() const { return process_->pid(); }
 
   Pty terminal;
 
