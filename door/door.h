@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,25 @@ struct ScreenLine {
   std::vector<Cell> cells;
   size_t cursor = 0;  // the column the next byte is shown in
   int colour = 0;     // the colour number in effect (the next byte's)
+};
+
+// Output kept back while the program holds a lock that others wait for (door/held_output.h): the
+// pieces for the local screen and for the caller, in the order they were made.
+struct HeldOutput {
+  enum class Kind : uint8_t {
+    kScreenByte,
+    kScreenNewLine,
+    kScreenClear,
+    kScreenForeground,
+    kScreenBackground,
+    kCallerByte,
+  };
+  struct Piece {
+    Kind kind;
+    int value;
+  };
+  bool holding = false;
+  std::vector<Piece> pieces;
 };
 
 // How a run ends, for the visit log: set by the code that ends it, just before it leaves.
@@ -106,6 +126,12 @@ struct Door {
   int timeWarningsGiven = 0;            // how many of the time-left warnings have been shown
 
   ScreenLine screenLine;  // the caller's current line, kept by the output
+
+  // Called now and then (about once a second) while a key is awaited and none has come: what the
+  // program would show the caller while he thinks (door/input.h, ShowInTheMiddle). Empty: nothing.
+  std::function<void()> whileWaiting;
+  int64_t whileWaitingMs = 0;  // when it was last called
+  HeldOutput held;        // output kept back (door/held_output.h)
 
   // For the visit log.
   std::string dropFileName;  // the drop file StartDoor read, as the command line led to it

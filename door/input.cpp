@@ -25,17 +25,15 @@ Real48 SecondsOfDay(const pc::DosTime& t) {
   return Real48(t.hours * 3600 + t.minutes * 60 + t.seconds) + Real48(t.hundredths) / Real48(100);
 }
 
-// A line put before the caller in the middle of whatever his screen's current line shows: that
-// line is ended, the arrow and `text` follow, and the line comes back as it was.
+// A warning line put before the caller in the middle of whatever his screen's current line shows.
 void WarnCaller(Door& door, std::string_view text) {
-  const ScreenLine interrupted = door.screenLine;
-  if (!interrupted.cells.empty()) NewLine(door);
-  SetColour(door, kLightRed);
-  Print(door, kArrow);
-  SetColour(door, kYellow);
-  Print(door, text);
-  NewLine(door);
-  ShowLineAgain(door, interrupted);
+  ShowInTheMiddle(door, [&] {
+    SetColour(door, kLightRed);
+    Print(door, kArrow);
+    SetColour(door, kYellow);
+    Print(door, text);
+    NewLine(door);
+  });
 }
 
 // The caller's time on the board is used up: the visit ends as on a lost carrier (what the last
@@ -85,7 +83,17 @@ bool CallerGone(Door& door, uint8_t key) {
   return !door.caller.Remote && key == 0 && door.machine.KeyboardEnded();
 }
 
+// How often a key wait calls its whileWaiting.
+constexpr int64_t kWhileWaitingEveryMs = 1000;
+
 }  // namespace
+
+void ShowInTheMiddle(Door& door, const std::function<void()>& show) {
+  const ScreenLine interrupted = door.screenLine;
+  if (!interrupted.cells.empty()) NewLine(door);
+  show();
+  ShowLineAgain(door, interrupted);
+}
 
 bool StorableInText(uint8_t byte) { return byte >= 0x20 && byte != kDelete; }
 
@@ -112,6 +120,10 @@ uint8_t GetKey(Door& door) {
     if (key == 0 && door.caller.Remote) key = SerialReadByte(door);
     nowMs = machine.MonotonicMs();
     WatchTheClocks(door, nowMs, key != 0);
+    if (key == 0 && door.whileWaiting && nowMs - door.whileWaitingMs >= kWhileWaitingEveryMs) {
+      door.whileWaitingMs = nowMs;
+      door.whileWaiting();
+    }
     if (CallerGone(door, key)) {
       door.ending = Ending::kHangUp;
       FatalExit(door, kKeyWaitHangupMessage, true);

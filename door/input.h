@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,5 +47,9 @@ void RestartInactivityClock(Door& door);
 // A byte that a text typed or read from outside may keep: control bytes (below a space, and DEL)
 // would drive the terminals of the callers who are shown it; CP437's high bytes are letters.
 bool StorableInText(uint8_t byte);
+// Lines put before the caller in the middle of whatever his screen's current line shows (a prompt
+// and what he has typed of his answer): that line is ended, `show` shows whole lines, and the line
+// comes back as it was. For what a key wait's whileWaiting shows, and its warnings.
+void ShowInTheMiddle(Door& door, const std::function<void()>& show);
 
 }  // namespace door

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "door/held_output.h"
 #include "door/serial.h"
 
 namespace door {
@@ -88,9 +89,37 @@ void NoteShown(Door& door, uint8_t b) {
   ++line.cursor;
 }
 
+// The local screen's operations, kept back while the output is held.
+void Hold(Door& door, HeldOutput::Kind kind, int value) { door.held.pieces.push_back({kind, value}); }
+
+void ScreenWrite(Door& door, uint8_t b) {
+  if (door.held.holding) return Hold(door, HeldOutput::Kind::kScreenByte, b);
+  door.machine.ScreenWrite(b);
+}
+
+void ScreenNewLine(Door& door) {
+  if (door.held.holding) return Hold(door, HeldOutput::Kind::kScreenNewLine, 0);
+  door.machine.ScreenNewLine();
+}
+
+void ScreenClear(Door& door) {
+  if (door.held.holding) return Hold(door, HeldOutput::Kind::kScreenClear, 0);
+  door.machine.ScreenClear();
+}
+
+void ScreenForeground(Door& door, int colour) {
+  if (door.held.holding) return Hold(door, HeldOutput::Kind::kScreenForeground, colour);
+  door.machine.ScreenSetForeground(colour);
+}
+
+void ScreenBackground(Door& door, int colour) {
+  if (door.held.holding) return Hold(door, HeldOutput::Kind::kScreenBackground, colour);
+  door.machine.ScreenSetBackground(colour);
+}
+
 // One byte of text on both screens.
 void ShowByte(Door& door, uint8_t b) {
-  door.machine.ScreenWrite(b);
+  ScreenWrite(door, b);
   SendChar(door, b);
   NoteShown(door, b);
 }
@@ -98,7 +127,7 @@ void ShowByte(Door& door, uint8_t b) {
 void EndLine(Door& door) {
   SendChar(door, kCarriageReturn);
   SendChar(door, kLineFeed);
-  door.machine.ScreenNewLine();
+  ScreenNewLine(door);
   StartNewScreenLine(door);
 }
 
@@ -147,6 +176,7 @@ void WalkText(Door& door, std::string_view text, bool stoppable, Show show) {
 
 void SendChar(Door& door, uint8_t b) {
   if (!door.caller.Remote) return;
+  if (door.held.holding) return Hold(door, HeldOutput::Kind::kCallerByte, b);
   if (!SerialSendByte(door, b)) LostWhileSending(door);
 }
 
@@ -180,14 +210,14 @@ void SetForeground(Door& door, int pcColour) {
     sequence += ";40m";
   }
 
-  door.machine.ScreenSetForeground(k);
-  door.machine.ScreenSetBackground(kPcBlack);
+  ScreenForeground(door, k);
+  ScreenBackground(door, kPcBlack);
   SendText(door, sequence);
   door.brightState = bright;
 }
 
 void SetBackground(Door& door, int pcColour) {
-  door.machine.ScreenSetBackground(pcColour);
+  ScreenBackground(door, pcColour);
   if (door.OutputStopped || !door.caller.Remote) return;
   const char* code = pcColour >= 0 && pcColour < static_cast<int>(kBackgroundCode.size())
                          ? kBackgroundCode[pcColour]
@@ -218,12 +248,14 @@ void ClearScreen(Door& door) {
     SendChar(door, kFormFeed);
     SendText(door, kAnsiEraseAndHome);
   }
-  door.machine.ScreenSetForeground(kPcWhite);
-  door.machine.ScreenClear();
+  ScreenForeground(door, kPcWhite);
+  ScreenClear(door);
   StartNewScreenLine(door);
 }
 
 void PrintStoppable(Door& door, std::string_view text) {
+  // Held back, a listing cannot be stopped: it is shown as it stands.
+  if (door.held.holding) return Print(door, text);
   WalkText(door, text, true, [&door](uint8_t b) {
     door.machine.ScreenWrite(b);
     if (door.machine.KeyPressed()) {
@@ -271,6 +303,32 @@ void ShowLineAgain(Door& door, const ScreenLine& line) {
   }
   if (line.colour != door.screenLine.colour) SetColour(door, line.colour);
   for (size_t column = line.cursor; column < end; ++column) ShowByte(door, kBackspace);
+}
+
+void HoldOutput(Door& door) { door.held.holding = true; }
+
+void SendHeldOutput(Door& door) {
+  door.held.holding = false;
+  std::vector<HeldOutput::Piece> pieces;
+  pieces.swap(door.held.pieces);
+  pc::Machine& machine = door.machine;
+  for (const HeldOutput::Piece& piece : pieces) {
+    switch (piece.kind) {
+      case HeldOutput::Kind::kScreenByte: machine.ScreenWrite(static_cast<uint8_t>(piece.value)); break;
+      case HeldOutput::Kind::kScreenNewLine: machine.ScreenNewLine(); break;
+      case HeldOutput::Kind::kScreenClear: machine.ScreenClear(); break;
+      case HeldOutput::Kind::kScreenForeground: machine.ScreenSetForeground(piece.value); break;
+      case HeldOutput::Kind::kScreenBackground: machine.ScreenSetBackground(piece.value); break;
+      case HeldOutput::Kind::kCallerByte:
+        if (!SerialSendByte(door, static_cast<uint8_t>(piece.value))) LostWhileSending(door);
+        break;
+    }
+  }
+}
+
+void DropHeldOutput(Door& door) noexcept {
+  door.held.holding = false;
+  door.held.pieces.clear();
 }
 
 std::string NumberText(Real48 x) { return WholeNumberText(x, 2); }

@@ -9,6 +9,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/command_numbers.h"
+#include "game/node_visit.h"
 #include "game/opening_screens.h"
 #include "game/prompts.h"
 #include "game/session_texts.h"
@@ -74,6 +75,16 @@ void ReadCommand(data::Session& session) {
   SetColour(door, door::kLightMagenta);
   door::Print(door, kPromptArrow);
   const bool shared = data::SeveralCallers(session);
+  // A note that another broker sends while the caller waits here reaches him at once.
+  struct NotesWhileWaiting {
+    door::Door& door;
+    ~NotesWhileWaiting() { door.whileWaiting = nullptr; }
+  } notes{door};
+  if (shared) {
+    door.whileWaiting = [&session] {
+      if (NoteWaiting(session)) DeliverNotes(session);
+    };
+  }
   const char key = door::WaitKeyIn(door, shared ? kSharedGameCommandKeys : kCommandKeys);
   for (const MenuKey& entry : kMenuKeys) {
     if (entry.key != key) continue;

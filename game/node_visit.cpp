@@ -9,6 +9,7 @@
 #include "data/player_file.h"
 #include "data/seats.h"
 #include "data/shared_session.h"
+#include "door/input.h"
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/sysop_note.h"
@@ -37,9 +38,6 @@ constexpr std::string_view kArriving = "Arriving";
                                      " is playing on node " + std::to_string(node));
   door::LeaveDoor(door, 0);
 }
-
-// The node the drop file names, 0 when it names none.
-int DropFileNode(const door::Door&) { return 0; }
 
 std::string TradesLine(uint32_t trades) {
   return "Other Brokers Made " + std::to_string(trades) + (trades == 1 ? " Trade" : " Trades") +
@@ -111,7 +109,7 @@ void TakeSeat(data::Session& session) {
   shared.visitsBegun += 1;
 
   const int seat = session.seat->number();
-  const int node = DropFileNode(door);
+  const int node = door.caller.node;  // 0 when the drop file names none
   session.presence = {seat,
                       node > 0 ? node : seat,
                       shared.visitsBegun,
@@ -145,11 +143,14 @@ bool NoteWaiting(data::Session& session) {
 }
 
 void DeliverNotes(data::Session& session) {
+  std::vector<data::Note> notes;
   UnderGameLock(session, [&] {
     session.shared = data::ReadSharedSession(session.door);
-    const std::vector<data::Note> notes = TakeNotes(session);
-    if (notes.empty()) return;
-    data::WriteSharedSession(session.door, session.shared);
+    notes = TakeNotes(session);
+    if (!notes.empty()) data::WriteSharedSession(session.door, session.shared);
+  });
+  if (notes.empty()) return;
+  door::ShowInTheMiddle(session.door, [&] {
     for (const data::Note& note : notes) ShowNote(session.door, note);
   });
 }

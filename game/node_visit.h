@@ -32,7 +32,8 @@ void TellOfOtherBrokers(data::Session& session);
 // Whether a note waits for the caller (a glance without the lock, for the key wait at the prompt).
 bool NoteWaiting(data::Session& session);
 
-// Shows the notes that wait for the caller, taken from the file under the game lock.
+// The notes that wait for the caller, taken from the file under the game lock, shown in the middle
+// of his current line (the prompt he waits at is shown again after them).
 void DeliverNotes(data::Session& session);
 
 // Whether any other visit is in progress in the game (under the game lock).
