@@ -55,10 +55,21 @@ void GameDirectory::Reroll() const {
 
 BulvSession::BulvSession(const GameDirectory& game, Side side, FakeDate date,
                          const std::string& clockSpeed, const std::string& dropDirectory) {
+  std::vector<std::string> args = {"/W", "1"};
+  if (!dropDirectory.empty()) args.push_back(dropDirectory);
+  Start(game, side, std::move(args), date, clockSpeed);
+}
+
+BulvSession::BulvSession(const GameDirectory& game, Side side, std::vector<std::string> args,
+                         FakeDate date) {
+  Start(game, side, std::move(args), date, "");
+}
+
+void BulvSession::Start(const GameDirectory& game, Side side, std::vector<std::string> args,
+                        FakeDate date, const std::string& clockSpeed) {
   ProcessSetup setup;
   setup.program = BinaryPath("bulv");
-  setup.args = {"/W", "1"};
-  if (!dropDirectory.empty()) setup.args.push_back(dropDirectory);
+  setup.args = std::move(args);
   setup.workingDirectory = game.dir.path();
   setup.captureStderr = true;
   // The clock starts at the date and runs on. ASan would refuse to run behind a preloaded library.

@@ -44,6 +44,9 @@ class BulvSession {
   // `dropDirectory` not empty: the drop file is there (the command line's third parameter).
   BulvSession(const GameDirectory& game, Side side, FakeDate date = {},
               const std::string& clockSpeed = "", const std::string& dropDirectory = "");
+  // The same with a command line of its own ({"/D", "1", "node3"}).
+  BulvSession(const GameDirectory& game, Side side, std::vector<std::string> args,
+              FakeDate date = {});
   ~BulvSession();
 
   // Waits for `text`; returns every byte from the last Expect up to and including it. Fails the
@@ -62,6 +65,9 @@ class BulvSession {
   Pty terminal;
 
  private:
+  void Start(const GameDirectory& game, Side side, std::vector<std::string> args, FakeDate date,
+             const std::string& clockSpeed);
+
   std::string transcript_;
   int slave_ = -1;
   std::optional<Process> process_;
