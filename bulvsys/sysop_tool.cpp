@@ -9,6 +9,7 @@
 #include "data/game_config.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
+#include "data/seats.h"
 #include "door/startup.h"
 #include "pc/cp437.h"
 
@@ -29,6 +30,8 @@ const std::vector<Command> kCommands = {
     {"purge", "", 0, 0, "frees every record of the message file (its size stays)", PurgeMessages},
     {"bulletin", "", 0, 0, "writes the score bulletin, BULVSCOR.ANS and BULVSCOR.ASC, now",
      WriteBulletinNow},
+    {"nodes", "[N]", 0, 1,
+     "how many callers may play at once, and who plays now; N (1 to 99) sets it", ShowOrSetNodes},
 };
 
 constexpr const char* kDataFiles[] = {data::kGameConfigFile, data::kCompanyTableFile,
@@ -108,7 +111,13 @@ void Tool::Complain(std::string_view text) { err << kProgram << ": " << text << 
 
 bool Tool::TakeGameLock() {
   lock = data::LockGame(door);
-  if (lock) return true;
+  if (lock && !data::AnySeatHeld(door)) return true;
+  if (lock) {
+    lock.reset();
+    Complain("the game is in use (callers are playing: their seats are held); try again when "
+             "they have left");
+    return false;
+  }
   Complain("the game is in use (a visit or a reroll holds BULV.LCK); try again when it has ended");
   return false;
 }
@@ -117,7 +126,7 @@ const std::vector<Command>& Commands() { return kCommands; }
 
 std::string HelpText() {
   std::string text =
-      "Usage: bulvsys [-d DIR] COMMAND [NAME] [--yes]\n"
+      "Usage: bulvsys [-d DIR] COMMAND [NAME | N] [--yes]\n"
       "The sysop's tool for a Bullvane game directory: the current one, or DIR.\n"
       "\n"
       "Commands:\n";

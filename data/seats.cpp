@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 
@@ -64,6 +65,25 @@ int DaysBeforeMonth(int year, int month) {
   return days;
 }
 
+// The seats whose files are in the game directory, in seat order (a seat file, once made, stays).
+std::vector<int> SeatFiles(door::Door& door) {
+  std::vector<int> seats;
+  for (const std::string& name : door.machine.FileNamesIn("")) {
+    if (name.size() != 11) continue;
+    std::string upper = name;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (upper.compare(0, 9, "BULVSEAT.") != 0) continue;
+    const char tens = upper[9];
+    const char ones = upper[10];
+    if (tens < '0' || tens > '9' || ones < '0' || ones > '9') continue;
+    const int seat = (tens - '0') * 10 + (ones - '0');
+    if (seat >= 1 && seat <= kMostCallersAtOnce) seats.push_back(seat);
+  }
+  std::sort(seats.begin(), seats.end());
+  seats.erase(std::unique(seats.begin(), seats.end()), seats.end());
+  return seats;
+}
+
 }  // namespace
 
 std::string SeatFileName(int seat) {
@@ -116,7 +136,8 @@ std::optional<Seat> TakeFreeSeat(door::Door& door, int seats) {
 
 std::vector<Presence> PresentCallers(door::Door& door, int seats) {
   std::vector<Presence> present;
-  for (int seat = 1; seat <= seats; ++seat) {
+  for (const int seat : SeatFiles(door)) {
+    if (seat > seats) continue;
     const std::string name = SeatFileName(seat);
     if (!pc::FileLock::Held(door.machine, name)) continue;
     int error = 0;
@@ -130,7 +151,7 @@ std::vector<Presence> PresentCallers(door::Door& door, int seats) {
 }
 
 bool AnySeatHeld(door::Door& door) {
-  for (int seat = 1; seat <= kMostCallersAtOnce; ++seat) {
+  for (const int seat : SeatFiles(door)) {
     if (pc::FileLock::Held(door.machine, SeatFileName(seat))) return true;
   }
   return false;

@@ -7,6 +7,8 @@
 namespace game {
 namespace {
 
+constexpr int kBulletinWaitMs = 5000;
+
 // A visit that was played may have changed the standings. A refused visit wrote nothing, and after
 // the run-time error report the files may not be readable.
 bool VisitWasPlayed(const door::Door& door, int exitCode) {
@@ -30,7 +32,10 @@ void CloseVisit(data::Session& session, int exitCode) {
   if (!VisitWasPlayed(door, exitCode)) return;
   // The visit gave the game lock back as it left: taken again, the bulletin is drawn from files
   // that no other node is changing. A node that took the game meanwhile writes it at its own end.
-  const std::optional<data::GameLock> lock = data::LockGame(door);
+  // With several callers at once the lock is only held for a moment at a time: it is waited for.
+  const std::optional<data::GameLock> lock =
+      data::SeveralCallers(session) ? data::LockGameWithin(door, kBulletinWaitMs)
+                                    : data::LockGame(door);
   if (!lock) return;
   const std::string problem = bulletin::WriteBulletin(door);
   if (!problem.empty()) door.machine.NoteForSysop("cannot write the score bulletin: " + problem);

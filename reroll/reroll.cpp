@@ -10,6 +10,7 @@
 #include "data/message_file.h"
 #include "data/market_entries.h"
 #include "data/game_lock.h"
+#include "data/seats.h"
 #include "data/player_file.h"
 #include "door/input.h"
 #include "door/output.h"
@@ -95,13 +96,18 @@ uint8_t AskRiskLimit(door::Door& door) {
 
 void RerollMain(door::Door& door, const std::vector<std::string>& args) {
   door::StartDoor(door, args);
-  // A game being played on a node would be overwritten under the caller's feet.
-  const std::optional<data::GameLock> lock = data::LockGame(door);
-  if (!lock) {
+  // A game being played on a node would be overwritten under the caller's feet: a visit of a game
+  // of one caller at a time holds the lock, the visits of a game of several hold their seats.
+  std::optional<data::GameLock> lock = data::LockGame(door);
+  const bool seatsHeld = lock && data::AnySeatHeld(door);
+  if (!lock || seatsHeld) {
+    lock.reset();
     ShowGameInUse(door);
     door::NoteRefusal(door, door::Refusal::kInUse);
-    door::TellSysopOfRefusal(door, "the game is in use on another node: " +
-                                       door::FullPath(door, data::kGameLockFile) + " is locked");
+    door::TellSysopOfRefusal(
+        door, "the game is in use on another node: " +
+                  (seatsHeld ? std::string("callers are playing (their seats are held)")
+                             : door::FullPath(door, data::kGameLockFile) + " is locked"));
     EndReroll(door);
   }
   door::RestartInactivityClock(door);
