@@ -40,13 +40,19 @@ clean:
 	rm -rf build
 
 # The soak: visits cut off at random points by hang-ups and SIGKILLs, the files checked after each
-# (SOAK_CUTS in memory, SOAK_REAL_CUTS of the real bulv on a pseudo-terminal; SOAK_SEED repeats a run).
+# (SOAK_CUTS in memory, SOAK_REAL_CUTS of the real bulv on a pseudo-terminal; SOAK_SEED repeats a run);
+# then rounds of several callers at once, one of them killed in most rounds (SOAK_CROWD_ROUNDS in
+# memory, SOAK_CROWD_REAL_ROUNDS of the real bulv).
 SOAK_CUTS ?= 1000
 SOAK_REAL_CUTS ?= 100
+SOAK_CROWD_ROUNDS ?= 300
+SOAK_CROWD_REAL_ROUNDS ?= 20
 .PHONY: soak
 soak: configure
 	cmake --build $(BUILD) -j $(JOBS) --target test_soak
 	BULV_SOAK_CUTS=$(SOAK_CUTS) BULV_SOAK_REAL_CUTS=$(SOAK_REAL_CUTS) BULV_SOAK_SEED=$(SOAK_SEED) \
+		BULV_SOAK_CROWD_ROUNDS=$(SOAK_CROWD_ROUNDS) \
+		BULV_SOAK_CROWD_REAL_ROUNDS=$(SOAK_CROWD_REAL_ROUNDS) \
 		$(BUILD)/tests/test_soak
 
 # The fuzzers (clang, libFuzzer, ASan and UBSan, in build/fuzz), each for FUZZ_SECONDS; what they

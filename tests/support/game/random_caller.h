@@ -14,14 +14,15 @@
 namespace testing_support {
 
 // Keys by how often a player presses them: moves that end a turn and answers to questions most,
-// quitting least, so that visits go through many turns and commands.
-inline uint8_t RandomKey(std::mt19937_64& pick) {
+// quitting least, so that visits go through many turns and commands. `amongBrokers`: the game has
+// several callers at once, and its command B (Brokers Online) is pressed too.
+inline uint8_t RandomKey(std::mt19937_64& pick, bool amongBrokers = false) {
   struct Group {
     int weight;
     std::string_view keys;
   };
-  static constexpr Group kGroups[] = {
-      {30, "PSVWLYHEFMCIO?T"},  // commands
+  const Group kGroups[] = {
+      {30, amongBrokers ? "PSVWLYHEFMCIO?TB" : "PSVWLYHEFMCIO?T"},  // commands
       {4, "Q"},
       {25, "0123456789"},
       {14, "YNyn"},
@@ -45,7 +46,8 @@ inline uint8_t RandomKey(std::mt19937_64& pick) {
 
 class RandomCaller final : public pc::Console {
  public:
-  RandomCaller(uint64_t seed, long budget) : pick_(seed), budget_(budget) {}
+  RandomCaller(uint64_t seed, long budget, bool amongBrokers = false)
+      : pick_(seed), budget_(budget), amongBrokers_(amongBrokers) {}
 
   void Write(uint8_t) override { waiting_ = false; }
   void SetForeground(int) override {}
@@ -71,10 +73,11 @@ class RandomCaller final : public pc::Console {
   long pressed() const { return pressed_; }
 
  private:
-  uint8_t NextKey() { return RandomKey(pick_); }
+  uint8_t NextKey() { return RandomKey(pick_, amongBrokers_); }
 
   std::mt19937_64 pick_;
   long budget_;
+  bool amongBrokers_;
   long pressed_ = 0;
   bool waiting_ = false;
 };
