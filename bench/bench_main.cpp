@@ -2,7 +2,7 @@
 // so each figure is a median of several runs (a percentile of many keys for the echo).
 //
 //   bulv_bench                       measures everything and prints the table
-//   bulv_bench SECTION...            only those sections: idle echo board visit screen files
+//   bulv_bench SECTION...            only those: idle echo board visit screen files crowd
 //   bulv_bench --door                the test door (started by the measuring side)
 //   bulv_bench --plain-echo SLAVE    the plain blocking echo on a pty slave (likewise)
 
@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "bench/bench_support.h"
+#include "bench/crowd_bench.h"
 #include "bench/door_bench.h"
 #include "bench/file_bench.h"
 #include "bench/game_bench.h"
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
        [](const std::string&) { return bench::MessagesScreenFigures(); }},
       {"files", "BULV.MSG inside the program, a local session with its screen in memory",
        [](const std::string&) { return bench::MessageFileFigures(); }},
+      {"crowd", "16 callers in one game at once, keys as fast as the door answers (a process each)",
+       [](const std::string&) { return bench::CrowdFigures(); }},
   };
   std::set<std::string> chosen(argv + 1, argv + argc);
 

@@ -15,10 +15,19 @@ inline constexpr char kGameLockFile[] = "BULV.LCK";
 
 class GameLock {
  public:
-  explicit GameLock(pc::FileLock lock) : lock_(std::move(lock)) {}
+  GameLock(pc::Machine& machine, pc::FileLock lock);
+  GameLock(GameLock&& other) noexcept;
+  GameLock& operator=(GameLock&& other) noexcept;
+  GameLock(const GameLock&) = delete;
+  ~GameLock() { LetGo(); }
 
  private:
-  pc::FileLock lock_;
+  // The lock let go, and the machine's afterGameLockHeld told how long it was held.
+  void LetGo() noexcept;
+
+  pc::Machine* machine_;
+  std::optional<pc::FileLock> lock_;
+  int64_t takenNs_;
 };
 
 // Takes the game directory's lock without waiting; nothing when another node's game or reroll

@@ -162,24 +162,53 @@ bool LogIn(data::Session& session) {
 
 // --- The turn loop ---
 
-// The market and the caller's record written, and the record read back. With several callers it
-// is the effect before the prompt: what others did to the caller shows in the prompt's figures, and
-// he is told how many trades they made and given the notes they sent.
+// The market and the caller's record written, and the record read back.
 void Checkpoint(data::Session& session) {
-  if (!data::SeveralCallers(session)) {
-    data::SaveGame(session, data::SaveMode::kNormal);
-    data::LoadPlayer(session);
-    return;
-  }
-  Effect(session, [&] {
-    ShowDoing(session, kAtThePrompt);
-    TellOfOtherBrokers(session);
-  });
+  data::SaveGame(session, data::SaveMode::kNormal);
+  data::LoadPlayer(session);
+}
+
+// The turn's end: the turn counted and, unless the caller quit, the market's end-of-turn update.
+void EndTurn(data::Session& session) {
+  session.turnsLeft -= 1;
+  if (session.turnsLeft <= 0) session.sessionOver = true;
+  if (session.command == kQuitCommand) return;
+  session.turnsPlayed += 1;  // quitting gives its turn back
+  MovePrices(session);
+  SettleTurn(session);
+  ReportTurn(session);
 }
 
 void PlayTurn(data::Session& session) {
   do {
     Checkpoint(session);
+    session.turnEnded = false;
+    ReadCommand(session);
+    ReviewCompanies(session);
+    session.turnEnded = false;
+    RunCommand(session, session.command);
+    MajorityCheck(session);
+  } while (!session.turnEnded);
+
+  EndTurn(session);
+  // What the turn did is saved at once: after the last turn the visit still asks questions, and
+  // a hang-up there must not give the turn back. (Another turn begins with this checkpoint.)
+  if (session.command != kQuitCommand && session.sessionOver) Checkpoint(session);
+}
+
+// Before the command prompt, with several callers: the seat says the caller waits there, and he
+// is told how many trades the others made and given the notes they sent.
+void ReachPrompt(data::Session& session) {
+  ShowDoing(session, kAtThePrompt);
+  TellOfOtherBrokers(session);
+}
+
+// The turn with several callers: the same steps, each change an effect of its own between two
+// keys; what follows a command up to the next prompt (the majority check, the end of the turn when
+// it has ended, the checkpoint) is one effect. The visit's first prompt is reached in an effect of
+// its own (RunGame's).
+void PlayTurnAmongOthers(data::Session& session) {
+  do {
     session.turnEnded = false;
     ReadCommand(session);
     Effect(session, [&] {
@@ -188,22 +217,12 @@ void PlayTurn(data::Session& session) {
     });
     session.turnEnded = false;
     RunCommand(session, session.command);
-    Effect(session, [&] { MajorityCheck(session); });
-  } while (!session.turnEnded);
-
-  session.turnsLeft -= 1;
-  if (session.turnsLeft <= 0) session.sessionOver = true;
-  if (session.command != kQuitCommand) {
-    session.turnsPlayed += 1;  // quitting gives its turn back
     Effect(session, [&] {
-      MovePrices(session);
-      SettleTurn(session);
-      ReportTurn(session);
+      MajorityCheck(session);
+      if (session.turnEnded) EndTurn(session);
+      if (!session.sessionOver) ReachPrompt(session);
     });
-    // What the turn did is saved at once: after the last turn the visit still asks questions, and
-    // a hang-up there must not give the turn back. (Another turn begins with this checkpoint.)
-    if (session.sessionOver) Checkpoint(session);
-  }
+  } while (!session.turnEnded);
 }
 
 // --- The end of the visit ---
@@ -405,7 +424,12 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
   UnderGameLock(session, [&] { data::LoadPlayerNames(session); });
   door::RestartInactivityClock(door);
 
-  while (!session.sessionOver) PlayTurn(session);
+  if (data::SeveralCallers(session)) {
+    Effect(session, [&] { ReachPrompt(session); });
+    while (!session.sessionOver) PlayTurnAmongOthers(session);
+  } else {
+    while (!session.sessionOver) PlayTurn(session);
+  }
   EndSession(session);
 }
 

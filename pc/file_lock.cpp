@@ -2,7 +2,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,7 +16,17 @@
 namespace pc {
 namespace {
 
-constexpr long kRetryPauseNs = 1'000'000;  // a millisecond between two tries of LockWithin
+constexpr long kRetryPauseNs = 1'000'000;  // a millisecond: LockWithin's timer, once it is due
+
+// SIGALRM interrupts a wait and does nothing else (no SA_RESTART). Installed once and kept: a
+// signal of a timer just deleted may still arrive.
+void InstallQuietAlarm() {
+  struct sigaction quiet {};
+  quiet.sa_handler = [](int) {};
+  sigemptyset(&quiet.sa_mask);
+  quiet.sa_flags = 0;
+  sigaction(SIGALRM, &quiet, nullptr);
+}
 
 // The lock file as it is, or made at its name (never through a link). A lock file the program may
 // only read (made by another user) locks as well.
@@ -60,13 +72,37 @@ FileLock FileLock::Lock(Machine& machine, std::string_view dosName) {
 
 std::optional<FileLock> FileLock::LockWithin(Machine& machine, std::string_view dosName,
                                              int timeoutMs) {
+  std::optional<FileLock> lock = TryLock(machine, dosName);
+  if (lock) return lock;
+  // The wait is the kernel's (a program that only tried again and again would lose the lock to
+  // every program that waits for it), cut short by a timer's signal to this thread alone.
+  OwnedDescriptor fd = OpenedLockFile(machine, dosName);
+  InstallQuietAlarm();
   const int64_t deadlineMs = MonotonicMs() + timeoutMs;
-  while (true) {
-    std::optional<FileLock> lock = TryLock(machine, dosName);
-    if (lock || MonotonicMs() >= deadlineMs) return lock;
-    const timespec pause{0, kRetryPauseNs};
-    nanosleep(&pause, nullptr);
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = SIGALRM;
+  event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
+  timer_t timer{};
+  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
+    machine.RunTimeError(kAccessDenied, dosName, errno);
   }
+  itimerspec due{};
+  due.it_value.tv_sec = timeoutMs / 1000;
+  due.it_value.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1'000'000;
+  due.it_interval.tv_nsec = kRetryPauseNs;  // again and again, should a signal come too early
+  timer_settime(timer, 0, &due, nullptr);
+  int result = -1;
+  int error = 0;
+  while (true) {
+    result = flock(fd.get(), LOCK_EX);
+    error = errno;
+    if (result == 0 || error != EINTR || MonotonicMs() >= deadlineMs) break;
+  }
+  timer_delete(timer);
+  if (result == 0) return FileLock(std::move(fd));
+  if (error == EINTR) return std::nullopt;
+  machine.RunTimeError(kAccessDenied, dosName, error);
 }
 
 bool FileLock::Held(Machine& machine, std::string_view dosName) {

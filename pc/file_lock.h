@@ -25,8 +25,9 @@ class FileLock {
   // The same, waiting for as long as another open file holds the lock.
   static FileLock Lock(Machine& machine, std::string_view dosName);
 
-  // The same, trying again every millisecond for up to `timeoutMs` of monotonic time: nothing
-  // when the lock stayed held all that time.
+  // The same, waiting for up to `timeoutMs` of monotonic time: nothing when the lock stayed held
+  // all that time. The wait is cut short by a timer's SIGALRM to the waiting thread (the program
+  // keeps a handler for SIGALRM that does nothing).
   static std::optional<FileLock> LockWithin(Machine& machine, std::string_view dosName,
                                             int timeoutMs);
 

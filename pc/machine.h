@@ -73,6 +73,9 @@ struct MachineSetup {
   // that stops relaying the door's terminal the moment it exits. A program that only a sysop runs
   // at his own shell (the baud lock) turns it off: nothing relays it.
   bool awaitDeliveryAtExit = true;
+  // Called as the game lock is let go, with how long it was held in nanoseconds of monotonic time:
+  // a benchmark measures what a game of several callers makes the others wait. nullptr: nothing.
+  std::function<void(int64_t heldNs)> afterGameLockHeld;
 };
 
 class Machine {
