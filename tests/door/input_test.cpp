@@ -320,6 +320,29 @@ TEST(Input, InactivityWarningShowsThePromptAgain) {
                                  "How Many --==> 425");
 }
 
+// A key wait calls its whileWaiting about once a second while no key comes; what it shows in the
+// middle of the line leaves the prompt and the typing as they were.
+TEST(Input, WhileWaitingIsCalledAboutOnceASecondAndShowsItsLinesInTheMiddle) {
+  TimedKeyboard keyboard(10);
+  DoorRig rig({.console = &keyboard});
+  keyboard.clock = &rig.clock;
+  Door& door = *rig.door;
+  RestartInactivityClock(door);
+  Print(door, "Choose --==> ");
+  int calls = 0;
+  door.whileWaiting = [&] {
+    if (++calls != 3) return;
+    ShowInTheMiddle(door, [&] { PrintLine(door, "---===> A Note"); });
+  };
+  keyboard.KeyAfter(0, '1');
+  keyboard.KeyAfter(4500, '2');  // four and a half seconds later
+  keyboard.KeyAfter(0, '\r');
+  EXPECT_EQ(ReadNumber(door, 8), Real48(12));
+  EXPECT_GE(calls, 4);
+  EXPECT_LE(calls, 5);
+  EXPECT_EQ(keyboard.screen, "Choose --==> 1\r\n---===> A Note\r\nChoose --==> 12");
+}
+
 // The limit is measured on the monotonic clock: a step of the time of day (NTP setting it back,
 // daylight saving putting it forward) neither ends the visit nor brings the warning early.
 TEST(Input, AClockStepDoesNotCountAsInactivity) {

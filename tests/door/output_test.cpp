@@ -1,5 +1,6 @@
 // Terminal output: what the caller receives and what the local screen shows.
 
+#include "door/held_output.h"
 #include "door/output.h"
 
 #include <gtest/gtest.h>
@@ -361,3 +362,36 @@ TEST(Output, NumberText) {
 
 }  // namespace
 }  // namespace door_test
+
+namespace {
+
+// Output held back: nothing reaches the local screen or the caller until it is sent, then all of it
+// in the order it was made; output dropped never arrives.
+TEST(HeldOutput, IsSentInOrderOnceLetGo) {
+  testing_support::DoorRig rig({.com = 1});
+  rig.OpenRemote();
+  door::Door& door = *rig.door;
+  door.AnsiEnabled = true;
+  door::HoldOutput(door);
+  door::SetColour(door, door::kYellow);
+  door::Print(door, "Held");
+  door::NewLine(door);
+  door::ClearScreen(door);
+  door::PrintStoppable(door, "A Listing");
+  EXPECT_EQ(rig.TakeSent(), "");
+  EXPECT_EQ(rig.TakeScreen(), "");
+  door::SendHeldOutput(door);
+  const std::string esc(1, testing_support::kEsc);
+  EXPECT_EQ(rig.TakeSent(), esc + "[1;33;40mHeld\r\n" + esc + "[0;1;40m\x0c" + esc +
+                                "[2J" + esc + "[HA Listing");
+  EXPECT_EQ(rig.TakeScreen(), "Held\r\n<CLS>A Listing");
+
+  door::HoldOutput(door);
+  door::Print(door, "Never");
+  door::DropHeldOutput(door);
+  door::Print(door, "Now");
+  EXPECT_EQ(rig.TakeSent(), "Now");
+  EXPECT_EQ(rig.TakeScreen(), "Now");
+}
+
+}  // namespace

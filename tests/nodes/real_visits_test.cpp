@@ -115,6 +115,12 @@ TEST(RealVisits, TwoFirstTimeCallersAtOnceGetARecordEach) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Eve", "Frank"}));
   for (size_t k = 1; k < players.size(); ++k) EXPECT_GE(players[k].cash, Real48(4000));
+  // The visit log names each node's visit.
+  const std::string log = game.Bytes("BULV.LOG");
+  for (const char* line : {" start node=1 name=", " start node=2 name=", " end node=1 name=",
+                           " end node=2 name="}) {
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+  }
 }
 
 TEST(RealVisits, APurchaseShowsOnTheOtherBoardAndOutlivesTheOthersSaves) {

@@ -1,0 +1,147 @@
+// The files of a game of several callers: the sysop's BULVNODE.CFG, the seats BULVSEAT.nn and the
+// shared values BULVNODE.DAT.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/node_setting.h"
+#include "data/seats.h"
+#include "data/shared_session.h"
+#include "tests/support/game/in_memory_game.h"
+
+namespace {
+
+struct SettingCase {
+  std::string text;
+  int callers;
+  bool problem;
+};
+
+TEST(NodeSetting, TheTextOfTheFile) {
+  const SettingCase cases[] = {
+      {"", 1, false},          {"\r\n", 1, false},     {"   \n", 1, false},
+      {"1", 1, false},         {"4\r\n", 4, false},    {"  16  \r\n", 16, false},
+      {"99\n", 99, false},     {"05\n", 5, false},     {"\t7\t\n\n", 7, false},
+      {"0\r\n", 1, true},      {"100\r\n", 1, true},   {"four\r\n", 1, true},
+      {"+5\r\n", 1, true},     {"5 6\r\n", 1, true},   {"4\r\n4\r\n", 1, true},
+      {"-1\r\n", 1, true},     {"4.\r\n", 1, true},    {"0004\r\n", 1, true},
+  };
+  for (const SettingCase& c : cases) {
+    SCOPED_TRACE("\"" + c.text + "\"");
+    const data::NodeSetting setting = data::ParseNodeSetting(c.text);
+    EXPECT_EQ(setting.callers, c.callers);
+    EXPECT_EQ(!setting.problem.empty(), c.problem) << setting.problem;
+  }
+  EXPECT_EQ(data::ParseNodeSetting("four\r\n").problem,
+            "BULVNODE.CFG holds \"four\", not a number of callers from 1 to 99");
+}
+
+TEST(NodeSetting, AMissingFileIsOneCallerAndAnUnreadableOneSaysSo) {
+  testing_support::InMemoryGame game;
+  EXPECT_EQ(data::ReadNodeSetting(game.door).callers, 1);
+  EXPECT_EQ(data::ReadNodeSetting(game.door).problem, "");
+
+  ASSERT_EQ(mkdir("BULVNODE.CFG", 0755), 0);  // there, but no file to read
+  const data::NodeSetting setting = data::ReadNodeSetting(game.door);
+  EXPECT_EQ(setting.callers, 1);
+  EXPECT_EQ(setting.problem.rfind("cannot read BULVNODE.CFG: ", 0), 0u) << setting.problem;
+  rmdir("BULVNODE.CFG");
+
+  EXPECT_EQ(data::WriteNodeSetting(game.door, 12), 0);
+  EXPECT_EQ(game.dir.ReadFile("BULVNODE.CFG"), "12\r\n");
+  EXPECT_EQ(data::ReadNodeSetting(game.door).callers, 12);
+}
+
+TEST(SharedSession, RoundTripsAndReadsFreshWhenMissingOrForeign) {
+  testing_support::InMemoryGame game;
+  EXPECT_EQ(data::ReadSharedSession(game.door), data::SharedSession{});
+
+  data::SharedSession shared;
+  shared.visitsBegun = 70000;
+  shared.trades = 123456;
+  shared.collapsed[3] = 1;
+  shared.bankrupt[3] = 1;
+  shared.bankrupt[17] = 1;
+  for (int k = 0; k < data::kNoteSlots; ++k) {
+    shared.notes.push_back({static_cast<uint32_t>(k + 5), k + 1, "Sender " + std::to_string(k),
+                            std::string(60, static_cast<char>('a' + k % 26))});
+  }
+  data::WriteSharedSession(game.door, shared);
+  EXPECT_EQ(game.dir.ReadFile(data::kSharedSessionFile).size(),
+            static_cast<size_t>(data::kSharedSessionSize));
+  EXPECT_EQ(data::ReadSharedSession(game.door), shared);
+  EXPECT_TRUE(data::NoteWaitingFor(game.door, 5));
+  EXPECT_FALSE(data::NoteWaitingFor(game.door, 4));
+
+  game.dir.WriteFile(data::kSharedSessionFile, "not a shared session");
+  EXPECT_EQ(data::ReadSharedSession(game.door), data::SharedSession{});
+  EXPECT_FALSE(data::NoteWaitingFor(game.door, 5));
+}
+
+TEST(Seats, PresenceRoundTripsInItsRecord) {
+  const data::Presence presence{7, 12, 99999, 4242, 1'500'000'000, "Alice Smith", "Purchase"};
+  std::array<uint8_t, data::kPresenceRecordSize> bytes{};
+  data::EncodePresence(presence, bytes.data());
+  const std::optional<data::Presence> back = data::DecodePresence(bytes.data(), 7);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->node, 12);
+  EXPECT_EQ(back->visit, 99999u);
+  EXPECT_EQ(back->processId, 4242u);
+  EXPECT_EQ(back->startedSeconds, 1'500'000'000u);
+  EXPECT_EQ(back->name, "Alice Smith");
+  EXPECT_EQ(back->doing, "Purchase");
+  std::array<uint8_t, data::kPresenceRecordSize> empty{};
+  EXPECT_FALSE(data::DecodePresence(empty.data(), 1));
+}
+
+// A seat is held by its lock alone: the lowest free one is taken, a held one is passed over, one
+// let go is free at once (whatever its file still says).
+TEST(Seats, TakenFromTheLowestFreeAndFreeAsSoonAsLetGo) {
+  testing_support::InMemoryGame game;
+  EXPECT_FALSE(data::AnySeatHeld(game.door));
+  std::optional<data::Seat> first = data::TakeFreeSeat(game.door, 3);
+  std::optional<data::Seat> second = data::TakeFreeSeat(game.door, 3);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->number(), 1);
+  EXPECT_EQ(second->number(), 2);
+  first->Show(game.door, {1, 1, 10, 1, 0, "Alice", "At The Prompt"});
+  second->Show(game.door, {2, 2, 11, 1, 0, "Bob", "Sell"});
+  EXPECT_TRUE(data::AnySeatHeld(game.door));
+
+  std::vector<data::Presence> present = data::PresentCallers(game.door, 3);
+  ASSERT_EQ(present.size(), 2u);
+  EXPECT_EQ(present[0].name, "Alice");
+  EXPECT_EQ(present[1].doing, "Sell");
+  EXPECT_EQ(data::PresentCallers(game.door, 1).size(), 1u) << "seats beyond the setting";
+
+  first.reset();
+  present = data::PresentCallers(game.door, 3);
+  ASSERT_EQ(present.size(), 1u);
+  EXPECT_EQ(present[0].name, "Bob");
+  std::optional<data::Seat> third = data::TakeFreeSeat(game.door, 2);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->number(), 1) << "the freed seat";
+  EXPECT_FALSE(data::TakeFreeSeat(game.door, 2)) << "every seat taken";
+  second.reset();
+  third.reset();
+  EXPECT_FALSE(data::AnySeatHeld(game.door));
+  EXPECT_EQ(game.dir.ReadFile("BULVSEAT.01").size(), static_cast<size_t>(data::kPresenceRecordSize));
+}
+
+TEST(Seats, SecondsSince1980) {
+  testing_support::InMemoryGame game;
+  game.clock.SetDate(1980, 1, 1);
+  game.clock.SetTime(0, 1, 2);
+  EXPECT_EQ(data::SecondsSince1980(game.door), 62u);
+  game.clock.SetDate(2026, 12, 22);
+  game.clock.SetTime(12, 0, 0);
+  // 46 years of which 12 leap (1980 .. 2024), then 355 days of 2026.
+  EXPECT_EQ(data::SecondsSince1980(game.door), (46u * 365 + 12 + 355) * 86400 + 12 * 3600);
+}
+
+}  // namespace
