@@ -1,11 +1,12 @@
 // The crowded game. Sixteen callers, each a whole game (a machine, a door, a session) in a forked
-// process of his own as a board's nodes run their doors, play one rerolled game with a full player file and a busy
-// message file together (BULVNODE.CFG 16): purchases and sales of one share, views of a company,
-// their statistics, waits and the menu, round and round, for three days' visits of ten turns each.
-// Each presses his next key as soon as the door waits for one. Measured: the game lock's hold times
-// (told by the machine's afterGameLockHeld: each effect, and each command's effects together, from
-// one command prompt to the next) and the time from each key to the door's next wait for a key.
-// Beside it, the same script played by one caller alone, in a game of one caller at a time.
+// process of his own as a board's nodes run their doors, play one rerolled game with a full player
+// file and a busy message file together (BULVNODE.CFG 16): purchases and sales of one share, views
+// of a company, their statistics, waits and the menu, round and round, for three days' visits of
+// ten turns each. Each presses his next key as soon as the door waits for one. Measured: the game
+// lock's hold times (told by the machine's afterGameLockHeld: each effect, and each command's
+// effects together, from one command prompt to the next) and the time from each key to the door's
+// next wait for a key. Beside it, the same script played by one caller alone, in a game of one
+// caller at a time.
 
 #include "bench/crowd_bench.h"
 
@@ -169,8 +170,8 @@ void SeatBrokers(const ScratchDir& dir, int callers) {
   std::string players = dir.Read(data::kPlayerFile);
   for (int k = 0; k < callers; ++k) {
     const size_t at = static_cast<size_t>(k + 1) * data::kPlayerRecordSize;
-    data::PlayerRecord record = data::DecodePlayerRecord(
-        reinterpret_cast<const uint8_t*>(players.data()) + at);
+    data::PlayerRecord record =
+        data::DecodePlayerRecord(reinterpret_cast<const uint8_t*>(players.data()) + at);
     record.name.Assign(BrokerName(k));
     record.cash = Real48(500000);
     record.lastPlayedDay = data::kNeverPlayedDay;
@@ -268,9 +269,12 @@ std::vector<Figure> CrowdFigures() {
       {"game lock held per effect, 16 callers, worst", Worst(crowd.holdMs), "ms", {}},
       {"effects per command, 16 callers",
        static_cast<double>(crowd.holdMs.size()) / static_cast<double>(crowd.commandMs.size()),
-       "", {}},
-      {"key to answer, one caller, a game of one at a time, p99", Percentile(single.answerMs, 99),
-       "ms", {}},
+       "",
+       {}},
+      {"key to answer, one caller, a game of one at a time, p99",
+       Percentile(single.answerMs, 99),
+       "ms",
+       {}},
       {"key to answer, one caller alone, median", Median(alone.answerMs), "ms", {}},
       {"key to answer, one caller alone, p99", aloneP99, "ms", {}},
       {"key to answer, 2 callers, p99", Percentile(pair.answerMs, 99), "ms", {}},

@@ -40,9 +40,8 @@ void ShowPlaying(Tool& tool) {
   const uint32_t now = data::SecondsSince1980(tool.door);
   for (const data::Presence& p : present) {
     const uint32_t minutes = now > p.startedSeconds ? (now - p.startedSeconds) / 60 : 0;
-    tool.out << "  node " << p.node << ": \"" << Shown(p.name) << "\", " << minutes
-             << " min, " << p.doing << " (seat " << p.seat << ", process " << p.processId
-             << ")\n";
+    tool.out << "  node " << p.node << ": \"" << Shown(p.name) << "\", " << minutes << " min, "
+             << p.doing << " (seat " << p.seat << ", process " << p.processId << ")\n";
   }
 }
 

@@ -1,7 +1,6 @@
 #include "data/node_setting.h"
 
 #include <cerrno>
-
 #include <optional>
 
 #include "pc/plain_file.h"

@@ -162,7 +162,8 @@ uint32_t ThisProcessId() { return static_cast<uint32_t>(pc::ProcessId()); }
 uint32_t SecondsSince1980(door::Door& door) {
   const pc::DosDate date = door.machine.GetDate();
   const pc::DosTime time = door.machine.GetTime();
-  const int days = DaysBeforeYear(date.year) + DaysBeforeMonth(date.year, date.month) + date.day - 1;
+  const int days =
+      DaysBeforeYear(date.year) + DaysBeforeMonth(date.year, date.month) + date.day - 1;
   return static_cast<uint32_t>(days) * 86400u +
          static_cast<uint32_t>(time.hours * 3600 + time.minutes * 60 + time.seconds);
 }

@@ -25,8 +25,8 @@ std::string SeatFileName(int seat);
 
 // Who sits in a seat, as his seat's file says.
 struct Presence {
-  int seat = 0;  // not stored: the file's number
-  int node = 0;  // the drop file's node number, or the seat's
+  int seat = 0;        // not stored: the file's number
+  int node = 0;        // the drop file's node number, or the seat's
   uint32_t visit = 0;  // the visit's number in the game (see SharedSession::visitsBegun)
   uint32_t processId = 0;
   uint32_t startedSeconds = 0;  // local time, seconds since the start of 1980

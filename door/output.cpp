@@ -314,7 +314,9 @@ void SendHeldOutput(Door& door) {
   pc::Machine& machine = door.machine;
   for (const HeldOutput::Piece& piece : pieces) {
     switch (piece.kind) {
-      case HeldOutput::Kind::kScreenByte: machine.ScreenWrite(static_cast<uint8_t>(piece.value)); break;
+      case HeldOutput::Kind::kScreenByte:
+        machine.ScreenWrite(static_cast<uint8_t>(piece.value));
+        break;
       case HeldOutput::Kind::kScreenNewLine: machine.ScreenNewLine(); break;
       case HeldOutput::Kind::kScreenClear: machine.ScreenClear(); break;
       case HeldOutput::Kind::kScreenForeground: machine.ScreenSetForeground(piece.value); break;

@@ -52,8 +52,9 @@ void ListBrokers(door::Door& door, const std::vector<data::Presence>& present, u
     door::PrintStoppable(door, LeftAligned(broker.name, kNameColumn));
     door::SetColour(door, door::kGreen);
     door::PrintStoppable(
-        door, RightAligned(std::to_string(MinutesSince(broker.startedSeconds, now)), kMinutesColumn) +
-                  kColumnGap);
+        door,
+        RightAligned(std::to_string(MinutesSince(broker.startedSeconds, now)), kMinutesColumn) +
+            kColumnGap);
     door::SetColour(door, door::kLightCyan);
     door::PrintStoppable(door, broker.doing);
     door::NewLineStoppable(door);
@@ -93,18 +94,17 @@ std::optional<data::Presence> ChooseAddressee(data::Session& session,
 enum class NoteOutcome { kSent, kGone, kFull };
 
 // The note put beside the others for its reader, if he is still in the game.
-NoteOutcome LeaveNote(data::Session& session, const data::Presence& reader, const std::string& text) {
+NoteOutcome LeaveNote(data::Session& session, const data::Presence& reader,
+                      const std::string& text) {
   door::Door& door = session.door;
   const std::vector<data::Presence> present = data::PresentCallers(door, session.callersAtOnce);
-  const bool there = std::any_of(present.begin(), present.end(), [&](const data::Presence& p) {
-    return p.visit == reader.visit;
-  });
+  const bool there = std::any_of(present.begin(), present.end(),
+                                 [&](const data::Presence& p) { return p.visit == reader.visit; });
   if (!there) return NoteOutcome::kGone;
   data::SharedSession shared = data::ReadSharedSession(door);
   if (static_cast<int>(shared.notes.size()) >= data::kNoteSlots) return NoteOutcome::kFull;
-  shared.notes.push_back(
-      {reader.visit, session.presence.node,
-       door.caller.CallerName.substr(0, data::kNoteSenderChars), text});
+  shared.notes.push_back({reader.visit, session.presence.node,
+                          door.caller.CallerName.substr(0, data::kNoteSenderChars), text});
   data::WriteSharedSession(door, shared);
   return NoteOutcome::kSent;
 }
@@ -126,9 +126,15 @@ void SendNote(data::Session& session, const std::vector<data::Presence>& present
   NoteOutcome outcome = NoteOutcome::kSent;
   UnderGameLock(session, [&] { outcome = LeaveNote(session, *reader, text); });
   switch (outcome) {
-    case NoteOutcome::kSent: InfoLine(door, "Your Note Is On Its Way To " + reader->name + "."); break;
-    case NoteOutcome::kGone: WarningLine(door, reader->name + " Has Left The Game."); break;
-    case NoteOutcome::kFull: WarningLine(door, "Too Many Notes Are Waiting. Try Again Later."); break;
+    case NoteOutcome::kSent:
+      InfoLine(door, "Your Note Is On Its Way To " + reader->name + ".");
+      break;
+    case NoteOutcome::kGone:
+      WarningLine(door, reader->name + " Has Left The Game.");
+      break;
+    case NoteOutcome::kFull:
+      WarningLine(door, "Too Many Notes Are Waiting. Try Again Later.");
+      break;
   }
 }
 

@@ -61,8 +61,9 @@ TradeOutcome Buy(data::Session& session, int k, Real48 q, Real48 price) {
   if (q > Real48(0) && m.price[k] != price) return TradeOutcome::kPriceMoved;
   TradeOutcome outcome = TradeOutcome::kDone;
   if (q > MaximumQuantity(session, k)) {
-    WarningLine(session.door, "You Can Now Buy Only " + door::NumberText(MaximumQuantity(session, k)) +
-                                  ". Nothing Was Bought.");
+    const Real48 max = MaximumQuantity(session, k);
+    WarningLine(session.door,
+                "You Can Now Buy Only " + door::NumberText(max) + ". Nothing Was Bought.");
     q = 0;
     outcome = TradeOutcome::kCut;
   }

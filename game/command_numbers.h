@@ -1,6 +1,6 @@
 #pragma once
-// The command numbers that ReadCommand sets and the turn loop runs (3, 8 and 9 are not used; 19 is a
-// key only while several callers may play at once).
+// The command numbers that ReadCommand sets and the turn loop runs (3, 8 and 9 are not used; 19
+// is a key only while several callers may play at once).
 
 namespace game {
 

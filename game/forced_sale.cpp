@@ -202,7 +202,8 @@ void ForceSale(data::Session& session) {
   sale.sellerNumber = ChooseSeller(session);
   if (sale.sellerNumber == 0) return;
 
-  UnderGameLock(session, [&] { sale.seller = data::ReadPlayerRecord(door, sale.sellerNumber - 1); });
+  UnderGameLock(session,
+                [&] { sale.seller = data::ReadPlayerRecord(door, sale.sellerNumber - 1); });
   EchoChosenName(door, sale.sellerNumber, session.playerNames[sale.sellerNumber]);
 
   sale.company = ChooseCompany(session, sale.seller);

@@ -45,8 +45,8 @@ std::string TradesLine(uint32_t trades) {
 }
 
 void ShowNote(door::Door& door, const data::Note& note) {
-  WarningLine(door, "A Note From " + note.fromName + " On Node " + std::to_string(note.fromNode) +
-                        ":");
+  WarningLine(door,
+              "A Note From " + note.fromName + " On Node " + std::to_string(note.fromNode) + ":");
   InfoLine(door, note.text);
 }
 
@@ -57,7 +57,8 @@ std::vector<data::Note> TakeNotes(data::Session& session) {
   for (const data::Note& note : all) {
     if (note.toVisit == session.presence.visit) mine.push_back(note);
   }
-  std::erase_if(all, [&](const data::Note& note) { return note.toVisit == session.presence.visit; });
+  std::erase_if(all,
+                [&](const data::Note& note) { return note.toVisit == session.presence.visit; });
   return mine;
 }
 
@@ -70,11 +71,10 @@ void RefuseGameInUse(data::Session& session) {
   WarningLine(door, "Please Try Again Later...");
   door::NewLine(door);
   door::NoteRefusal(door, door::Refusal::kInUse);
-  const std::string why =
-      data::SeveralCallers(session)
-          ? "every seat of the game is taken (" + std::to_string(session.callersAtOnce) +
-                " callers at once)"
-          : door::FullPath(door, data::kGameLockFile) + " is locked";
+  const std::string why = data::SeveralCallers(session)
+                              ? "every seat of the game is taken (" +
+                                    std::to_string(session.callersAtOnce) + " callers at once)"
+                              : door::FullPath(door, data::kGameLockFile) + " is locked";
   door::TellSysopOfRefusal(door, "the game is in use on another node: " + why);
   door::LeaveDoor(door, 0);
 }
@@ -139,7 +139,8 @@ void TellOfOtherBrokers(data::Session& session) {
 }
 
 bool NoteWaiting(data::Session& session) {
-  return data::SeveralCallers(session) && data::NoteWaitingFor(session.door, session.presence.visit);
+  return data::SeveralCallers(session) &&
+         data::NoteWaitingFor(session.door, session.presence.visit);
 }
 
 void DeliverNotes(data::Session& session) {

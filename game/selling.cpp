@@ -60,8 +60,8 @@ TradeOutcome Sell(data::Session& session, int k, Real48 q, Real48 price) {
   }
   TradeOutcome outcome = TradeOutcome::kDone;
   if (q > player.holdings[k]) {
-    WarningLine(session.door,
-                "You Now Hold Only " + door::NumberText(player.holdings[k]) + ". Nothing Was Sold.");
+    const std::string held = door::NumberText(player.holdings[k]);
+    WarningLine(session.door, "You Now Hold Only " + held + ". Nothing Was Sold.");
     q = 0;
     outcome = TradeOutcome::kCut;
   }

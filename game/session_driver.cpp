@@ -66,7 +66,8 @@ void ApplyNodeSetting(data::Session& session) {
   if (setting.problem.empty()) return;
   door.machine.NoteForSysop(setting.problem + "; one caller at a time");
   visitlog::LogEvent(door, "setting",
-                     visitlog::LogQuoted("problem", setting.problem) + visitlog::LogField("callers", "1"));
+                     visitlog::LogQuoted("problem", setting.problem) +
+                         visitlog::LogField("callers", "1"));
 }
 
 // One caller at a time: the visit holds the game lock for its whole run. A visit of a game of

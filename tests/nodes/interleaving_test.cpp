@@ -67,16 +67,25 @@ Intent RandomIntent(std::mt19937_64& pick, int brokers, int self) {
   switch (draw(12)) {
     case 0:
     case 1:
-    case 2: return {Kind::kBuy, company, 0, 1 + draw(40)};
+    case 2:
+      return {Kind::kBuy, company, 0, 1 + draw(40)};
     case 3:
-    case 4: return {Kind::kSell, company, 0, 1 + draw(20)};
-    case 5: return {Kind::kRisk};
-    case 6: return {Kind::kGift, 0, other(), 1 + draw(5000)};
-    case 7: return {Kind::kForce, company, other(), 1 + draw(10)};
-    case 8: return {Kind::kExamine, 0, other()};
-    case 9: return {Kind::kLoan, 0, 0, 1 + draw(20000)};
-    case 10: return {Kind::kView, company};
-    default: return {Kind::kWait};
+    case 4:
+      return {Kind::kSell, company, 0, 1 + draw(20)};
+    case 5:
+      return {Kind::kRisk};
+    case 6:
+      return {Kind::kGift, 0, other(), 1 + draw(5000)};
+    case 7:
+      return {Kind::kForce, company, other(), 1 + draw(10)};
+    case 8:
+      return {Kind::kExamine, 0, other()};
+    case 9:
+      return {Kind::kLoan, 0, 0, 1 + draw(20000)};
+    case 10:
+      return {Kind::kView, company};
+    default:
+      return {Kind::kWait};
   }
 }
 

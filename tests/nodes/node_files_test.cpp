@@ -24,12 +24,12 @@ struct SettingCase {
 
 TEST(NodeSetting, TheTextOfTheFile) {
   const SettingCase cases[] = {
-      {"", 1, false},          {"\r\n", 1, false},     {"   \n", 1, false},
-      {"1", 1, false},         {"4\r\n", 4, false},    {"  16  \r\n", 16, false},
-      {"99\n", 99, false},     {"05\n", 5, false},     {"\t7\t\n\n", 7, false},
-      {"0\r\n", 1, true},      {"100\r\n", 1, true},   {"four\r\n", 1, true},
-      {"+5\r\n", 1, true},     {"5 6\r\n", 1, true},   {"4\r\n4\r\n", 1, true},
-      {"-1\r\n", 1, true},     {"4.\r\n", 1, true},    {"0004\r\n", 1, true},
+      {"", 1, false},      {"\r\n", 1, false},   {"   \n", 1, false},
+      {"1", 1, false},     {"4\r\n", 4, false},  {"  16  \r\n", 16, false},
+      {"99\n", 99, false}, {"05\n", 5, false},   {"\t7\t\n\n", 7, false},
+      {"0\r\n", 1, true},  {"100\r\n", 1, true}, {"four\r\n", 1, true},
+      {"+5\r\n", 1, true}, {"5 6\r\n", 1, true}, {"4\r\n4\r\n", 1, true},
+      {"-1\r\n", 1, true}, {"4.\r\n", 1, true},  {"0004\r\n", 1, true},
   };
   for (const SettingCase& c : cases) {
     SCOPED_TRACE("\"" + c.text + "\"");
@@ -130,7 +130,8 @@ TEST(Seats, TakenFromTheLowestFreeAndFreeAsSoonAsLetGo) {
   second.reset();
   third.reset();
   EXPECT_FALSE(data::AnySeatHeld(game.door));
-  EXPECT_EQ(game.dir.ReadFile("BULVSEAT.01").size(), static_cast<size_t>(data::kPresenceRecordSize));
+  EXPECT_EQ(game.dir.ReadFile("BULVSEAT.01").size(),
+            static_cast<size_t>(data::kPresenceRecordSize));
 }
 
 TEST(Seats, SecondsSince1980) {

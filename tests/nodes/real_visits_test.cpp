@@ -117,8 +117,8 @@ TEST(RealVisits, TwoFirstTimeCallersAtOnceGetARecordEach) {
   for (size_t k = 1; k < players.size(); ++k) EXPECT_GE(players[k].cash, Real48(4000));
   // The visit log names each node's visit.
   const std::string log = game.Bytes("BULV.LOG");
-  for (const char* line : {" start node=1 name=", " start node=2 name=", " end node=1 name=",
-                           " end node=2 name="}) {
+  for (const char* line :
+       {" start node=1 name=", " start node=2 name=", " end node=1 name=", " end node=2 name="}) {
     EXPECT_NE(log.find(line), std::string::npos) << log;
   }
 }
@@ -136,7 +136,8 @@ TEST(RealVisits, APurchaseShowsOnTheOtherBoardAndOutlivesTheOthersSaves) {
   bob->Expect("[ ? = Full List ] --==> ");
   bob->Type("3\r");
   const std::string board = bob->Expect(kPrompt);
-  EXPECT_NE(board.find("Company 3                 * Mr. BIG BUCKS   *      110 *"), std::string::npos)
+  EXPECT_NE(board.find("Company 3                 * Mr. BIG BUCKS   *      110 *"),
+            std::string::npos)
       << board;
   EXPECT_NE(board.find("Other Brokers Made 1 Trade Since Your Last Command."), std::string::npos)
       << board;
@@ -312,7 +313,8 @@ TEST(RealVisits, ANoteReachesACallerWaitingAtHisPrompt) {
   alice->Type("B");
   const std::string list = alice->Expect("[ Send A Note ] --==> [Y/N] <==--");
   EXPECT_NE(list.find("---===>    1   Alice"), std::string::npos) << list;
-  const std::string bobLine = "---===>    2   Bob" + std::string(23, ' ') + "      0   At The Prompt";
+  const std::string bobLine =
+      "---===>    2   Bob" + std::string(23, ' ') + "      0   At The Prompt";
   EXPECT_NE(list.find(bobLine), std::string::npos) << list;
   alice->Type("Y");
   alice->Expect("[ Note To Node # ] --==> ");
@@ -342,8 +344,8 @@ TEST(RealVisits, AKilledNodeLeavesTheGameAndItsSeatAtOnce) {
   // Both seats are taken: Carol is turned away.
   {
     auto carol = Call(game, "Carol", 3);
-    EXPECT_NE(carol->Expect("Please Try Again Later...").find(
-                  "Bullvane Is In Use On Another Node Right Now."),
+    EXPECT_NE(carol->Expect("Please Try Again Later...")
+                  .find("Bullvane Is In Use On Another Node Right Now."),
               std::string::npos);
     EXPECT_EQ(carol->Finish(), 0);
   }

@@ -53,11 +53,11 @@ TEST(VisitAmongOthers, OneCallerAtATimeKnowsNoBrokersAndMakesNoSeat) {
 TEST(VisitAmongOthers, SeveralCallersShowBrokersOnlineInTheMenuAndTheLog) {
   InMemoryGame game{{.pacedKeys = true}};
   game.dir.WriteFile("BULVNODE.CFG", "3\r\n");
-  const std::string screen =
-      Visit(game, std::string(kToFirstPrompt) + "?" + "BN" + kQuitAndLeave);
+  const std::string screen = Visit(game, std::string(kToFirstPrompt) + "?" + "BN" + kQuitAndLeave);
   EXPECT_NE(screen.find(kSharedLastMenuLine), std::string::npos) << screen;
   EXPECT_NE(screen.find("Brokers Online <==--"), std::string::npos);
-  const std::string self = "---===>    1   Alice" + std::string(21, ' ') + "      0   Brokers Online";
+  const std::string self =
+      "---===>    1   Alice" + std::string(21, ' ') + "      0   Brokers Online";
   EXPECT_NE(screen.find(self), std::string::npos) << screen;
   EXPECT_EQ(game.dir.ReadFile("BULVSEAT.01").size(),
             static_cast<size_t>(data::kPresenceRecordSize));
@@ -70,8 +70,8 @@ TEST(VisitAmongOthers, TheNodeIsTheDropFilesWhereItNamesOne) {
   InMemoryGame game{{.pacedKeys = true}};
   GameWith({"ALICE"}).Write();
   game.dir.WriteFile("BULVNODE.CFG", "3\r\n");
-  game.dir.WriteFile("DOOR.SYS", testing_support::Lines(testing_support::DoorSysLines(
-                                     {{1, "COM0:"}, {4, "7"}})));
+  game.dir.WriteFile(
+      "DOOR.SYS", testing_support::Lines(testing_support::DoorSysLines({{1, "COM0:"}, {4, "7"}})));
   game.TypeKeys(std::string(kToFirstPrompt) + "BN" + kQuitAndLeave);
   const std::optional<int> code = game.Run([&] { game::RunGame(game.session, {"/D", "1"}); });
   EXPECT_EQ(code, 0);

@@ -89,8 +89,8 @@ std::string OwnJournal(int node) { return "NODE" + std::to_string(node) + ".JNL"
 // a scripted clock, and every write journaled, in the round's journal and in his own.
 int PlayVisit(const Visit& visit, int day) {
   const int shared = open(kJournal, O_WRONLY | O_APPEND | O_CLOEXEC);
-  const int own =
-      open(OwnJournal(visit.node).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  const int own = open(OwnJournal(visit.node).c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
   if (shared < 0 || own < 0) return 96;
   testing_support::RandomCaller caller(visit.seed, visit.killed ? kEndlessKeys : visit.keys,
                                        /*amongBrokers=*/true);
@@ -189,10 +189,10 @@ class CrowdSoak {
     }
     const int victim = Draw(4) == 0 ? -1 : static_cast<int>(Draw(visits.size()));
     if (victim >= 0) visits[static_cast<size_t>(victim)].killed = true;
-    const std::string what = "round " + std::to_string(tally.rounds) + " (day " +
-                             std::to_string(day) + ", " + std::to_string(count) + " visits" +
-                             (victim >= 0 ? ", node " + std::to_string(victim + 1) + " killed" : "") +
-                             ")";
+    const std::string what =
+        "round " + std::to_string(tally.rounds) + " (day " + std::to_string(day) + ", " +
+        std::to_string(count) + " visits" +
+        (victim >= 0 ? ", node " + std::to_string(victim + 1) + " killed" : "") + ")";
 
     const FileSet before = testing_support::ReadCrowdFiles();
     std::ofstream(kJournal, std::ios::binary | std::ios::trunc);
@@ -331,7 +331,8 @@ TEST(CrowdSoak, RealVisitsTogetherCutOffLeaveSoundFiles) {
         const std::string shown = s.terminal.ReadSome(kQuietMs);
         if (s.terminal.SlaveClosed()) {
           ended[k] = true;
-          if (s.Finish() != 0) tally.failures.push_back("a visit ended with an error: " + s.Errors());
+          if (s.Finish() != 0)
+            tally.failures.push_back("a visit ended with an error: " + s.Errors());
           continue;
         }
         if (budgets[k] == 0) {

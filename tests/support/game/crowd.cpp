@@ -20,8 +20,8 @@
 #include "data/company_table.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
-#include "data/shared_session.h"
 #include "data/session.h"
+#include "data/shared_session.h"
 #include "door/door.h"
 #include "game/session_driver.h"
 #include "pc/clock.h"
@@ -50,8 +50,8 @@ bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-// Which visit may move: the crowd's thread hands it to one visit at a time and waits until the visit
-// gives it back (when it waits for its next key, or its run ends).
+// Which visit may move: the crowd's thread hands it to one visit at a time and waits until the
+// visit gives it back (when it waits for its next key, or its run ends).
 class Baton {
  public:
   explicit Baton(size_t visits) : finished_(visits, false) {}
@@ -164,7 +164,8 @@ class Brain {
       return write ? "Y" : "N";
     }
     if (EndsWith(s, "= Send To All ] ---===> ")) return TwoDigits(broker_.messageTo);
-    if (EndsWith(s, " On Next Line \r\n---===> ")) return "Good trading from " + broker_.name + "\r";
+    if (EndsWith(s, " On Next Line \r\n---===> "))
+      return "Good trading from " + broker_.name + "\r";
     if (EndsWith(s, "[ View Company Board ] --==> [Y/N] <==--")) return "N";
     if (EndsWith(s, "[ View Player Rankings ] --==> [Y/N] <==--")) return "Y";
     if (EndsWith(s, "[ Send A Note ] --==> [Y/N] <==--")) return "N";
@@ -190,16 +191,26 @@ class Brain {
  private:
   static char KeyOf(Intent::Kind kind) {
     switch (kind) {
-      case Intent::Kind::kBuy: return 'P';
-      case Intent::Kind::kSell: return 'S';
-      case Intent::Kind::kWait: return 'W';
-      case Intent::Kind::kRisk: return 'T';
-      case Intent::Kind::kLoan: return 'L';
-      case Intent::Kind::kExamine: return 'E';
-      case Intent::Kind::kGift: return 'M';
-      case Intent::Kind::kForce: return 'F';
-      case Intent::Kind::kView: return 'V';
-      case Intent::Kind::kStatistics: return 'Y';
+      case Intent::Kind::kBuy:
+        return 'P';
+      case Intent::Kind::kSell:
+        return 'S';
+      case Intent::Kind::kWait:
+        return 'W';
+      case Intent::Kind::kRisk:
+        return 'T';
+      case Intent::Kind::kLoan:
+        return 'L';
+      case Intent::Kind::kExamine:
+        return 'E';
+      case Intent::Kind::kGift:
+        return 'M';
+      case Intent::Kind::kForce:
+        return 'F';
+      case Intent::Kind::kView:
+        return 'V';
+      case Intent::Kind::kStatistics:
+        return 'Y';
     }
     return 'Q';
   }
@@ -244,8 +255,10 @@ class Brain {
   static std::string Planned(Question question, const Intent& intent, const std::string& shown) {
     switch (question) {
       case Question::kEntry:
-      case Question::kView: return TwoDigits(intent.entry);
-      case Question::kPlayer: return TwoDigits(intent.player);
+      case Question::kView:
+        return TwoDigits(intent.entry);
+      case Question::kPlayer:
+        return TwoDigits(intent.player);
       case Question::kQuantity: {
         const std::optional<long> max = NumberBefore(shown, " Max ]");
         return max && intent.amount <= *max ? Amount(intent.amount) : "Q";
@@ -254,7 +267,8 @@ class Brain {
         const std::optional<long> cash = CashShown(shown);
         return cash && intent.amount <= *cash ? Amount(intent.amount) : "Q";
       }
-      case Question::kCommand: break;
+      case Question::kCommand:
+        break;
     }
     return "Q";
   }
@@ -262,10 +276,10 @@ class Brain {
   const Broker& broker_;
   std::vector<std::vector<Answer>>* answers_;
   bool replay_;
-  size_t planned_ = 0;  // the plan's commands begun
-  bool started_ = false;  // in a replay: the first command prompt has come
-  size_t group_ = 0;      // its group of answers
-  size_t at_ = 0;       // its next answer
+  size_t planned_ = 0;           // the plan's commands begun
+  bool started_ = false;         // in a replay: the first command prompt has come
+  size_t group_ = 0;             // its group of answers
+  size_t at_ = 0;                // its next answer
   std::vector<Question> asked_;  // the questions of the command under way
   bool messageWritten_ = false;
   int unknown_ = 0;
@@ -385,11 +399,12 @@ void PlayVisit(Visit& visit, Baton& baton, int id) {
   baton.Finish(id);
 }
 
-// The visits of `brokers` on their threads; `schedule` moves them, given the baton, the visits and a
-// way to move one (false when it did not give the baton back in time, which ends the run).
+// The visits of `brokers` on their threads; `schedule` moves them, given the baton, the visits and
+// a way to move one (false when it did not give the baton back in time, which ends the run).
 template <class Schedule>
-CrowdRun RunCrowd(const std::vector<Broker>& brokers, std::vector<std::vector<std::vector<Answer>>>
-                  answers, bool replay, Schedule schedule) {
+CrowdRun RunCrowd(const std::vector<Broker>& brokers,
+                  std::vector<std::vector<std::vector<Answer>>> answers, bool replay,
+                  Schedule schedule) {
   CrowdRun run;
   run.answers = std::move(answers);
   run.answers.resize(brokers.size());
@@ -453,8 +468,8 @@ CrowdRun RunInterleaved(const std::vector<Broker>& brokers, uint64_t scheduleSee
 }
 
 CrowdRun RunOneAtATime(const std::vector<Broker>& brokers, const CrowdRun& interleaved) {
-  CrowdRun run = RunCrowd(
-      brokers, interleaved.answers, true, [&](Baton& baton, auto& move, CrowdRun& replay) {
+  CrowdRun run =
+      RunCrowd(brokers, interleaved.answers, true, [&](Baton& baton, auto& move, CrowdRun& replay) {
         for (const int id : interleaved.effectOrder) {
           while (true) {
             if (baton.Finished(id)) {
