@@ -215,3 +215,30 @@ TEST(Interleaving, ALoneBrokerEndsAsInAGameOfOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two first-time callers who arrive together at a game with room for one more record: each is
+// asked his questions, and the record is made under the game lock, so that the second finds the
+// file full and is told so; the file holds 100 records.
+TEST(Interleaving, TheCapacityRuleHoldsForTwoNewcomersAtOnce) {
+  for (uint64_t round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    GameFiles files = GameFiles::Fresh();
+    for (int k = 1; k < data::kMaxPlayerRecords - 1; ++k) {
+      files.players.push_back(GameFiles::NewPlayer("Player " + std::to_string(k), 1000));
+    }
+    testing_support::ScratchDirectory dir;
+    files.Write();
+    dir.WriteFile("BULVNODE.CFG", "2\r\n");
+    std::vector<Broker> brokers(2);
+    brokers[0].name = "Eve";
+    brokers[1].name = "Frank";
+    const CrowdRun run = testing_support::RunInterleaved(brokers, round);
+    EXPECT_EQ(run.faults, std::vector<std::string>{});
+    EXPECT_EQ(GameFiles::Read().players.size(), static_cast<size_t>(data::kMaxPlayerRecords));
+    EXPECT_EQ(Count(run.screens, "Sorry Game is Running At Capacity..."), 1);
+  }
+}
+
+}  // namespace
