@@ -64,25 +64,34 @@ std::vector<data::Note> TakeNotes(data::Session& session) {
 
 }  // namespace
 
-void RefuseGameInUse(data::Session& session) {
+void RefuseGameInUse(data::Session& session, InUse why) {
   door::Door& door = session.door;
   door::NewLine(door);
   WarningLine(door, "Bullvane Is In Use On Another Node Right Now.");
   WarningLine(door, "Please Try Again Later...");
   door::NewLine(door);
   door::NoteRefusal(door, door::Refusal::kInUse);
-  const std::string why = data::SeveralCallers(session)
-                              ? "every seat of the game is taken (" +
-                                    std::to_string(session.callersAtOnce) + " callers at once)"
-                              : door::FullPath(door, data::kGameLockFile) + " is locked";
-  door::TellSysopOfRefusal(door, "the game is in use on another node: " + why);
+  std::string reason;
+  switch (why) {
+    case InUse::kLocked:
+      reason = door::FullPath(door, data::kGameLockFile) + " is locked";
+      break;
+    case InUse::kSeatsTaken:
+      reason = "every seat of the game is taken (" + std::to_string(session.callersAtOnce) +
+               " callers at once)";
+      break;
+    case InUse::kSeatsHeld:
+      reason = "callers of a game of several hold seats";
+      break;
+  }
+  door::TellSysopOfRefusal(door, "the game is in use on another node: " + reason);
   door::LeaveDoor(door, 0);
 }
 
 void TakeSeat(data::Session& session) {
   door::Door& door = session.door;
   std::optional<data::GameLock> lock = data::LockGameWithin(door, kSeatWaitMs);
-  if (!lock) RefuseGameInUse(session);
+  if (!lock) RefuseGameInUse(session, InUse::kLocked);
 
   const std::vector<data::Presence> present = data::PresentCallers(door, session.callersAtOnce);
   for (const data::Presence& other : present) {
@@ -93,7 +102,7 @@ void TakeSeat(data::Session& session) {
   session.seat = data::TakeFreeSeat(door, session.callersAtOnce);
   if (!session.seat) {
     lock.reset();
-    RefuseGameInUse(session);
+    RefuseGameInUse(session, InUse::kSeatsTaken);
   }
 
   data::SharedSession shared = data::ReadSharedSession(door);

@@ -10,9 +10,16 @@
 
 namespace game {
 
+// Why the game is in use, for the sysop's line.
+enum class InUse {
+  kLocked,      // the game lock is held: a visit of one caller at a time, a reroll, bulvsys
+  kSeatsTaken,  // every seat of a game of several callers is taken
+  kSeatsHeld,   // callers of a game of several hold seats (and this visit is one caller at a time)
+};
+
 // Another node's game (or every seat of it) or the sysop's reroll holds the game: the caller is
 // told to try again later and goes back to the board, nothing written.
-[[noreturn]] void RefuseGameInUse(data::Session& session);
+[[noreturn]] void RefuseGameInUse(data::Session& session, InUse why);
 
 // Takes a seat for this visit, under the game lock: the caller's name must not be playing on
 // another node, and a seat must be free; else the caller goes back to the board with the screen

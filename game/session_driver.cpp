@@ -75,10 +75,10 @@ void ApplyNodeSetting(data::Session& session) {
 std::optional<data::GameLock> HoldGameForTheVisit(data::Session& session) {
   door::Door& door = session.door;
   std::optional<data::GameLock> lock = data::LockGame(door);
-  if (!lock) RefuseGameInUse(session);
+  if (!lock) RefuseGameInUse(session, InUse::kLocked);
   if (door::FileExists(door, data::kSharedSessionFile) && data::AnySeatHeld(door)) {
     lock.reset();
-    RefuseGameInUse(session);
+    RefuseGameInUse(session, InUse::kSeatsHeld);
   }
   return lock;
 }
