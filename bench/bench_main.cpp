@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>

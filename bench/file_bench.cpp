@@ -68,8 +68,8 @@ double PlainReadMs(const std::string& path) {
 
 // A local session on a screen in memory, in the directory that holds BULV.MSG.
 struct LocalGame {
-  explicit LocalGame(const ScratchDir& dir) : inside(dir.path()), machine(Setup()), door(machine),
-                                              session(door) {
+  explicit LocalGame(const ScratchDir& dir)
+      : inside(dir.path()), machine(Setup()), door(machine), session(door) {
     door.caller.CallerName = kBenchCaller;
     door.AnsiEnabled = true;
   }
@@ -147,8 +147,8 @@ std::vector<Figure> MessageFileFigures() {
     if (large) {
       const std::string stress = MessageFileBytes(records, today, MessageMix{20, records / 100});
       const double stressMs = ShowMessagesMs(dir, game, stress, kScreens);
-      figures.push_back({"ShowMessages, 1 000 expired news freed, " + size, stressMs, "ms",
-                         kLargeScreenMs});
+      figures.push_back(
+          {"ShowMessages, 1 000 expired news freed, " + size, stressMs, "ms", kLargeScreenMs});
       figures.push_back({"  / plain read", stressMs / read, "x", std::nullopt});
     }
   }

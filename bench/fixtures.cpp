@@ -79,9 +79,8 @@ std::string MessageFileBytes(int records, int today, MessageMix mix) {
       record = Message("Player " + std::to_string(3 + k % (kPlayerRecords - 2)),
                        "Are you still there? Message number " + number, today);
     }
-    data::EncodeMessageRecord(record,
-                              reinterpret_cast<uint8_t*>(bytes.data()) +
-                                  static_cast<size_t>(k) * data::kMessageRecordSize);
+    data::EncodeMessageRecord(record, reinterpret_cast<uint8_t*>(bytes.data()) +
+                                          static_cast<size_t>(k) * data::kMessageRecordSize);
   }
   return bytes;
 }
@@ -135,8 +134,8 @@ BenchGame::BenchGame(int messages, bool remoteCaller) {
   dir_.Write(data::kPlayerFile, PlayerFileBytes(dir_.Read(data::kPlayerFile)));
   dir_.Write(data::kMessageFile, MessageFileBytes(messages, TodayOfMonth(), kBusyDay));
   dir_.Write("CHAIN.TXT", WwivDropFile(kBenchCaller, remoteCaller));
-  for (const char* name : {data::kPlayerFile, data::kMessageFile, data::kCompanyTableFile,
-                           data::kGameConfigFile}) {
+  for (const char* name :
+       {data::kPlayerFile, data::kMessageFile, data::kCompanyTableFile, data::kGameConfigFile}) {
     files_.emplace_back(name, dir_.Read(name));
   }
 }

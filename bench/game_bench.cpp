@@ -115,8 +115,8 @@ std::vector<Figure> IdleFigures(const std::string& self) {
     pid_t pid;
     std::vector<double> percent;
   };
-  std::vector<Sample> samples = {{remote.child().pid(), {}}, {local.child().pid(), {}},
-                                 {door.pid(), {}}};
+  std::vector<Sample> samples = {
+      {remote.child().pid(), {}}, {local.child().pid(), {}}, {door.pid(), {}}};
   for (int window = 0; window < kIdleWindows; ++window) {
     remote.pty.Drain();
     local.pty.Drain();

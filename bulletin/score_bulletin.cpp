@@ -268,8 +268,8 @@ std::string WriteBulletin(door::Door& door) {
   const std::optional<data::GameSnapshot> game = data::ReadGameSnapshot(door, &problem);
   if (!game) return problem;
   const Bulletin drawn = DrawBulletin(*game, door.machine.GetDate(), door.machine.GetTime());
-  for (const auto& [name, bytes] : {std::pair{kAnsiBulletin, &drawn.ansi},
-                                    std::pair{kAsciiBulletin, &drawn.ascii}}) {
+  for (const auto& [name, bytes] :
+       {std::pair{kAnsiBulletin, &drawn.ansi}, std::pair{kAsciiBulletin, &drawn.ascii}}) {
     if (const int error = pc::ReplaceWholeFile(door.machine, name, *bytes); error != 0) {
       return std::string(name) + ": " + pc::FileErrorReason(error);
     }

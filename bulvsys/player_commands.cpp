@@ -84,9 +84,8 @@ int ListPlayers(Tool& tool, const Invocation&) {
              << Right(DayText(record.lastPlayedDay), kDayColumn)
              << Right(TurnsToday(record, static_cast<int>(k), today), kTurnsColumn) << "\n";
   }
-  tool.out << records.size() << " record(s), the founding shareholder and "
-           << records.size() - 1 << " player(s); the game holds at most "
-           << data::kMaxPlayerRecords << ".\n";
+  tool.out << records.size() << " record(s), the founding shareholder and " << records.size() - 1
+           << " player(s); the game holds at most " << data::kMaxPlayerRecords << ".\n";
   return kExitDone;
 }
 
@@ -106,8 +105,9 @@ int ShowPlayer(Tool& tool, const Invocation& invocation) {
             Money(data::NetWorthAt(record.cash, record.holdings, table.price)) +
             " at today's prices");
   if (record.installmentsLeft > 0 || record.loanInstallment != Real48(0)) {
-    Field(tool.out, "Loan", Money(record.loanInstallment) + " a turn, " +
-                                std::to_string(record.installmentsLeft) + " installment(s) left");
+    Field(tool.out, "Loan",
+          Money(record.loanInstallment) + " a turn, " + std::to_string(record.installmentsLeft) +
+              " installment(s) left");
   } else {
     Field(tool.out, "Loan", "none");
   }
@@ -115,8 +115,9 @@ int ShowPlayer(Tool& tool, const Invocation& invocation) {
         record.lastPlayedDay == data::kNeverPlayedDay
             ? "never"
             : "day " + std::to_string(record.lastPlayedDay) + " of the month");
-  Field(tool.out, "Turns left", std::to_string(record.turnsLeft) + " stored, " +
-                                    TurnsToday(record, *found, today) + " today");
+  Field(tool.out, "Turns left",
+        std::to_string(record.turnsLeft) + " stored, " + TurnsToday(record, *found, today) +
+            " today");
   Field(tool.out, "ANSI colour", YesNo(record.ansiColour));
   Field(tool.out, "Line feeds", YesNo(record.lineFeeds));
   Field(tool.out, "Spare byte", std::to_string(record.spareByte));
@@ -127,10 +128,10 @@ int ShowPlayer(Tool& tool, const Invocation& invocation) {
   for (int i = 1; i <= kEntries; ++i) {
     if (record.holdings[i] == Real48(0)) continue;
     any = true;
-    const std::string company =
-        i <= kCompanies ? config.companyName[i].Text()
-                        : (i == kCertificates ? data::kCertificatesName
-                                              : i == kBonds ? data::kBondsName : data::kGoldName);
+    const std::string company = i <= kCompanies ? config.companyName[i].Text()
+                                                : (i == kCertificates ? data::kCertificatesName
+                                                   : i == kBonds      ? data::kBondsName
+                                                                      : data::kGoldName);
     tool.out << Right(std::to_string(i), 6) << "  " << NameColumn(company, 42)
              << Right(Money(record.holdings[i]), 10) << " at " << Money(table.price[i]) << "\n";
   }

@@ -68,9 +68,9 @@ int RemovePlayer(Tool& tool, const Invocation& invocation) {
   data::WriteCompanyTable(tool.door, table);
   records.erase(records.begin() + *found);
   data::ReplacePlayerFile(tool.door, records);
-  visitlog::LogEvent(tool.door, "remove",
-                     visitlog::LogQuoted("name", name) +
-                         visitlog::LogField("player", std::to_string(number)));
+  visitlog::LogEvent(
+      tool.door, "remove",
+      visitlog::LogQuoted("name", name) + visitlog::LogField("player", std::to_string(number)));
 
   tool.out << "Removed " << Shown(name) << ".";
   if (number <= static_cast<int>(records.size())) {

@@ -35,7 +35,7 @@ const std::vector<Command> kCommands = {
 };
 
 constexpr const char* kDataFiles[] = {data::kGameConfigFile, data::kCompanyTableFile,
-                                       data::kPlayerFile, data::kMessageFile};
+                                      data::kPlayerFile, data::kMessageFile};
 
 struct CommandLine {
   std::string directory;
@@ -114,8 +114,9 @@ bool Tool::TakeGameLock() {
   if (lock && !data::AnySeatHeld(door)) return true;
   if (lock) {
     lock.reset();
-    Complain("the game is in use (callers are playing: their seats are held); try again when "
-             "they have left");
+    Complain(
+        "the game is in use (callers are playing: their seats are held); try again when "
+        "they have left");
     return false;
   }
   Complain("the game is in use (a visit or a reroll holds BULV.LCK); try again when it has ended");

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "data/market_entries.h"
+#include "door/door.h"
 #include "real48/real48.h"
 #include "real48/short_string.h"
-#include "door/door.h"
 
 namespace data {
 
@@ -61,9 +61,9 @@ struct Market {
   Companies<int16_t> maxStep;
   Entries<Real48> holdingLimit;  // 0 = no limit; always 0 for 18..20
 
-  Entries<int16_t> collapsed;  // the price fell below 1 in this session
-  Entries<uint8_t> bankrupt;   // went bankrupt in this session: the price is held at 0
-  Entries<uint8_t> splitDue;   // the price is above 749: the report splits the company
+  Entries<int16_t> collapsed;     // the price fell below 1 in this session
+  Entries<uint8_t> bankrupt;      // went bankrupt in this session: the price is held at 0
+  Entries<uint8_t> splitDue;      // the price is above 749: the report splits the company
   std::vector<int> bankruptList;  // companies that went bankrupt at this end of turn, in order
 };
 

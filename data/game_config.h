@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "data/market_entries.h"
+#include "door/door.h"
 #include "real48/real48.h"
 #include "real48/short_string.h"
-#include "door/door.h"
 
 namespace data {
 
@@ -35,8 +35,8 @@ GameConfig ReadGameConfig(door::Door& door);
 void WriteGameConfig(door::Door& door, const GameConfig& config);
 
 // Reads BULVTXT.CFG from the current directory and creates BULV.CFG from it, with the
-// `maxRisksPerDay` the caller has set in `config`. On an error in the text it reports the error on the
-// screen and ends the program with exit code 0, writing nothing.
+// `maxRisksPerDay` the caller has set in `config`. On an error in the text it reports the error on
+// the screen and ends the program with exit code 0, writing nothing.
 void ConvertTextConfig(door::Door& door, GameConfig& config);
 
 }  // namespace data

@@ -11,8 +11,8 @@ namespace data {
 inline constexpr char kHistoryFile[] = "BULVCOMP.HST";
 constexpr size_t kHistoryLineChars = 80;
 
-// Every line of the file, each cut to its first 80 characters; at least one line (an empty file gives
-// one empty line). The file must exist (the caller checks with FileExists first).
+// Every line of the file, each cut to its first 80 characters; at least one line (an empty file
+// gives one empty line). The file must exist (the caller checks with FileExists first).
 std::vector<std::string> ReadHistoryLines(door::Door& door);
 
 }  // namespace data

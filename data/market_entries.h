@@ -4,7 +4,7 @@
 
 #include "real48/one_based.h"
 
-constexpr int kEntries = 20;     // 1..17 companies, 18 certificates, 19 bonds, 20 gold
+constexpr int kEntries = 20;  // 1..17 companies, 18 certificates, 19 bonds, 20 gold
 constexpr int kCompanies = 17;
 constexpr int kCertificates = 18;
 constexpr int kBonds = 19;

@@ -178,7 +178,8 @@ void WriteMessageRecord(door::Door& door, int record, const MessageRecord& value
 
 void RewriteMessages(door::Door& door,
                      const std::function<bool(int record, MessageRecord& value)>& change) {
-  RewritePicked(door, [](const uint8_t*) { return true; }, change);
+  RewritePicked(
+      door, [](const uint8_t*) { return true; }, change);
 }
 
 void RewriteMessagesTo(door::Door& door, std::span<const std::string> addressees,

@@ -1,6 +1,6 @@
 #pragma once
-// BULV.MSG, the message file: 113-byte records with no header, holding news, messages between players
-// and notices. It never shrinks; a free record (empty addressee) is reused by later posts.
+// BULV.MSG, the message file: 113-byte records with no header, holding news, messages between
+// players and notices. It never shrinks; a free record (empty addressee) is reused by later posts.
 
 #include <cstdint>
 #include <functional>
@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "real48/short_string.h"
 #include "door/door.h"
+#include "real48/short_string.h"
 
 namespace data {
 
@@ -25,7 +25,7 @@ inline constexpr char kWelcomeText[] = "Welcome To Bullvane Version 3.00";
 struct MessageRecord {
   ShortString<40> addressee;  // empty: a free record
   ShortString<70> text;
-  uint8_t postedDay = 0;      // day of the month it was written
+  uint8_t postedDay = 0;  // day of the month it was written
 };
 
 MessageRecord DecodeMessageRecord(const uint8_t* bytes);  // kMessageRecordSize bytes
@@ -33,7 +33,7 @@ void EncodeMessageRecord(const MessageRecord& record, uint8_t* bytes);
 
 // How a post finds its place (see PostMessage).
 enum PostMode : int {
-  kPostReuse = 1,   // dropped when any record holds the same text; else the first free record from 1
+  kPostReuse = 1,  // dropped when any record holds the same text; else the first free record from 1
   kPostAppend = 2,  // dropped when any record holds the same text; else a new record at the end
   kPostAlways = 3,  // always a new record at the end
 };
@@ -41,8 +41,8 @@ enum PostMode : int {
 void PostMessage(door::Door& door, std::string_view addressee, std::string_view message, int mode);
 
 // A name that the file uses to address a record: a reserved addressee (NEWS, ALL) or a notice
-// addressee (a name that ends in the notice suffix). A player with such a name would read, and free,
-// what is addressed to everybody or to another player.
+// addressee (a name that ends in the notice suffix). A player with such a name would read, and
+// free, what is addressed to everybody or to another player.
 bool IsAddressingName(std::string_view name);
 
 // NEWS and ALL records expire two days after posting, by the day of the month only; other records

@@ -1,6 +1,7 @@
 #pragma once
 // BULV.PLY, the player file: 186-byte records, record 0 the sentinel "Mr. BIG BUCKS", real players
-// records 1..99 in the order they first called. Every operation opens the file, works and closes it.
+// records 1..99 in the order they first called. Every operation opens the file, works and closes
+// it.
 
 #include <cstdint>
 #include <functional>
@@ -8,9 +9,9 @@
 #include <vector>
 
 #include "data/market_entries.h"
+#include "door/door.h"
 #include "real48/real48.h"
 #include "real48/short_string.h"
-#include "door/door.h"
 
 namespace data {
 
@@ -78,7 +79,8 @@ void ReloadCallerHoldings(Session& session);
 // number of records), when a record read is not in the file, or when a write would leave a gap.
 int CountPlayerRecords(door::Door& door);
 PlayerRecord ReadPlayerRecord(door::Door& door, int record);
-void WritePlayerRecord(door::Door& door, int record, const PlayerRecord& value);  // in place or appended
+void WritePlayerRecord(door::Door& door, int record,
+                       const PlayerRecord& value);  // in place or appended
 std::vector<PlayerRecord> ReadAllPlayerRecords(door::Door& door);
 // Reads every record in order and writes back in place each one that `change` reports it changed.
 void RewritePlayerRecords(door::Door& door,
@@ -89,8 +91,8 @@ void CreatePlayerFile(door::Door& door, const PlayerRecord& sentinel);
 // renamed into its place, so a failure on the way leaves the old file whole.
 void ReplacePlayerFile(door::Door& door, const std::vector<PlayerRecord>& records);
 
-// The net worth a save stores: the sum of holdings[i] * price[i] over entries 1..20, in entry order,
-// then plus cash.
+// The net worth a save stores: the sum of holdings[i] * price[i] over entries 1..20, in entry
+// order, then plus cash.
 Real48 NetWorthAt(Real48 cash, const Entries<Real48>& holdings, const Entries<Real48>& price);
 
 }  // namespace data

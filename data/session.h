@@ -27,7 +27,7 @@ struct Session {
   // command that reads another player's record (what ShowStatistics shows).
   PlayerRecord recordBuffer;
 
-  std::string bbsName;  // the board's name, cut to 50 characters
+  std::string bbsName;    // the board's name, cut to 50 characters
   int currentRecord = 0;  // 1-based number of the caller's record (file record currentRecord - 1)
   std::string currentName;
   int command = 0;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "real48/real48.h"
 #include "pc/machine.h"
+#include "real48/real48.h"
 
 namespace door {
 
@@ -27,9 +27,9 @@ struct ReceiveRing {
 
 // Who is calling, from the BBS's drop file and command line.
 struct CallerInfo {
-  std::string CallerName;  // up to 25 characters: the player's name in the game
-  bool Remote = false;     // on the serial port; off = a local session at the sysop's keyboard
-  int PortNumber = 0;      // 1..9 as typed; 1..4 have a UART
+  std::string CallerName;   // up to 25 characters: the player's name in the game
+  bool Remote = false;      // on the serial port; off = a local session at the sysop's keyboard
+  int PortNumber = 0;       // 1..9 as typed; 1..4 have a UART
   int timeLeftSeconds = 0;  // the caller's time left on the board as the BBS gave it; 0: unbounded
   int node = 0;             // the BBS's node the caller is on, where the drop file says it; or 0
 };
@@ -110,9 +110,9 @@ struct Door {
   bool brightState = false;       // the last foreground sequence left the caller's terminal bold
 
   ReceiveRing ring;
-  uint16_t base = 0;              // UART base address of the open port
-  int irq = 0;                    // its interrupt request line
-  bool portOpen = false;          // SerialOpen installed the handler
+  uint16_t base = 0;                 // UART base address of the open port
+  int irq = 0;                       // its interrupt request line
+  bool portOpen = false;             // SerialOpen installed the handler
   pc::InterruptHandler savedVector;  // what the port's vector held before SerialOpen
 
   Real48 LastKeyTime;  // time of day (seconds) of the last key taken
@@ -121,9 +121,9 @@ struct Door {
   // neither): the last key, for the inactivity limit; the end of his time on the board, when the
   // BBS gave one.
   int64_t lastKeyMs = 0;
-  bool inactivityWarned = false;        // the warning before the limit has been given since the key
-  std::optional<int64_t> visitEndsMs;   // nothing: the visit is not bounded
-  int timeWarningsGiven = 0;            // how many of the time-left warnings have been shown
+  bool inactivityWarned = false;       // the warning before the limit has been given since the key
+  std::optional<int64_t> visitEndsMs;  // nothing: the visit is not bounded
+  int timeWarningsGiven = 0;           // how many of the time-left warnings have been shown
 
   ScreenLine screenLine;  // the caller's current line, kept by the output
 
@@ -131,13 +131,13 @@ struct Door {
   // program would show the caller while he thinks (door/input.h, ShowInTheMiddle). Empty: nothing.
   std::function<void()> whileWaiting;
   int64_t whileWaitingMs = 0;  // when it was last called
-  HeldOutput held;        // output kept back (door/held_output.h)
+  HeldOutput held;             // output kept back (door/held_output.h)
 
   // For the visit log.
   std::string dropFileName;  // the drop file StartDoor read, as the command line led to it
   Ending ending = Ending::kNone;
   Refusal refusal = Refusal::kNone;
-  bool visitBegun = false;      // the log holds the visit's start line
+  bool visitBegun = false;  // the log holds the visit's start line
   int loggedNode = 0;  // the node a visit of a game of several callers is on; 0 with one caller
   bool logTroubleNoted = false;  // the sysop has been told that the log cannot be written
 };

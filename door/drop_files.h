@@ -14,8 +14,8 @@ namespace door {
 
 // What a drop file tells the door about its caller.
 struct DropFileCaller {
-  std::string name;     // the player's name in the game, up to 25 characters, no control bytes
-  bool remote = false;  // on the serial port; false: a local session at the sysop's keyboard
+  std::string name;         // the player's name in the game, up to 25 characters, no control bytes
+  bool remote = false;      // on the serial port; false: a local session at the sysop's keyboard
   int timeLeftSeconds = 0;  // the caller's time left on the board; 0: the file gives none usable
   int node = 0;             // the BBS's node; 0: the file does not say
   // DOOR32.SYS of a telnet caller: the descriptor of the socket the BBS says it handed down.

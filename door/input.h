@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "real48/real48.h"
 #include "door/door.h"
+#include "real48/real48.h"
 
 namespace door {
 
@@ -34,8 +34,8 @@ inline constexpr std::string_view kInactivityWarning =
 inline constexpr std::string_view kTimeUpMessage =
     "Your time on the BBS is used up. Bullvane now returning you to the BBS.";
 
-uint8_t GetKey(Door& door);      // never 0
-uint8_t GetTextKey(Door& door);  // never 0 and never the backquote
+uint8_t GetKey(Door& door);                             // never 0
+uint8_t GetTextKey(Door& door);                         // never 0 and never the backquote
 char WaitKeyIn(Door& door, std::string_view accepted);  // upper-cased key found in `accepted`
 void PressSpace(Door& door);
 Real48 ReadNumber(Door& door, int maxDigits);  // 0 for "Q" or empty, kListRequest for "?"

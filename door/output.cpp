@@ -46,7 +46,8 @@ constexpr std::array<int, 8> kPcColourByNumber = {kPcWhite,        kPcLightCyan,
 
 // ANSI colour codes by PC base colour 0..7 (black, blue, green, cyan, red, magenta, brown, grey).
 constexpr std::array<const char*, 8> kForegroundCode = {"", "34", "32", "36", "31", "35", "33", ""};
-constexpr std::array<const char*, 8> kBackgroundCode = {"40", "44", "42", "46", "41", "45", "43", "47"};
+constexpr std::array<const char*, 8> kBackgroundCode = {"40", "44", "42", "46",
+                                                        "41", "45", "43", "47"};
 
 int PcColourOf(int colourNumber) {
   if (colourNumber < 0 || colourNumber >= static_cast<int>(kPcColourByNumber.size())) {
@@ -74,10 +75,15 @@ void NoteShown(Door& door, uint8_t b) {
     case kBackspace:
       if (line.cursor > 0) --line.cursor;
       return;
-    case kCarriageReturn: line.cursor = 0; return;
+    case kCarriageReturn:
+      line.cursor = 0;
+      return;
     case kLineFeed:
-    case kFormFeed: StartNewScreenLine(door); return;
-    default: break;
+    case kFormFeed:
+      StartNewScreenLine(door);
+      return;
+    default:
+      break;
   }
   if (line.cursor >= kScreenLineColumns) return;
   const ScreenLine::Cell cell{b, line.colour};
@@ -90,7 +96,9 @@ void NoteShown(Door& door, uint8_t b) {
 }
 
 // The local screen's operations, kept back while the output is held.
-void Hold(Door& door, HeldOutput::Kind kind, int value) { door.held.pieces.push_back({kind, value}); }
+void Hold(Door& door, HeldOutput::Kind kind, int value) {
+  door.held.pieces.push_back({kind, value});
+}
 
 void ScreenWrite(Door& door, uint8_t b) {
   if (door.held.holding) return Hold(door, HeldOutput::Kind::kScreenByte, b);
@@ -131,8 +139,8 @@ void EndLine(Door& door) {
   StartNewScreenLine(door);
 }
 
-// Walks a text as Print and PrintStoppable do: colour codes, the underscore rule, and `show` for each
-// byte that is shown. A stoppable walk ends as soon as the listing is stopped.
+// Walks a text as Print and PrintStoppable do: colour codes, the underscore rule, and `show` for
+// each byte that is shown. A stoppable walk ends as soon as the listing is stopped.
 template <typename Show>
 void WalkText(Door& door, std::string_view text, bool stoppable, Show show) {
   bool endWithLineEnd = false;
@@ -206,7 +214,8 @@ void SetForeground(Door& door, int pcColour) {
     sequence += "[";
     if (bright && !door.brightState) sequence += "1;";
     if (!bright && door.brightState) sequence += "0;";
-    if (base >= 0 && base < static_cast<int>(kForegroundCode.size())) sequence += kForegroundCode[base];
+    if (base >= 0 && base < static_cast<int>(kForegroundCode.size()))
+      sequence += kForegroundCode[base];
     sequence += ";40m";
   }
 
@@ -317,10 +326,18 @@ void SendHeldOutput(Door& door) {
       case HeldOutput::Kind::kScreenByte:
         machine.ScreenWrite(static_cast<uint8_t>(piece.value));
         break;
-      case HeldOutput::Kind::kScreenNewLine: machine.ScreenNewLine(); break;
-      case HeldOutput::Kind::kScreenClear: machine.ScreenClear(); break;
-      case HeldOutput::Kind::kScreenForeground: machine.ScreenSetForeground(piece.value); break;
-      case HeldOutput::Kind::kScreenBackground: machine.ScreenSetBackground(piece.value); break;
+      case HeldOutput::Kind::kScreenNewLine:
+        machine.ScreenNewLine();
+        break;
+      case HeldOutput::Kind::kScreenClear:
+        machine.ScreenClear();
+        break;
+      case HeldOutput::Kind::kScreenForeground:
+        machine.ScreenSetForeground(piece.value);
+        break;
+      case HeldOutput::Kind::kScreenBackground:
+        machine.ScreenSetBackground(piece.value);
+        break;
       case HeldOutput::Kind::kCallerByte:
         if (!SerialSendByte(door, static_cast<uint8_t>(piece.value))) LostWhileSending(door);
         break;

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "real48/real48.h"
 #include "door/door.h"
+#include "real48/real48.h"
 
 namespace door {
 

@@ -1,5 +1,5 @@
-// The serial port driver. Every register access goes through the machine's port bus in the order the
-// PC's UART and interrupt controller expect; a local session touches no port, vector or mask.
+// The serial port driver. Every register access goes through the machine's port bus in the order
+// the PC's UART and interrupt controller expect; a local session touches no port, vector or mask.
 
 #include "door/serial.h"
 
@@ -47,8 +47,8 @@ bool PortReady(Door& door) {
   return transmitEmpty && clearToSend;
 }
 
-// The BBS closed the caller's terminal or wants the door gone: treated like a lost carrier, but only
-// once a send has nothing better to do than wait.
+// The BBS closed the caller's terminal or wants the door gone: treated like a lost carrier, but
+// only once a send has nothing better to do than wait.
 bool HangupSignalled(Door& door) { return door.machine.HangupSignalled(); }
 
 // A send wait that began at `sinceMs` (monotonic) has lasted as long as the inactivity limit: the
@@ -133,8 +133,8 @@ void SerialReceiveHandler(Door& door) {
     ring.head = NextPosition(ring.head);
     ++ring.count;
   }
-  // A byte that finds the ring full stays in the UART; its request stands, so it is taken at a later
-  // interrupt once SerialReadByte has made room.
+  // A byte that finds the ring full stays in the UART; its request stands, so it is taken at a
+  // later interrupt once SerialReadByte has made room.
   machine.DisableInterrupts();
   machine.PortOut(pc::kPicCommandPort, pc::kPicEndOfInterrupt);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The serial port driver: the caller's UART programmed through the port bus, interrupt-driven
-// reception into the receive ring, polled transmission with CTS flow control, carrier watch, DTR, and
-// the door's ways out.
+// reception into the receive ring, polled transmission with CTS flow control, carrier watch, DTR,
+// and the door's ways out.
 
 #include <cstdint>
 #include <string_view>

@@ -1,5 +1,5 @@
-// Start-up from the BBS: the switches of the command line, the caller's drop file, and the door kit's
-// state before the first output.
+// Start-up from the BBS: the switches of the command line, the caller's drop file, and the door
+// kit's state before the first output.
 
 #include "door/startup.h"
 
@@ -84,7 +84,9 @@ std::string NormalisedPort(std::string text) {
   return text;
 }
 
-bool PortIsGood(const std::string& port) { return !port.empty() && port[0] >= '1' && port[0] <= '9'; }
+bool PortIsGood(const std::string& port) {
+  return !port.empty() && port[0] >= '1' && port[0] <= '9';
+}
 
 // The directory that the third parameter names, for the drop file; nothing when it names none. A
 // Linux path that names a directory is taken whole, however long (cut short, ".../node12" would
@@ -99,7 +101,8 @@ std::optional<std::string> DropFileDirectory(Door& door, const std::vector<std::
   std::string asGiven = Parameter(args, 2);
   if (asGiven.back() == '\\') asGiven.pop_back();
   std::string directory = asGiven;
-  if (!directory.empty() && (IsLeadChar(directory[0]) || directory[0] == '/')) directory.erase(0, 1);
+  if (!directory.empty() && (IsLeadChar(directory[0]) || directory[0] == '/'))
+    directory.erase(0, 1);
 
   if (!directory.empty() && DirectoryExists(door, directory)) return directory;
   if (directory != asGiven && !asGiven.empty() && DirectoryExists(door, asGiven)) return asGiven;
@@ -182,6 +185,8 @@ void StartDoor(Door& door, const std::vector<std::string>& args) {
 
 bool FileExists(Door& door, std::string_view name) { return pc::FileExists(door.machine, name); }
 
-bool DirectoryExists(Door& door, std::string_view path) { return door.machine.ChangeDirectory(path); }
+bool DirectoryExists(Door& door, std::string_view path) {
+  return door.machine.ChangeDirectory(path);
+}
 
 }  // namespace door

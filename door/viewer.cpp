@@ -1,4 +1,5 @@
-// The text file viewer (the players' instructions, page by page) and the normal way back to the BBS.
+// The text file viewer (the players' instructions, page by page) and the normal way back to the
+// BBS.
 
 #include "door/viewer.h"
 

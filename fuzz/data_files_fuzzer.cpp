@@ -26,8 +26,8 @@ using testing_support::FileSet;
 using testing_support::ReadDataFiles;
 
 constexpr const char* kCallers[] = {"Alice", "Bob", "Mr. BIG BUCKS", "Newcomer"};
-constexpr const char* kFiles[] = {data::kGameConfigFile, data::kCompanyTableFile,
-                                  data::kPlayerFile, data::kMessageFile};
+constexpr const char* kFiles[] = {data::kGameConfigFile, data::kCompanyTableFile, data::kPlayerFile,
+                                  data::kMessageFile};
 constexpr int kParts = 5;
 constexpr int kDays = 31;
 constexpr int kSpaces = 64;  // the caller's answers to the pauses

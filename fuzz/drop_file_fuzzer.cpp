@@ -24,9 +24,9 @@ struct DropFile {
 };
 // Byte 0: its two low bits pick the kind within a group (3 counts as 0), bit 3 the group, bit 2
 // the place.
-constexpr DropFile kDropFiles[] = {
-    {"/O", "LASTUSER.BBS"}, {"/W", "CHAIN.TXT"},  {"/C", "CALLINFO.BBS"},
-    {"/D", "DOOR.SYS"},     {"/3", "door32.sys"}, {"/I", "DORINFO2.DEF"}};
+constexpr DropFile kDropFiles[] = {{"/O", "LASTUSER.BBS"}, {"/W", "CHAIN.TXT"},
+                                   {"/C", "CALLINFO.BBS"}, {"/D", "DOOR.SYS"},
+                                   {"/3", "door32.sys"},   {"/I", "DORINFO2.DEF"}};
 constexpr size_t kMostNameChars = 25;
 constexpr uint8_t kInDirectory = 0x04;
 constexpr uint8_t kSecondGroup = 0x08;

@@ -1,5 +1,5 @@
-// The Purchase dialog: pick an entry, pick a quantity up to what the cash and the holding limit allow,
-// pay at the current price; a company purchase can make the caller its current owner.
+// The Purchase dialog: pick an entry, pick a quantity up to what the cash and the holding limit
+// allow, pay at the current price; a company purchase can make the caller its current owner.
 
 #include "game/buying.h"
 

@@ -23,7 +23,8 @@
 namespace game {
 namespace {
 
-// Purchase opens only when at least one entry is affordable; a bankrupt company's price of 0 counts.
+// Purchase opens only when at least one entry is affordable; a bankrupt company's price of 0
+// counts.
 void Purchase(data::Session& session) {
   int dearer = 0;
   for (int i = 1; i <= kEntries; ++i) {

@@ -1,4 +1,5 @@
-// "View Company": one entry's row of the board, or the whole board for "?". Viewing never uses a turn.
+// "View Company": one entry's row of the board, or the whole board for "?". Viewing never uses a
+// turn.
 
 #include "game/company_detail.h"
 

@@ -10,8 +10,8 @@
 #include "data/player_file.h"
 #include "door/input.h"
 #include "door/output.h"
-#include "game/market_board.h"
 #include "game/effects.h"
+#include "game/market_board.h"
 #include "game/news.h"
 #include "game/ownership.h"
 #include "game/prompts.h"
@@ -21,7 +21,7 @@
 namespace game {
 namespace {
 
-const Real48 kPremium = 1.05;  // the 5 % extra dividend paid to the seller
+const Real48 kPremium = 1.05;       // the 5 % extra dividend paid to the seller
 constexpr int kShareOfHolding = 3;  // at most a third of the seller's holding
 
 struct Sale {

@@ -1,5 +1,6 @@
 // Command H: the sysop's company histories, BULVCOMP.HST, one section at a time. A line starting
-// with "-" separates two sections and is shown as a rule; the line after it is the section's heading.
+// with "-" separates two sections and is shown as a rule; the line after it is the section's
+// heading.
 
 #include "game/histories.h"
 

@@ -70,9 +70,9 @@ void OfferLoan(data::Session& session) {
   door::NewLine(door);
   if (!AskYesNoWithCash(session, "[ Do You Still Want A Loan ] ")) return;
 
-  // The limit rests on the net worth of the checkpoint saved before the menu. Only the stored record
-  // is read: putting it over the working copy would undo a restructuring that has just let the
-  // caller keep part of a holding (the stored record holds 0 of it).
+  // The limit rests on the net worth of the checkpoint saved before the menu. Only the stored
+  // record is read: putting it over the working copy would undo a restructuring that has just let
+  // the caller keep part of a holding (the stored record holds 0 of it).
   UnderGameLock(session, [&] {
     session.recordBuffer = data::ReadPlayerRecord(door, session.currentRecord - 1);
   });

@@ -44,7 +44,8 @@ std::string PaddedTo(const std::string& text, size_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
-// The entry's number, a space and the name, then spaces up to the name's field (none for a longer name).
+// The entry's number, a space and the name, then spaces up to the name's field (none for a longer
+// name).
 std::string NumberedName(const std::string& prefix, int i, const std::string& name, size_t field) {
   return prefix + std::to_string(i) + " " + PaddedTo(name, field);
 }
@@ -99,9 +100,12 @@ void CompanyRow(data::Session& session, int i) {
 
 const char* UnitWord(int i) {
   switch (i) {
-    case kCertificates: return " Certificates   ";
-    case kBonds: return " Bonds          ";
-    default: return " Blocks of Gold ";
+    case kCertificates:
+      return " Certificates   ";
+    case kBonds:
+      return " Bonds          ";
+    default:
+      return " Blocks of Gold ";
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The market engine: what happens to the market by itself at the end of every turn, and the review of
-// the companies before every command.
+// The market engine: what happens to the market by itself at the end of every turn, and the review
+// of the companies before every command.
 
 #include "data/session.h"
 

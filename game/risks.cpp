@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "data/message_file.h"
 #include "data/market_entries.h"
+#include "data/message_file.h"
 #include "data/player_file.h"
 #include "door/input.h"
 #include "door/output.h"
@@ -131,9 +131,8 @@ void InsiderTrading(data::Session& session) {
   door::Door& door = session.door;
   data::Market& m = session.market;
   door::Randomize(door);
-  const std::optional<int> drawn = DrawCompany(session, [&](int c) {
-    return m.bankrupt[c] == 0 && m.ownerName[c] != session.currentName;
-  });
+  const std::optional<int> drawn = DrawCompany(
+      session, [&](int c) { return m.bankrupt[c] == 0 && m.ownerName[c] != session.currentName; });
   if (!drawn) return;
   const int c = *drawn;
   const std::string convicted = m.ownerName[c];
@@ -238,10 +237,9 @@ void MarginsFail(data::Session& session) {
 
 using Event = void (*)(data::Session&);
 constexpr Event kEventTable[kEvents + 1] = {
-    nullptr,         SpecialDividend, GiftFromBoss, CoinToss,   BadFiscalYear,
-    Scandal,         InsiderTrading,  DemandLeap,   TreasuryBankruptcy,
-    Tax,             ExtraTurns,      DowIncrease,  GovernmentSuit,
-    MarginsFail,
+    nullptr,    SpecialDividend, GiftFromBoss,   CoinToss,           BadFiscalYear,
+    Scandal,    InsiderTrading,  DemandLeap,     TreasuryBankruptcy, Tax,
+    ExtraTurns, DowIncrease,     GovernmentSuit, MarginsFail,
 };
 
 // The events after which the caller's holdings may have overtaken or fallen behind a stake.
@@ -249,9 +247,12 @@ bool ChangesControl(int event) { return event == 2 || event == 5 || event == 7 |
 
 std::string LimitLine(int maxRisksPerDay) {
   switch (maxRisksPerDay) {
-    case 0: return "The Sysop Has Made This Option Unavailable...";
-    case 1: return "You Can Only Take 1 Risk Per Day...";
-    default: return "You Can Only Take" + door::NumberText(maxRisksPerDay) + " Risks Per Day...";
+    case 0:
+      return "The Sysop Has Made This Option Unavailable...";
+    case 1:
+      return "You Can Only Take 1 Risk Per Day...";
+    default:
+      return "You Can Only Take" + door::NumberText(maxRisksPerDay) + " Risks Per Day...";
   }
 }
 

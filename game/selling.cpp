@@ -1,5 +1,6 @@
-// The Sell dialog: pick an entry the caller holds and a quantity up to the whole holding. Company shares
-// go at the current price; certificates, bonds and gold are redeemed at their fixed value with interest.
+// The Sell dialog: pick an entry the caller holds and a quantity up to the whole holding. Company
+// shares go at the current price; certificates, bonds and gold are redeemed at their fixed value
+// with interest.
 
 #include "game/selling.h"
 
@@ -15,26 +16,34 @@
 namespace game {
 namespace {
 
-// What one unit of an instrument brings when it is sold, interest included, however long it was held.
+// What one unit of an instrument brings when it is sold, interest included, however long it was
+// held.
 Real48 RedemptionValue(int k) {
   switch (k) {
-    case kCertificates: return Real48(1060);
-    case kBonds: return Real48(5400);
-    default: return Real48(11000);
+    case kCertificates:
+      return Real48(1060);
+    case kBonds:
+      return Real48(5400);
+    default:
+      return Real48(11000);
   }
 }
 
 std::string NothingHeldLine(const data::Session& session, int k) {
   switch (k) {
-    case kCertificates: return "Sorry You Dont Have Any Certificates Of Deposit...";
-    case kBonds: return "Sorry You Dont Have Any Bonds...";
-    case kGold: return "Sorry You Dont Have Any Blocks Of Gold...";
-    default: return "Sorry You Dont Have Any Stock In " + session.market.companyName[k] + "...";
+    case kCertificates:
+      return "Sorry You Dont Have Any Certificates Of Deposit...";
+    case kBonds:
+      return "Sorry You Dont Have Any Bonds...";
+    case kGold:
+      return "Sorry You Dont Have Any Blocks Of Gold...";
+    default:
+      return "Sorry You Dont Have Any Stock In " + session.market.companyName[k] + "...";
   }
 }
 
-// The entry prompt, asked until the caller names an entry he holds, or 0 to leave. Unlike buying, the
-// price is not looked at: shares of a bankrupt company can still be sold.
+// The entry prompt, asked until the caller names an entry he holds, or 0 to leave. Unlike buying,
+// the price is not looked at: shares of a bankrupt company can still be sold.
 int ChooseEntryToSell(data::Session& session) {
   return ChooseEntry(
       session,

@@ -50,7 +50,7 @@ constexpr double kStartingCashFloor = 4000.0;
 constexpr int kRichestShareDivisor = 30;
 
 constexpr const char* kDataFiles[] = {data::kCompanyTableFile, data::kGameConfigFile,
-                                       data::kMessageFile, data::kPlayerFile};
+                                      data::kMessageFile, data::kPlayerFile};
 
 // --- Start-up ---
 
@@ -65,9 +65,9 @@ void ApplyNodeSetting(data::Session& session) {
   session.callersAtOnce = setting.callers;
   if (setting.problem.empty()) return;
   door.machine.NoteForSysop(setting.problem + "; one caller at a time");
-  visitlog::LogEvent(door, "setting",
-                     visitlog::LogQuoted("problem", setting.problem) +
-                         visitlog::LogField("callers", "1"));
+  visitlog::LogEvent(
+      door, "setting",
+      visitlog::LogQuoted("problem", setting.problem) + visitlog::LogField("callers", "1"));
 }
 
 // One caller at a time: the visit holds the game lock for its whole run. A visit of a game of
@@ -153,8 +153,8 @@ bool LogIn(data::Session& session) {
   const bool newPlayer = session.lookupResult == data::kPlayerNotFound;
   if (newPlayer) CreatePlayer(session);
   UnderGameLock(session, [&] { data::LoadPlayer(session); });
-  // A caller who left with turns unused may not come back for fresh risks: the stored count decides,
-  // before the day's allowance is restored.
+  // A caller who left with turns unused may not come back for fresh risks: the stored count
+  // decides, before the day's allowance is restored.
   if (session.turnsLeft >= 1 && session.turnsLeft < data::kTurnsPerDay) {
     session.risksTaken = kNoRisksThisSession;
   }

@@ -1,5 +1,5 @@
-// A player's six-line summary: name, cash, companies controlled, shares held, their value at today's
-// prices, and the net worth stored at his record's last save.
+// A player's six-line summary: name, cash, companies controlled, shares held, their value at
+// today's prices, and the net worth stored at his record's last save.
 
 #include "game/statistics.h"
 

@@ -20,10 +20,14 @@ constexpr std::string_view kQuantityClosing = " <==--            ";
 // The bracketed name of what is being traded: a company's name, or the instrument's unit.
 PromptField QuantityTitle(const data::Session& session, int k) {
   switch (k) {
-    case kCertificates: return {door::kLightMagenta, "[ $1000 Certificates ] "};
-    case kBonds: return {door::kLightMagenta, "[ $5000 Bonds ] "};
-    case kGold: return {door::kLightMagenta, "[ $10000 Blocks of Gold ] "};
-    default: return {door::kYellow, "[ " + session.market.companyName[k] + " ] "};
+    case kCertificates:
+      return {door::kLightMagenta, "[ $1000 Certificates ] "};
+    case kBonds:
+      return {door::kLightMagenta, "[ $5000 Bonds ] "};
+    case kGold:
+      return {door::kLightMagenta, "[ $10000 Blocks of Gold ] "};
+    default:
+      return {door::kYellow, "[ " + session.market.companyName[k] + " ] "};
   }
 }
 

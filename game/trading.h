@@ -14,8 +14,8 @@ namespace game {
 // An entry number of the board: a company 1..17 or an instrument 18..20.
 bool IsEntry(int k);
 
-// "[ $ cash ] [ Company Number ] [ ? = List ] --==> ", then the typed entry number (2 digits at most;
-// -2 for "?", 0 for "Q" or nothing).
+// "[ $ cash ] [ Company Number ] [ ? = List ] --==> ", then the typed entry number (2 digits at
+// most; -2 for "?", 0 for "Q" or nothing).
 int AskEntryNumber(data::Session& session);
 
 // Why a chosen entry is refused at the entry prompt, or nothing when it may be traded.

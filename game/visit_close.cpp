@@ -19,8 +19,10 @@ bool VisitWasPlayed(const door::Door& door, int exitCode) {
     case door::Ending::kHangUp:
     case door::Ending::kInactivity:
     case door::Ending::kTimeUp:
-    case door::Ending::kStalled: return true;
-    default: return false;
+    case door::Ending::kStalled:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -33,9 +35,9 @@ void CloseVisit(data::Session& session, int exitCode) {
   // The visit gave the game lock back as it left: taken again, the bulletin is drawn from files
   // that no other node is changing. A node that took the game meanwhile writes it at its own end.
   // With several callers at once the lock is only held for a moment at a time: it is waited for.
-  const std::optional<data::GameLock> lock =
-      data::SeveralCallers(session) ? data::LockGameWithin(door, kBulletinWaitMs)
-                                    : data::LockGame(door);
+  const std::optional<data::GameLock> lock = data::SeveralCallers(session)
+                                                 ? data::LockGameWithin(door, kBulletinWaitMs)
+                                                 : data::LockGame(door);
   if (!lock) return;
   const std::string problem = bulletin::WriteBulletin(door);
   if (!problem.empty()) door.machine.NoteForSysop("cannot write the score bulletin: " + problem);

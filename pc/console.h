@@ -1,7 +1,7 @@
 #pragma once
-// The PC's text screen and keyboard. On Linux the screen is standard output (ANSI colours, CP437 shown
-// as UTF-8 under a UTF-8 locale) and the keyboard is standard input (raw mode while the program runs,
-// arrow and function keys handed on as the PC's extended keys).
+// The PC's text screen and keyboard. On Linux the screen is standard output (ANSI colours, CP437
+// shown as UTF-8 under a UTF-8 locale) and the keyboard is standard input (raw mode while the
+// program runs, arrow and function keys handed on as the PC's extended keys).
 
 #include <cstdint>
 #include <deque>

@@ -31,7 +31,8 @@ int QueuedBytes(int fd, OutputKind kind) {
     case OutputKind::kPipe:
       if (ioctl(fd, FIONREAD, &queued) != 0) return -1;
       return queued;
-    default: return -1;
+    default:
+      return -1;
   }
 }
 
@@ -108,9 +109,14 @@ void AwaitDelivery(int fd, const OutputPace& pace, int64_t deadlineNs) {
   if (!pace.wrote() || SignalsReceived() != 0) return;
   const OutputKind kind = KindOfOutput(fd);
   switch (kind) {
-    case OutputKind::kNoWait: return;
-    case OutputKind::kTerminal: Linger(fd, std::min(pace.LingerEndNs(), deadlineNs)); return;
-    default: AwaitEmptyQueue(fd, kind, deadlineNs); return;
+    case OutputKind::kNoWait:
+      return;
+    case OutputKind::kTerminal:
+      Linger(fd, std::min(pace.LingerEndNs(), deadlineNs));
+      return;
+    default:
+      AwaitEmptyQueue(fd, kind, deadlineNs);
+      return;
   }
 }
 

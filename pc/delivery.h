@@ -11,8 +11,9 @@
 // A pseudo-terminal (or another terminal without modem lines) cannot say whether its reader has
 // taken the bytes, so the program lingers: kLingerAfterLastByteMs after the last byte, or until a
 // relay copying at kSlowRelayBytesPerSecond would have copied everything written since the caller
-// last answered (a key of his: he has seen what came before), whichever is later. A hang-up ends any of these waits at once: the far side closed, or SIGHUP or SIGTERM came.
-// A regular file or a device such as /dev/null needs no wait.
+// last answered (a key of his: he has seen what came before), whichever is later. A hang-up ends
+// any of these waits at once: the far side closed, or SIGHUP or SIGTERM came. A regular file or a
+// device such as /dev/null needs no wait.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,8 +52,8 @@ enum class OutputKind {
   kNoWait,      // a regular file, /dev/null and the like, or no descriptor at all
   kSerialPort,  // a terminal with modem lines
   kSocket,
-  kPipe,        // a pipe or FIFO
-  kTerminal,    // a pseudo-terminal or another terminal without modem lines: linger
+  kPipe,      // a pipe or FIFO
+  kTerminal,  // a pseudo-terminal or another terminal without modem lines: linger
 };
 OutputKind KindOfOutput(int fd);
 

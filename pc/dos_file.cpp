@@ -31,8 +31,8 @@ OpenResult Refused(int reason, const std::string& path) {
 }
 
 OwnedDescriptor OpenDirectory(const std::string& path) {
-  return OwnedDescriptor(RetryOnInterrupt(
-      [&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  return OwnedDescriptor(
+      RetryOnInterrupt([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
 }
 
 // A file that replaces another is built beside the file it replaces (the one its trusted links

@@ -5,8 +5,8 @@
 //   "fd:N"             an inherited descriptor, a socket or tty handed over by the BBS, its bytes
 //                      as they are;
 //   "telnet:N"         an inherited socket that speaks telnet (pc/telnet.h).
-// Unset, COM n is /dev/ttyS(n-1). Each endpoint keeps small queues in user space, so that the UART's
-// registers cost no system call: every line opened here is also a QueuedEndpoint
+// Unset, COM n is /dev/ttyS(n-1). Each endpoint keeps small queues in user space, so that the
+// UART's registers cost no system call: every line opened here is also a QueuedEndpoint
 // (pc/queued_endpoint.h), through which the host loop moves bytes to and from the kernel.
 
 #include <memory>
@@ -17,7 +17,7 @@
 
 namespace pc {
 
-constexpr size_t kReceiveQueueBytes = 256;   // more waits in the kernel: nothing is ever dropped
+constexpr size_t kReceiveQueueBytes = 256;  // more waits in the kernel: nothing is ever dropped
 constexpr size_t kTransmitQueueBytes = 4096;
 
 // What BULV_COMn names, or the default device.

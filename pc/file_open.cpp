@@ -66,8 +66,7 @@ OpenedFile RegularOnly(OwnedDescriptor fd, std::string path) {
 }
 
 OwnedDescriptor OpenNoFollow(const std::string& path, int access) {
-  return OwnedDescriptor(
-      RetryOnInterrupt([&] { return open(path.c_str(), access | kOpenFlags); }));
+  return OwnedDescriptor(RetryOnInterrupt([&] { return open(path.c_str(), access | kOpenFlags); }));
 }
 
 bool IsLink(const std::string& path) {
@@ -80,8 +79,8 @@ bool IsLink(const std::string& path) {
 ResolvedPath FollowTrustedLinks(const std::string& path) {
   std::string current = path;
   for (int links = 0; links <= kMostLinks; ++links) {
-    const OwnedDescriptor link(RetryOnInterrupt(
-        [&] { return open(current.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+    const OwnedDescriptor link(
+        RetryOnInterrupt([&] { return open(current.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
     struct stat info {};
     // Nothing there, or no link: the open that follows finds out what it is.
     if (!link.valid() || fstat(link.get(), &info) != 0 || !S_ISLNK(info.st_mode)) {
@@ -138,10 +137,13 @@ int OpenErrorCode(int reason, const std::string& path) {
       const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
       return stat(directory.c_str(), &info) == 0 ? kFileNotFound : kPathNotFound;
     }
-    case ENOTDIR: return kPathNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
     case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
-    default: return kAccessDenied;
+    case ENFILE:
+      return kTooManyOpenFiles;
+    default:
+      return kAccessDenied;
   }
 }
 

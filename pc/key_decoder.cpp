@@ -18,17 +18,17 @@ struct SequenceKey {
 
 // Every sequence the common terminals (xterm and its kin, the Linux console, VT220) send.
 constexpr std::array<SequenceKey, 44> kSequences = {{
-    {"[A", scan::kUp},     {"[B", scan::kDown},     {"[C", scan::kRight},  {"[D", scan::kLeft},
-    {"[H", scan::kHome},   {"[F", scan::kEnd},      {"OA", scan::kUp},     {"OB", scan::kDown},
-    {"OC", scan::kRight},  {"OD", scan::kLeft},     {"OH", scan::kHome},   {"OF", scan::kEnd},
-    {"[1~", scan::kHome},  {"[2~", scan::kInsert},  {"[3~", scan::kDelete}, {"[4~", scan::kEnd},
-    {"[5~", scan::kPageUp}, {"[6~", scan::kPageDown}, {"[7~", scan::kHome}, {"[8~", scan::kEnd},
-    {"OP", scan::kF1},     {"OQ", scan::kF2},       {"OR", scan::kF3},     {"OS", scan::kF4},
-    {"[P", scan::kF1},     {"[Q", scan::kF2},       {"[R", scan::kF3},     {"[S", scan::kF4},
-    {"[11~", scan::kF1},   {"[12~", scan::kF2},     {"[13~", scan::kF3},   {"[14~", scan::kF4},
-    {"[15~", scan::kF5},   {"[17~", scan::kF6},     {"[18~", scan::kF7},   {"[19~", scan::kF8},
-    {"[20~", scan::kF9},   {"[21~", scan::kF10},    {"[23~", scan::kF11},  {"[24~", scan::kF12},
-    {"[[A", scan::kF1},    {"[[B", scan::kF2},      {"[[C", scan::kF3},    {"[[D", scan::kF4},
+    {"[A", scan::kUp},      {"[B", scan::kDown},      {"[C", scan::kRight},   {"[D", scan::kLeft},
+    {"[H", scan::kHome},    {"[F", scan::kEnd},       {"OA", scan::kUp},      {"OB", scan::kDown},
+    {"OC", scan::kRight},   {"OD", scan::kLeft},      {"OH", scan::kHome},    {"OF", scan::kEnd},
+    {"[1~", scan::kHome},   {"[2~", scan::kInsert},   {"[3~", scan::kDelete}, {"[4~", scan::kEnd},
+    {"[5~", scan::kPageUp}, {"[6~", scan::kPageDown}, {"[7~", scan::kHome},   {"[8~", scan::kEnd},
+    {"OP", scan::kF1},      {"OQ", scan::kF2},        {"OR", scan::kF3},      {"OS", scan::kF4},
+    {"[P", scan::kF1},      {"[Q", scan::kF2},        {"[R", scan::kF3},      {"[S", scan::kF4},
+    {"[11~", scan::kF1},    {"[12~", scan::kF2},      {"[13~", scan::kF3},    {"[14~", scan::kF4},
+    {"[15~", scan::kF5},    {"[17~", scan::kF6},      {"[18~", scan::kF7},    {"[19~", scan::kF8},
+    {"[20~", scan::kF9},    {"[21~", scan::kF10},     {"[23~", scan::kF11},   {"[24~", scan::kF12},
+    {"[[A", scan::kF1},     {"[[B", scan::kF2},       {"[[C", scan::kF3},     {"[[D", scan::kF4},
 }};
 constexpr SequenceKey kLinuxF5 = {"[[E", scan::kF5};
 

@@ -10,7 +10,8 @@
 
 namespace pc {
 
-constexpr int kEscapeTimeoutMs = 50;  // a sequence's bytes arrive together; a typed ESC stands alone
+constexpr int kEscapeTimeoutMs =
+    50;  // a sequence's bytes arrive together; a typed ESC stands alone
 
 // PC scan codes of the extended keys.
 namespace scan {

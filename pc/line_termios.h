@@ -1,7 +1,8 @@
 #pragma once
-// How the line format that a program sets in a UART (the baud-lock utility does) reaches a real tty:
-// the pure mapping from LineSettings to termios flags and speed, and its application to a device.
-// The setting is left in place when the program ends (HUPCL off), which is what a lock is for.
+// How the line format that a program sets in a UART (the baud-lock utility does) reaches a real
+// tty: the pure mapping from LineSettings to termios flags and speed, and its application to a
+// device. The setting is left in place when the program ends (HUPCL off), which is what a lock is
+// for.
 
 #include <termios.h>
 
@@ -14,9 +15,9 @@ namespace pc {
 constexpr uint32_t kUartClockBitsPerSecond = 115200;  // the bit rate of divisor 1
 
 struct TermiosLine {
-  tcflag_t cflagClear = 0;  // c_cflag bits replaced: word length, parity, stop bits, HUPCL
-  tcflag_t cflagSet = 0;    // c_cflag bits set
-  bool setSpeed = false;    // false when the divisor latch was never written
+  tcflag_t cflagClear = 0;     // c_cflag bits replaced: word length, parity, stop bits, HUPCL
+  tcflag_t cflagSet = 0;       // c_cflag bits set
+  bool setSpeed = false;       // false when the divisor latch was never written
   uint32_t bitsPerSecond = 0;  // 115200 / divisor, to the nearest whole number
   speed_t standardSpeed = 0;   // the B-constant of that rate, or 0 when none fits (termios2 BOTHER)
 };

@@ -154,8 +154,7 @@ Machine::Machine(MachineSetup setup) : impl_(std::make_unique<Impl>(std::move(se
 Machine::~Machine() {
   try {
     Impl& m = *impl_;
-    const int64_t deadlineNs =
-        m.setup.awaitDeliveryAtExit ? DeliveryDeadlineNs() : MonotonicNs();
+    const int64_t deadlineNs = m.setup.awaitDeliveryAtExit ? DeliveryDeadlineNs() : MonotonicNs();
     m.host->Shutdown(deadlineNs);
     AwaitDelivery(STDERR_FILENO, m.standardErrorPace, deadlineNs);
   } catch (...) {

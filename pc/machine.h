@@ -1,11 +1,11 @@
 #pragma once
 // The PC that the door kit and the baud-lock utility program: an I/O port bus with four 8250 UARTs
-// and an 8259 interrupt controller, the CPU's interrupt flag and vector table, the text console, and
-// the DOS services (clock, date, current directory, exit). The UARTs' far sides are real Linux
+// and an 8259 interrupt controller, the CPU's interrupt flag and vector table, the text console,
+// and the DOS services (clock, date, current directory, exit). The UARTs' far sides are real Linux
 // endpoints (pc/line.h); a test plugs in scripted ones instead.
 //
-// Interrupts are delivered only inside calls into the machine (a port access, a console poll, a clock
-// read, EnableInterrupts): those calls first let the host loop (pc/host_loop.h) move what the
+// Interrupts are delivered only inside calls into the machine (a port access, a console poll, a
+// clock read, EnableInterrupts): those calls first let the host loop (pc/host_loop.h) move what the
 // endpoints received into the UARTs, then run the handler of every requesting, unmasked IRQ that is
 // not in service, once per call. The run-time error report is pc/run_time_error.h.
 
@@ -44,7 +44,7 @@ struct BusEvent {
 };
 
 struct MachineSetup {
-  Clock* clock = nullptr;         // nullptr: the system clock
+  Clock* clock = nullptr;          // nullptr: the system clock
   RandomSource* random = nullptr;  // nullptr: the run time's generator
   Console* console = nullptr;      // nullptr: the terminal (standard input and output)
   // What is plugged into COM n (1..4), asked when the port's UART is first used. nullptr: the
@@ -140,7 +140,7 @@ class Machine {
   void NoteForSysop(std::string_view text);
 
   // The run time's random numbers.
-  void Randomize();  // seeds from the time of day, a fresh sequence even within one tick
+  void Randomize();             // seeds from the time of day, a fresh sequence even within one tick
   uint32_t Random(uint32_t n);  // 0..n-1; 0 when n is 0
 
   // SIGHUP or SIGTERM arrived (the BBS closed the caller's terminal, or wants the door gone).

@@ -13,12 +13,12 @@ constexpr uint8_t kPicIrqCount = 8;
 constexpr uint8_t kPicVectorBase = 8;  // IRQ n uses vector n + 8
 
 // Command bytes written to port 0x20.
-constexpr uint8_t kPicInitialize = 0x10;     // ICW1 (bit 4): not modelled, ignored
-constexpr uint8_t kPicOcw3 = 0x08;           // OCW3 when bits 4..3 are 01
-constexpr uint8_t kPicReadIrr = 0x02;        // OCW3: port 0x20 reads IRR ...
-constexpr uint8_t kPicReadIsr = 0x03;        // ... or ISR
-constexpr uint8_t kPicEndOfInterrupt = 0x20; // OCW2 non-specific EOI
-constexpr uint8_t kPicSpecificEoi = 0x60;    // OCW2 specific EOI, IRQ in bits 0..2
+constexpr uint8_t kPicInitialize = 0x10;      // ICW1 (bit 4): not modelled, ignored
+constexpr uint8_t kPicOcw3 = 0x08;            // OCW3 when bits 4..3 are 01
+constexpr uint8_t kPicReadIrr = 0x02;         // OCW3: port 0x20 reads IRR ...
+constexpr uint8_t kPicReadIsr = 0x03;         // ... or ISR
+constexpr uint8_t kPicEndOfInterrupt = 0x20;  // OCW2 non-specific EOI
+constexpr uint8_t kPicSpecificEoi = 0x60;     // OCW2 specific EOI, IRQ in bits 0..2
 
 class Pic {
  public:

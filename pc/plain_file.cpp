@@ -80,7 +80,7 @@ int ReplaceWholeFile(Machine& machine, std::string_view dosName, std::string_vie
   OpenedFile made = CreateNewFile(build, O_WRONLY);
   if (!made.fd.valid()) return made.reason;
   OwnedDescriptor& file = made.fd;
-  if (struct stat old {}; lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  if (struct stat old{}; lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     if (fchown(file.get(), old.st_uid, old.st_gid) != 0) {
       // Not allowed for this user: the new file stays his.
     }

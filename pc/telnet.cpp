@@ -27,17 +27,25 @@ constexpr size_t kClasses = 8;
 
 ByteClass ClassOf(uint8_t b) {
   switch (b) {
-    case kIac: return kIacByte;
-    case kCarriageReturn: return kCrByte;
-    case kNul: return kNulByte;
-    case kLineFeed: return kLfByte;
+    case kIac:
+      return kIacByte;
+    case kCarriageReturn:
+      return kCrByte;
+    case kNul:
+      return kNulByte;
+    case kLineFeed:
+      return kLfByte;
     case kWill:
     case kWont:
     case kDo:
-    case kDont: return kVerbByte;
-    case kSb: return kSbByte;
-    case kSe: return kSeByte;
-    default: return kOther;
+    case kDont:
+      return kVerbByte;
+    case kSb:
+      return kSbByte;
+    case kSe:
+      return kSeByte;
+    default:
+      return kOther;
   }
 }
 
@@ -142,11 +150,18 @@ size_t Codec::Receive(uint8_t* bytes, size_t n, std::string& answers) {
       step = kSteps[static_cast<size_t>(state_)][ClassOf(b)];
     }
     switch (step.action) {
-      case Action::kKey: bytes[keys++] = b; break;
-      case Action::kVerb: verb_ = b; break;
-      case Action::kNegotiate: Negotiate(verb_, b, answers); break;
+      case Action::kKey:
+        bytes[keys++] = b;
+        break;
+      case Action::kVerb:
+        verb_ = b;
+        break;
+      case Action::kNegotiate:
+        Negotiate(verb_, b, answers);
+        break;
       case Action::kDrop:
-      case Action::kRefeed: break;
+      case Action::kRefeed:
+        break;
     }
     state_ = step.next;
   }

@@ -24,15 +24,15 @@
 namespace pc::telnet {
 
 // Command bytes.
-constexpr uint8_t kSe = 240;    // end of subnegotiation
+constexpr uint8_t kSe = 240;  // end of subnegotiation
 constexpr uint8_t kNop = 241;
 constexpr uint8_t kGoAhead = 249;
-constexpr uint8_t kSb = 250;    // subnegotiation begins
+constexpr uint8_t kSb = 250;  // subnegotiation begins
 constexpr uint8_t kWill = 251;
 constexpr uint8_t kWont = 252;
 constexpr uint8_t kDo = 253;
 constexpr uint8_t kDont = 254;
-constexpr uint8_t kIac = 255;   // "interpret as command"
+constexpr uint8_t kIac = 255;  // "interpret as command"
 
 // Options.
 constexpr uint8_t kBinary = 0;

@@ -39,8 +39,8 @@ bool LocaleIsUtf8(const std::string& name) {
   locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(0));
   if (locale == static_cast<locale_t>(0)) return false;
   const char* codeset = nl_langinfo_l(CODESET, locale);
-  const bool utf8 = codeset != nullptr &&
-                    (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+  const bool utf8 =
+      codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
   freelocale(locale);
   return utf8;
 }

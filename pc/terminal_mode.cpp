@@ -18,7 +18,8 @@ namespace {
 struct SavedTerminal {
   bool used = false;
   dev_t device = 0;
-  int fd = -1;  // a duplicate of the descriptor, so the restore works whatever became of the original
+  int fd =
+      -1;  // a duplicate of the descriptor, so the restore works whatever became of the original
   termios settings{};
   int holders = 0;
   unsigned generation = 0;  // tells a RawMode whether the slot is still the one it took

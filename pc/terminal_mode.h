@@ -1,7 +1,7 @@
 #pragma once
 // Raw mode for terminals: bytes pass both ways unchanged (no echo, no CR/LF translation, Ctrl-C and
-// Ctrl-S are plain bytes). Only the processing flags change; speed, word length, parity and stop bits
-// stay as found.
+// Ctrl-S are plain bytes). Only the processing flags change; speed, word length, parity and stop
+// bits stay as found.
 
 #include <termios.h>
 
@@ -12,7 +12,8 @@ void MakeRaw(termios& settings);
 
 // Puts the terminal on `fd` in raw mode while it lives. The settings found come back when the last
 // RawMode of the same terminal ends, at exit(), and when std::terminate runs, so a program that
-// leaves in any way gives its terminal back as it found it. Nothing happens when `fd` is no terminal.
+// leaves in any way gives its terminal back as it found it. Nothing happens when `fd` is no
+// terminal.
 class RawMode {
  public:
   explicit RawMode(int fd);

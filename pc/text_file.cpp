@@ -32,8 +32,7 @@ Loaded LoadText(Machine& machine, std::string_view dosName) {
   char buffer[8192];
   while (loaded.content.size() < kMostTextBytes) {
     const size_t wanted = std::min(sizeof buffer, kMostTextBytes - loaded.content.size());
-    const ssize_t n =
-        RetryOnInterrupt([&] { return read(opened.fd.get(), buffer, wanted); });
+    const ssize_t n = RetryOnInterrupt([&] { return read(opened.fd.get(), buffer, wanted); });
     if (n > 0) {
       loaded.content.append(buffer, static_cast<size_t>(n));
     } else if (n == 0) {

@@ -1,6 +1,6 @@
 #pragma once
-// The run time's text files, read line by line. A line ends with CR LF or LF alone (files written on
-// Linux use LF; mixed endings are fine); the end of the file also ends the last line. Files are
+// The run time's text files, read line by line. A line ends with CR LF or LF alone (files written
+// on Linux use LF; mixed endings are fine); the end of the file also ends the last line. Files are
 // opened as pc/file_open.h says, and read up to kMostTextBytes: a text of the sysop or a BBS's drop
 // file is far smaller, and a huge file is not taken into memory whole.
 

@@ -33,10 +33,18 @@ uint8_t Uart::PendingSource() const {
     if (!(ier_ & source.enableBit)) continue;
     bool active = false;
     switch (source.iir) {
-      case kIirLineStatus: active = (lsr_ & kLsrErrors) != 0; break;
-      case kIirReceivedData: active = (lsr_ & kLsrDataReady) != 0; break;
-      case kIirTransmitEmpty: active = transmitInterrupt_; break;
-      case kIirModemStatus: active = msrDeltas_ != 0; break;
+      case kIirLineStatus:
+        active = (lsr_ & kLsrErrors) != 0;
+        break;
+      case kIirReceivedData:
+        active = (lsr_ & kLsrDataReady) != 0;
+        break;
+      case kIirTransmitEmpty:
+        active = transmitInterrupt_;
+        break;
+      case kIirModemStatus:
+        active = msrDeltas_ != 0;
+        break;
     }
     if (active) return source.iir;
   }
@@ -58,8 +66,10 @@ uint8_t Uart::Read(uint8_t offset) {
       if (iir == kIirTransmitEmpty) transmitInterrupt_ = false;
       return iir;
     }
-    case uart_reg::kLineControl: return lcr_;
-    case uart_reg::kModemControl: return mcr_;
+    case uart_reg::kLineControl:
+      return lcr_;
+    case uart_reg::kModemControl:
+      return mcr_;
     case uart_reg::kLineStatus: {
       const uint8_t value = lsr_;
       lsr_ &= ~kLsrErrors;
@@ -70,7 +80,8 @@ uint8_t Uart::Read(uint8_t offset) {
       msrDeltas_ = 0;
       return value;
     }
-    case uart_reg::kScratch: return scratch_;
+    case uart_reg::kScratch:
+      return scratch_;
   }
   return 0xFF;
 }
@@ -110,7 +121,8 @@ void Uart::Write(uint8_t offset, uint8_t value) {
       }
       return;
     }
-    case uart_reg::kInterruptId: return;  // read only on the 8250/16450
+    case uart_reg::kInterruptId:
+      return;  // read only on the 8250/16450
     case uart_reg::kLineControl: {
       if ((value & kLcrFormatMask) != (lcr_ & kLcrFormatMask)) formatChanged_ = true;
       const bool latchCleared = latch && !(value & kLcrDivisorLatch);
@@ -132,7 +144,9 @@ void Uart::Write(uint8_t offset, uint8_t value) {
     case uart_reg::kLineStatus:
     case uart_reg::kModemStatus:
       return;  // status registers follow the line; writes do not change them
-    case uart_reg::kScratch: scratch_ = value; return;
+    case uart_reg::kScratch:
+      scratch_ = value;
+      return;
   }
 }
 

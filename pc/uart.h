@@ -1,7 +1,7 @@
 #pragma once
-// An 8250/16450 UART as the PC sees it through eight I/O ports: registers only, no host effects. The
-// host loop feeds received bytes and the modem inputs in, takes transmitted bytes and line settings
-// out, and reads the interrupt output that goes to the 8259.
+// An 8250/16450 UART as the PC sees it through eight I/O ports: registers only, no host effects.
+// The host loop feeds received bytes and the modem inputs in, takes transmitted bytes and line
+// settings out, and reads the interrupt output that goes to the 8259.
 
 #include <cstdint>
 #include <optional>
@@ -63,8 +63,8 @@ constexpr uint8_t kLsrOverrun = 0x02;
 constexpr uint8_t kLsrParityError = 0x04;
 constexpr uint8_t kLsrFramingError = 0x08;
 constexpr uint8_t kLsrBreak = 0x10;
-constexpr uint8_t kLsrTransmitEmpty = 0x20;     // THRE
-constexpr uint8_t kLsrTransmitterIdle = 0x40;   // TEMT
+constexpr uint8_t kLsrTransmitEmpty = 0x20;    // THRE
+constexpr uint8_t kLsrTransmitterIdle = 0x40;  // TEMT
 constexpr uint8_t kLsrErrors = kLsrOverrun | kLsrParityError | kLsrFramingError | kLsrBreak;
 
 // MSR bits: deltas in the low nibble (cleared by reading the register), lines in the high nibble.
@@ -130,7 +130,7 @@ class Uart {
   uint8_t msrDeltas_ = 0;  // the low nibble
   uint8_t scratch_ = 0;
   uint16_t divisor_ = 0;
-  ModemLines external_;    // what the far side drives (kept while loopback hides it)
+  ModemLines external_;             // what the far side drives (kept while loopback hides it)
   bool transmitInterrupt_ = false;  // THRE interrupt latched until IIR is read or THR written
   bool formatChanged_ = false;
   bool settingsPending_ = false;

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> parameters(argv + 1, argv + argc);
   if (pc::AnswerStandardOption(parameters, ratepin::kHelpText, ratepin::kVersionText)) return 0;
   pc::MachineSetup setup;
-  setup.handleSignals = true;  // SIGPIPE ignored, SIGHUP and SIGTERM only flagged
+  setup.handleSignals = true;         // SIGPIPE ignored, SIGHUP and SIGTERM only flagged
   setup.awaitDeliveryAtExit = false;  // run at the sysop's shell, never behind a relay
   try {
     pc::Machine machine(setup);

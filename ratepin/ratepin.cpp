@@ -22,7 +22,9 @@ constexpr std::array<std::pair<char, uint8_t>, 5> kParityBits = {{
     {'S', pc::kLcrParityEnable | pc::kLcrEvenParity | pc::kLcrStickParity},
 }};
 
-char UpperCase(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
+char UpperCase(char ch) {
+  return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
 
 bool InRange(std::optional<int32_t> value, int32_t lowest, int32_t highest) {
   return value && *value >= lowest && *value <= highest;
@@ -105,8 +107,9 @@ void ProgramUart(pc::Machine& machine, uint16_t base, uint8_t lineControl, uint1
   SetLineControlBits(machine, base, 0, pc::kLcrDivisorLatch);
   Discard(machine, base, {kModemStatus, kLineStatus, kData, kInterruptId});
   machine.PortOut(base + kModemControl, kDtrRtsOut2);
-  Discard(machine, base, {kModemStatus, kLineStatus, kData, kInterruptId, kInterruptId,
-                          kModemStatus, kLineStatus});
+  Discard(
+      machine, base,
+      {kModemStatus, kLineStatus, kData, kInterruptId, kInterruptId, kModemStatus, kLineStatus});
   machine.EnableInterrupts();
 }
 

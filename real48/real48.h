@@ -21,8 +21,8 @@ class Real48 {
   using Bytes = std::array<uint8_t, kSize>;
 
   constexpr Real48() = default;
-  Real48(int value);      // NOLINT: any 32-bit integer converts exactly
-  Real48(double value);   // NOLINT: rounded to the nearest Real48
+  Real48(int value);     // NOLINT: any 32-bit integer converts exactly
+  Real48(double value);  // NOLINT: rounded to the nearest Real48
 
   static Real48 FromBytes(const uint8_t* bytes);  // exact
   static Real48 FromBytes(const Bytes& bytes) { return FromBytes(bytes.data()); }
@@ -56,7 +56,8 @@ Real48 Int(Real48 x);     // the fraction removed towards zero
 Real48 Frac(Real48 x);    // x - Int(x)
 
 // The decimal text of a value rounded to a whole number (halves away from zero), with a leading "-"
-// when negative, no grouping, no decimal point, right-aligned with spaces in at least `width` columns.
+// when negative, no grouping, no decimal point, right-aligned with spaces in at least `width`
+// columns.
 std::string WholeNumberText(Real48 x, int width);
 
 }  // namespace pascal

@@ -1,6 +1,7 @@
 #pragma once
-// A short string, the language's string[N], as the data files hold it: a length byte, then N character bytes. The bytes after
-// the length are kept as they were read or last written, as a record buffer keeps them.
+// A short string, the language's string[N], as the data files hold it: a length byte, then N
+// character bytes. The bytes after the length are kept as they were read or last written, as a
+// record buffer keeps them.
 
 #include <algorithm>
 #include <array>

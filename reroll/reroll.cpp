@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "data/message_file.h"
-#include "data/market_entries.h"
 #include "data/game_lock.h"
-#include "data/seats.h"
+#include "data/market_entries.h"
+#include "data/message_file.h"
 #include "data/player_file.h"
+#include "data/seats.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/random.h"
@@ -66,9 +66,7 @@ void ShowContactLines(door::Door& door) {
 }
 
 // Every way out gives the caller's port back first when one was opened.
-[[noreturn]] void EndReroll(door::Door& door) {
-  door::LeaveDoor(door, 0);
-}
+[[noreturn]] void EndReroll(door::Door& door) { door::LeaveDoor(door, 0); }
 
 // Another node's game holds the game directory: the sysop is told, as a caller would be, to try
 // again later.
@@ -119,8 +117,8 @@ void RerollMain(door::Door& door, const std::vector<std::string>& args) {
     door::NewLine(door);
     ShowContactLines(door);
     door::NoteRefusal(door, door::Refusal::kNoTextConfig);
-    door::TellSysopOfRefusal(door, "text configuration not found: " +
-                                       door::FullPath(door, data::kTextConfigFile));
+    door::TellSysopOfRefusal(
+        door, "text configuration not found: " + door::FullPath(door, data::kTextConfigFile));
     EndReroll(door);
   }
 

@@ -114,11 +114,9 @@ std::string LogQuoted(std::string_view name, std::string_view text) {
 }
 
 void LogEvent(door::Door& door, std::string_view event, std::string_view fields) {
-  const std::string line =
-      Stamp(door) + " " + pc::ProgramTag() + " " + Place(door) + " " + std::string(event) +
-      std::string(fields);
-  const int error =
-      pc::AppendToLog(door.machine, kLogFile, kRotatedLogFile, kRotateBytes, line);
+  const std::string line = Stamp(door) + " " + pc::ProgramTag() + " " + Place(door) + " " +
+                           std::string(event) + std::string(fields);
+  const int error = pc::AppendToLog(door.machine, kLogFile, kRotatedLogFile, kRotateBytes, line);
   if (error == 0 || door.logTroubleNoted) return;
   door.logTroubleNoted = true;
   door.machine.NoteForSysop(std::string("cannot write the visit log ") + kLogFile + ": " +

@@ -68,8 +68,8 @@ void QuitAtOnce(BulvSession& s) {
   s.Type("q");
   s.Expect("[Y/N] <==--");
   s.Type("y");
-  for (const char* question : {"[ Send Message ] ", "[ View Company Board ] ",
-                               "[ View Player Rankings ] "}) {
+  for (const char* question :
+       {"[ Send Message ] ", "[ View Company Board ] ", "[ View Player Rankings ] "}) {
     s.Expect(question);
     s.Expect("[Y/N] <==--");
     s.Type("n");
@@ -79,8 +79,8 @@ void QuitAtOnce(BulvSession& s) {
 // The glyphs of the CP437 double-line frame as the plain bulletin writes them.
 std::string AsPlainFrame(const std::string& row) {
   static const std::vector<std::pair<std::string, std::string>> kFrame = {
-      {"╔", "+"}, {"╗", "+"}, {"╚", "+"}, {"╝", "+"}, {"╠", "+"}, {"╣", "+"},
-      {"╦", "+"}, {"╩", "+"}, {"║", "|"}, {"═", "="}};
+      {"╔", "+"}, {"╗", "+"}, {"╚", "+"}, {"╝", "+"}, {"╠", "+"},
+      {"╣", "+"}, {"╦", "+"}, {"╩", "+"}, {"║", "|"}, {"═", "="}};
   std::string plain = row;
   for (const auto& [glyph, ascii] : kFrame) {
     for (size_t at = plain.find(glyph); at != std::string::npos; at = plain.find(glyph, at)) {

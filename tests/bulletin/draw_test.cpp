@@ -57,12 +57,24 @@ std::string WithoutColours(const std::string& ansi) {
       continue;
     }
     switch (static_cast<unsigned char>(ansi[i])) {
-      case 0xC9: case 0xBB: case 0xC8: case 0xBC: case 0xCC: case 0xB9: case 0xCB: case 0xCA:
+      case 0xC9:
+      case 0xBB:
+      case 0xC8:
+      case 0xBC:
+      case 0xCC:
+      case 0xB9:
+      case 0xCB:
+      case 0xCA:
         text += '+';
         break;
-      case 0xBA: text += '|'; break;
-      case 0xCD: text += '='; break;
-      default: text += ansi[i];
+      case 0xBA:
+        text += '|';
+        break;
+      case 0xCD:
+        text += '=';
+        break;
+      default:
+        text += ansi[i];
     }
   }
   return text;
@@ -102,7 +114,7 @@ TEST(BulletinDrawing, OneScreenOfStandingsAndTheMarket) {
   EXPECT_EQ(drawn.ansi.substr(drawn.ansi.size() - 4), "\x1b[0m");
   EXPECT_EQ(WithoutColours(drawn.ansi), drawn.ascii);
   EXPECT_NE(drawn.ansi.find("\x1b[0;1;35;40m\xC9\xCD\xCD"), std::string::npos);  // a magenta frame
-  EXPECT_NE(drawn.ansi.find("\x1b[0;32;40m    8127500 "), std::string::npos);   // green money
+  EXPECT_NE(drawn.ansi.find("\x1b[0;32;40m    8127500 "), std::string::npos);    // green money
 }
 
 // The order of the game's rankings screen, ties in record order, with every worth at the market's
@@ -178,8 +190,8 @@ TEST(BulletinDrawing, TheFrameStaysWholeWhateverTheFilesHold) {
     EXPECT_EQ(lines[k].size(), 79u) << k << ": " << lines[k];
     for (char ch : lines[k]) EXPECT_TRUE(ch >= ' ' && ch <= '~') << k << ": " << lines[k];
   }
-  EXPECT_EQ(lines[1], "|" + std::string(13, ' ') + std::string(50, 'B') + std::string(14, ' ') +
-                          "|");
+  EXPECT_EQ(lines[1],
+            "|" + std::string(13, ' ') + std::string(50, 'B') + std::string(14, ' ') + "|");
   EXPECT_EQ(lines[5].substr(0, 35), "|  1 Rich [31mGuy       123456789M ");
   EXPECT_EQ(lines[6].substr(35), "| Company 2              75 Evil [2J ?wner |");
   EXPECT_EQ(lines[7].substr(0, 35), "|  3 Poor              -9876543210 ");

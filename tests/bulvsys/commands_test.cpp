@@ -265,8 +265,8 @@ TEST(BulvsysCommands, RemoveAsksFirst) {
     std::string answer;
     int code;
   } cases[] = {{"n\n", bulvsys::kExitRefused}, {"\n", bulvsys::kExitRefused},
-               {"", bulvsys::kExitRefused},   {"yes please\n", bulvsys::kExitRefused},
-               {"y\n", bulvsys::kExitDone},   {"YES\n", bulvsys::kExitDone}};
+               {"", bulvsys::kExitRefused},    {"yes please\n", bulvsys::kExitRefused},
+               {"y\n", bulvsys::kExitDone},    {"YES\n", bulvsys::kExitDone}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     ToolRig rig;

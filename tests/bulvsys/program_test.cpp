@@ -76,7 +76,9 @@ TEST(BulvsysProgram, ChangesWaitForTheVisitToEnd) {
     s.Expect("--==> ");
     const std::string before = DataFiles(game);
     for (const std::vector<std::string>& change :
-         {std::vector<std::string>{"remove", "Bob", "--yes"}, {"turns", "Bob"}, {"purge"},
+         {std::vector<std::string>{"remove", "Bob", "--yes"},
+          {"turns", "Bob"},
+          {"purge"},
           {"bulletin"}}) {
       SCOPED_TRACE(change[0]);
       const Result refused = Bulvsys(game, change);

@@ -124,7 +124,7 @@ TEST(ConvertTextConfig, OneSpaceAfterTheFourthNumberEndsIt) {
   for (const std::string& end : {"\n", "\r\n"}) {
     SCOPED_TRACE(testing::PrintToString(end));
     std::vector<std::string> lines = TextConfigLines();
-    lines[3] = "10 20 5 0 ";               // company 1
+    lines[3] = "10 20 5 0 ";              // company 1
     lines[5] = "32767 0 00012 1000000 ";  // company 2
     const Conversion conv = Convert(Joined(lines, end));
     EXPECT_EQ(conv.exit, std::nullopt);

@@ -15,9 +15,9 @@
 
 namespace {
 
+using testing_support::InMemoryGame;
 using testing_support::Message;
 using testing_support::MessageFileOf;
-using testing_support::InMemoryGame;
 
 constexpr int kRecords = 1300;  // more than two blocks of 512
 constexpr int kToday = 22;      // the scripted clock's day of the month

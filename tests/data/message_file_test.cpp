@@ -15,9 +15,9 @@
 namespace {
 
 using testing_support::Filled;
+using testing_support::InMemoryGame;
 using testing_support::Message;
 using testing_support::MessageFileOf;
-using testing_support::InMemoryGame;
 
 constexpr int kToday = 22;  // the scripted clock's day of the month
 

@@ -17,10 +17,10 @@
 namespace {
 
 using testing_support::Filled;
-using testing_support::Player;
-using testing_support::PlayerFileOf;
 using testing_support::GameFiles;
 using testing_support::InMemoryGame;
+using testing_support::Player;
+using testing_support::PlayerFileOf;
 
 TEST(FindPlayer, ExactNameLowestRecordFirst) {
   struct Case {

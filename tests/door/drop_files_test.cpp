@@ -19,11 +19,11 @@ namespace {
 using namespace ::door;
 using testing_support::CallInfoLines;
 using testing_support::ChainLines;
-using testing_support::DoorRig;
-using testing_support::LastUser;
 using testing_support::Door32Lines;
+using testing_support::DoorRig;
 using testing_support::DoorSysLines;
 using testing_support::DorInfoLines;
+using testing_support::LastUser;
 using testing_support::Lines;
 using testing_support::ShortDoorSysLines;
 using testing_support::TempDirectory;
@@ -91,8 +91,18 @@ TEST(DropFiles, TheTimeLeftFromEveryFile) {
       {"/W", Lines(ChainLines({{16, "86401"}})), 0},
       {"/W", Lines(ChainLines({{16, "0.75"}})), 0},
       {"/W", Lines(ChainLines({{16, "-60"}})), 0},
-      {"/C", Lines([] { auto l = CallInfoLines(31, "REMOTE"); l[4] = "45"; return l; }()), 2700},
-      {"/C", Lines([] { auto l = CallInfoLines(31, "REMOTE"); l[4] = "1441"; return l; }()), 0},
+      {"/C", Lines([] {
+         auto l = CallInfoLines(31, "REMOTE");
+         l[4] = "45";
+         return l;
+       }()),
+       2700},
+      {"/C", Lines([] {
+         auto l = CallInfoLines(31, "REMOTE");
+         l[4] = "1441";
+         return l;
+       }()),
+       0},
       {"/D", Lines(DoorSysLines({{18, "150"}, {19, "2"}})), 150},
       {"/D", Lines(DoorSysLines({{18, "0"}, {19, "3"}})), 180},
       {"/D", Lines(DoorSysLines({{18, "x"}, {19, "1440"}})), 86400},
@@ -134,14 +144,24 @@ TEST(DropFiles, TheCallersName) {
        Lines(DorInfoLines({{7, "Bartholomew"}, {8, "Fitzgerald-Longname"}})),
        "Bartholomew Fitzgerald-Lo"},
       {"ESC sequence, CHAIN.TXT", "/W", Lines(ChainLines({{2, "\x1b[2JBOB\x07"}})), "[2JBOB"},
-      {"control bytes, CALLINFO.BBS", "/C",
-       Lines([] { auto l = CallInfoLines(31, "LOCAL"); l[0] = "Ja\x08ne\x7f\x01"; return l; }()),
+      {"control bytes, CALLINFO.BBS", "/C", Lines([] {
+         auto l = CallInfoLines(31, "LOCAL");
+         l[0] = "Ja\x08ne\x7f\x01";
+         return l;
+       }()),
        "Jane"},
       {"control bytes, LASTUSER.BBS", "/O", LastUser("B\x1b\x0dOB"), "BOB"},
       {"control bytes, DOOR.SYS", "/D", Lines(DoorSysLines({{36, "\tAL\x1b[5mICE"}})), "AL[5mICE"},
       {"control bytes, DOOR32.SYS", "/3", Lines(Door32Lines({{7, "AL\x0cICE\x1a"}})), "ALICE"},
-      {"control bytes, DORINFO", "/I", Lines(DorInfoLines({{7, "\x1b" "A"}, {8, "\x9b\x07" "B"}})),
-       "A \x9b" "B"},
+      {"control bytes, DORINFO", "/I",
+       Lines(DorInfoLines({{7,
+                            "\x1b"
+                            "A"},
+                           {8,
+                            "\x9b\x07"
+                            "B"}})),
+       "A \x9b"
+       "B"},
       {"CP437 letters stay", "/3", Lines(Door32Lines({{7, "J\x81RGEN \xE1"}})), "J\x81RGEN \xE1"},
       {"25 characters kept after the control bytes", "/3",
        Lines(Door32Lines({{7, "\x01\x02" + std::string(30, 'Z')}})), std::string(25, 'Z')},
@@ -186,9 +206,12 @@ TEST(DropFiles, WhichDorInfoFile) {
 
 TEST(DropFiles, DorInfoNodeFromTheFileName) {
   TempDirectory dir;
-  for (const auto& [file, node] : std::vector<std::pair<std::string, int>>{
-           {"DORINFO1.DEF", 1}, {"dorinfo7.def", 7}, {"DORINFO0.DEF", 10}, {"DORINFOA.DEF", 11},
-           {"dorinfoc.def", 13}, {"DORINFO42.DEF", 42}}) {
+  for (const auto& [file, node] : std::vector<std::pair<std::string, int>>{{"DORINFO1.DEF", 1},
+                                                                           {"dorinfo7.def", 7},
+                                                                           {"DORINFO0.DEF", 10},
+                                                                           {"DORINFOA.DEF", 11},
+                                                                           {"dorinfoc.def", 13},
+                                                                           {"DORINFO42.DEF", 42}}) {
     SCOPED_TRACE(file);
     dir.Write("D/" + file, Lines(DorInfoLines()));
     DoorRig rig;

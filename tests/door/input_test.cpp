@@ -83,7 +83,12 @@ TEST(Input, ReadTextKeySequences) {
       {"backquote dropped", "`a`\r", "a", "a\r\r\n", ""},
       {"ESC sequence kept out", "a\x1b[2Jb\r", "a[2Jb", "a[2Jb\r\r\n", ""},
       {"TAB, DEL and LF kept out", "a\tb\x7f\nc\r", "abc", "abc\r\r\n", ""},
-      {"colour code and CP437 kept", "\x96" "02hi\xE1\r", "\x96" "02hi\xE1", "02hi\xE1\r\r\n", ""},
+      {"colour code and CP437 kept",
+       "\x96"
+       "02hi\xE1\r",
+       "\x96"
+       "02hi\xE1",
+       "02hi\xE1\r\r\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,7 +151,7 @@ TEST(Input, GetKeyTakesTheLocalKeyFirstAndBothSides) {
   rig.CallerTypes("r");
   rig.DeliverAll();
   rig.Keys("l");
-  rig.console.keys.push_back(0);   // an extended key: 0, then its scan code
+  rig.console.keys.push_back(0);  // an extended key: 0, then its scan code
   rig.console.keys.push_back(72);
   EXPECT_EQ(GetKey(*rig.door), 'l');
   EXPECT_EQ(GetKey(*rig.door), 72);
@@ -311,13 +316,15 @@ TEST(Input, InactivityWarningShowsThePromptAgain) {
   const std::string esc(1, kEsc);
   const std::string white = esc + "[0;1;40m";
   EXPECT_EQ(rig.TakeSent(),
-            esc + "[35;40m" + "427\b \b"                                        // the typing
-            "\r\n" + white + esc + "[31;40m" + std::string(kArrow) +              // the warning
-            esc + "[33;40m" + std::string(door::kInactivityWarning) + "\r\n" + white +
-            esc + "[33;40m" + "How Many" + esc + "[35;40m" + " --==> 42" +        // the prompt
-            "5");
-  EXPECT_EQ(keyboard.screen, "How Many --==> 427\b \b\r\n" + InactivityWarningShown() +
-                                 "How Many --==> 425");
+            esc + "[35;40m" +
+                "427\b \b"  // the typing
+                "\r\n" +
+                white + esc + "[31;40m" + std::string(kArrow) +  // the warning
+                esc + "[33;40m" + std::string(door::kInactivityWarning) + "\r\n" + white + esc +
+                "[33;40m" + "How Many" + esc + "[35;40m" + " --==> 42" +  // the prompt
+                "5");
+  EXPECT_EQ(keyboard.screen,
+            "How Many --==> 427\b \b\r\n" + InactivityWarningShown() + "How Many --==> 425");
 }
 
 // A key wait calls its whileWaiting about once a second while no key comes; what it shows in the
@@ -367,7 +374,6 @@ TEST(Input, AClockStepDoesNotCountAsInactivity) {
     EXPECT_EQ(keyboard.screen, "");
   }
 }
-
 
 // The caller's time on the board, from the drop file: a warning when two minutes and when one
 // minute are left, each in the key wait then under way (the prompt shown again after it), and the
@@ -427,8 +433,8 @@ TEST(Input, TimeLeftWarningsForAShortTime) {
       EXPECT_EQ(keyboard.screen, "");
     } else {
       EXPECT_EQ(code, 0);
-      EXPECT_EQ(keyboard.screen, std::string(kArrow) + warnings + "\r\n<CLS>" +
-                                     std::string(door::kTimeUpMessage));
+      EXPECT_EQ(keyboard.screen,
+                std::string(kArrow) + warnings + "\r\n<CLS>" + std::string(door::kTimeUpMessage));
     }
   }
 }

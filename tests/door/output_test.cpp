@@ -1,7 +1,7 @@
 // Terminal output: what the caller receives and what the local screen shows.
 
-#include "door/held_output.h"
 #include "door/output.h"
+#include "door/held_output.h"
 
 #include <gtest/gtest.h>
 
@@ -107,13 +107,35 @@ TEST(Output, PrintTable) {
       {"underscores with ANSI", true, "____", false, "\xC4\xC4\xC4\xC4", "\xC4\xC4\xC4\xC4"},
       {"underscores without ANSI", false, "____", false, "____\r\n", "____\r\n"},
       {"underscore then line", false, "a_b", true, "a_b\r\n\r\n", "a_b\r\n\r\n"},
-      {"colour code", true, "\x96" "02AB", false, kYellowOff + "AB", "AB"},
-      {"colour code mid-text", true, "x\x96" "05y", false, "x" + Esc("[32;40m") + "y", "xy"},
-      {"colour code then code", true, "\x96" "02\x96" "01", false, kYellowOff + "\x96" "01",
-       "\x96" "01"},
-      {"colour code at the end", true, "ab\x96" "03", false, "ab" + Esc("[1;35;40m"), "ab"},
-      {"colour code cut short", true, "ab\x96" "0", false, "ab", "ab"},
-      {"colour code without ANSI", false, "\x96" "02AB", false, "AB", "AB"},
+      {"colour code", true,
+       "\x96"
+       "02AB",
+       false, kYellowOff + "AB", "AB"},
+      {"colour code mid-text", true,
+       "x\x96"
+       "05y",
+       false, "x" + Esc("[32;40m") + "y", "xy"},
+      {"colour code then code", true,
+       "\x96"
+       "02\x96"
+       "01",
+       false,
+       kYellowOff + "\x96"
+                    "01",
+       "\x96"
+       "01"},
+      {"colour code at the end", true,
+       "ab\x96"
+       "03",
+       false, "ab" + Esc("[1;35;40m"), "ab"},
+      {"colour code cut short", true,
+       "ab\x96"
+       "0",
+       false, "ab", "ab"},
+      {"colour code without ANSI", false,
+       "\x96"
+       "02AB",
+       false, "AB", "AB"},
       {"CP437 bytes unchanged", true, "\xCD\xBA\x0A", false, "\xCD\xBA\x0A", "\xCD\xBA\x0A"},
   };
   for (const Case& c : cases) {
@@ -133,7 +155,9 @@ TEST(Output, PrintTable) {
 TEST(Output, ColourCodeColoursTheLocalScreen) {
   DoorRig rig;
   rig.door->AnsiEnabled = true;
-  Print(*rig.door, "\x96" "02AB");
+  Print(*rig.door,
+        "\x96"
+        "02AB");
   EXPECT_EQ(rig.console.foreground, 14);
   EXPECT_EQ(rig.console.screen, "AB");
 }
@@ -319,13 +343,23 @@ TEST(Output, TheCurrentLineIsShownAgainAsItWas) {
        },
        Esc("[33;40m") + "Amount " + Esc("[0;32;40m")},  // bright after the line end's white
       {"an entry erased with backspaces", [](Door& d) { Print(d, "ab\b \b\b \b"); }, ""},
-      {"the cursor moved back over the text", [](Door& d) { Print(d, "abc\b\b"); },
-       "abc\b\b"},
+      {"the cursor moved back over the text", [](Door& d) { Print(d, "abc\b\b"); }, "abc\b\b"},
       {"a carriage return and text over the old", [](Door& d) { Print(d, "hello\rHE"); },
        "HEllo\b\b\b"},
-      {"a line end in the middle", [](Door& d) { PrintLine(d, "old"); Print(d, "new"); }, "new"},
+      {"a line end in the middle",
+       [](Door& d) {
+         PrintLine(d, "old");
+         Print(d, "new");
+       },
+       "new"},
       {"the underscore as a line", [](Door& d) { Print(d, "__"); }, "\xC4\xC4"},
-      {"a clear screen", [](Door& d) { Print(d, "x"); ClearScreen(d); Print(d, "y"); }, "y"},
+      {"a clear screen",
+       [](Door& d) {
+         Print(d, "x");
+         ClearScreen(d);
+         Print(d, "y");
+       },
+       "y"},
       {"a listing", [](Door& d) { PrintStoppable(d, "ab"); }, "ab"},
       {"white on blue",
        [](Door& d) {
@@ -382,8 +416,8 @@ TEST(HeldOutput, IsSentInOrderOnceLetGo) {
   EXPECT_EQ(rig.TakeScreen(), "");
   door::SendHeldOutput(door);
   const std::string esc(1, testing_support::kEsc);
-  EXPECT_EQ(rig.TakeSent(), esc + "[1;33;40mHeld\r\n" + esc + "[0;1;40m\x0c" + esc +
-                                "[2J" + esc + "[HA Listing");
+  EXPECT_EQ(rig.TakeSent(),
+            esc + "[1;33;40mHeld\r\n" + esc + "[0;1;40m\x0c" + esc + "[2J" + esc + "[HA Listing");
   EXPECT_EQ(rig.TakeScreen(), "Held\r\n<CLS>A Listing");
 
   door::HoldOutput(door);

@@ -311,7 +311,6 @@ TEST(SerialDriver, PortWithoutUartEndsWithANoteAndTouchesNothing) {
   }
 }
 
-
 // A caller who stays connected but reads nothing holds the door in its send wait: once the output
 // has not moved for as long as the inactivity limit (on the monotonic clock, here a scripted one
 // that moves a second per reading), the visit ends as on a lost carrier, named as a stall.

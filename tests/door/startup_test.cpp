@@ -22,11 +22,11 @@ namespace {
 using namespace ::door;
 using testing_support::CallInfoLines;
 using testing_support::ChainLines;
-using testing_support::DoorRig;
-using testing_support::LastUser;
 using testing_support::Door32Lines;
+using testing_support::DoorRig;
 using testing_support::DoorSysLines;
 using testing_support::DorInfoLines;
+using testing_support::LastUser;
 using testing_support::Lines;
 using testing_support::ShortDoorSysLines;
 using testing_support::TempDirectory;
@@ -253,12 +253,12 @@ TEST(StartDoor, DoorSysDoor32SysAndDorInfoAsPackagesWriteThem) {
        15360, 3},
       {"the short DOOR.SYS", "/D", "DOOR.SYS", Lines(ShortDoorSysLines({{1, "COM0:"}})),
        "Alice Smith", false, 15360, 3},
-      {"DOOR32.SYS, LF, lower case", "/3", "door32.sys", Lines(Door32Lines(), "\n"), "ALICE",
-       true, 546 * 60, 2},
+      {"DOOR32.SYS, LF, lower case", "/3", "door32.sys", Lines(Door32Lines(), "\n"), "ALICE", true,
+       546 * 60, 2},
       {"DOOR32.SYS, mixed line ends", "/3", "Door32.Sys", mixed(Door32Lines({{1, "1"}})), "ALICE",
        true, 546 * 60, 2},
-      {"DOOR32.SYS, local", "/3", "DOOR32.SYS", Lines(Door32Lines({{1, "0"}, {2, "0"}})),
-       "ALICE", false, 546 * 60, 2},
+      {"DOOR32.SYS, local", "/3", "DOOR32.SYS", Lines(Door32Lines({{1, "0"}, {2, "0"}})), "ALICE",
+       false, 546 * 60, 2},
       {"ENiGMA's DORINFO", "/I", "DORINFO3.DEF",
        Lines(DorInfoLines({{7, "ALICE"}, {8, "ALICE"}, {12, "546"}})), "ALICE", true, 546 * 60, 3},
       {"DORINFO, local, LF", "/I", "dorinfo1.def", Lines(DorInfoLines({{4, "0"}}), "\n"),
@@ -387,7 +387,8 @@ TEST(StartDoor, ChainTxtAsBbsPackagesWriteIt) {
        "JOHN DOE", true},
       {"local", Lines(ChainLines({{15, "0"}})), "JOHN DOE", false},
       {"line 15 = 2", Lines(ChainLines({{15, "2"}})), "JOHN DOE", false},
-      {"leading spaces", Lines(ChainLines({{1, "  7"}, {15, "  1"}, {9, "\t80"}})), "JOHN DOE", true},
+      {"leading spaces", Lines(ChainLines({{1, "  7"}, {15, "  1"}, {9, "\t80"}})), "JOHN DOE",
+       true},
       {"integer credits, large", Lines(ChainLines({{7, "4294967296"}})), "JOHN DOE", true},
       {"fractions and signs", Lines(ChainLines({{7, "-1.5E3"}, {16, "+0.25"}})), "JOHN DOE", true},
       {"trailing text after a number", Lines(ChainLines({{15, "1 remote"}})), "JOHN DOE", true},
@@ -438,7 +439,7 @@ TEST(StartDoor, CallInfoBbs) {
     bool remote;
   };
   const std::vector<Case> cases = {
-      {31, "REMOTE", "\r\n", true}, {36, "REMOTE", "\n", true}, {33, "LOCAL", "\r\n", false},
+      {31, "REMOTE", "\r\n", true}, {36, "REMOTE", "\n", true},   {33, "LOCAL", "\r\n", false},
       {31, "remote", "\n", false},  {31, "REMOTE ", "\n", false},
   };
   for (const Case& c : cases) {

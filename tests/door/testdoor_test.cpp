@@ -212,7 +212,8 @@ TEST(TestDoor, DirectoryParameter) {
     std::string directory;
     std::string caller;
   };
-  for (const Case& c : {Case{"/DROP\\", "Drop"}, Case{"/MISSING", "Here"}, Case{absolute, "Node Two"}}) {
+  for (const Case& c :
+       {Case{"/DROP\\", "Drop"}, Case{"/MISSING", "Here"}, Case{absolute, "Node Two"}}) {
     SCOPED_TRACE(c.directory);
     Process door(DoorSetup(dir, {"/W", "2", c.directory}));
     EXPECT_EQ(door.Wait(kTimeoutMs), 0);

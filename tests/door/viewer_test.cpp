@@ -13,8 +13,8 @@ namespace {
 
 using namespace ::door;
 using testing_support::DoorRig;
-using testing_support::TempDirectory;
 using testing_support::kEsc;
+using testing_support::TempDirectory;
 
 int Count(const std::string& text, const std::string& part) {
   int n = 0;
@@ -58,7 +58,9 @@ TEST(Viewer, PausesEvery24Lines) {
 TEST(Viewer, EachLineLosesItsFirstCharacterAndGetsFourSpaces) {
   TempDirectory dir;
   // Lower-case file name, LF and CR LF endings, a colour code in the file.
-  dir.Write("bulv.doc", "abcdef\n\r\n \x96" "02yellow\r\nx");
+  dir.Write("bulv.doc",
+            "abcdef\n\r\n \x96"
+            "02yellow\r\nx");
   DoorRig rig({.com = 1});
   rig.OpenRemote();
   rig.door->AnsiEnabled = true;
@@ -78,8 +80,8 @@ TEST(Viewer, ReturnToBbsWithoutAnsi) {
   rig.door->AnsiEnabled = false;
   const auto code = rig.Run([&] { ReturnToBbs(*rig.door, "Test Board"); });
   EXPECT_EQ(code, 0);
-  const std::string banner = std::string(23, '-') + " Thank You For Playing Bullvane " +
-                             std::string(23, '-');
+  const std::string banner =
+      std::string(23, '-') + " Thank You For Playing Bullvane " + std::string(23, '-');
   EXPECT_EQ(banner.size(), 78u);
   const std::string expected = "\r\n" + banner + "\r\n\r\nNow returning you to Test Board...\r\n";
   EXPECT_EQ(rig.console.screen, expected);

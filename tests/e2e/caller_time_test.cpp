@@ -30,11 +30,11 @@ using testing_support::FakeDate;
 using testing_support::FakeTimeLibrary;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
+using testing_support::kE2eTimeoutMs;
 using testing_support::Lines;
 using testing_support::Process;
 using testing_support::ProcessSetup;
 using testing_support::Pty;
-using testing_support::kE2eTimeoutMs;
 using Side = BulvSession::Side;
 
 constexpr char kCaller[] = "Alice";
@@ -98,8 +98,7 @@ TEST(CallerTime, TheTimeLeftIsWarnedAndEndsTheVisit) {
   bool ended = false;
   for (int i = 0; i < 100 && !ended; ++i) {
     s.Type("z");
-    if (const std::optional<std::string> got =
-            s.terminal.ReadUntil(door::kTimeUpMessage, 300)) {
+    if (const std::optional<std::string> got = s.terminal.ReadUntil(door::kTimeUpMessage, 300)) {
       seen += *got;
       ended = true;
     }
@@ -151,16 +150,21 @@ TEST(CallerTime, AStepOfTheSystemClockKeepsTheCaller) {
     setup.args = {"/W", "1"};
     setup.workingDirectory = game.dir.path();
     setup.captureStderr = true;
-    setup.env = {"LD_PRELOAD=" + library, "FAKETIME_TIMESTAMP_FILE=" + clockFile,
-                 "FAKETIME_NO_CACHE=1", "FAKETIME_DONT_FAKE_MONOTONIC=1",
-                 "ASAN_OPTIONS=verify_asan_link_order=0", "LC_ALL=C", "TERM=vt100",
+    setup.env = {"LD_PRELOAD=" + library,
+                 "FAKETIME_TIMESTAMP_FILE=" + clockFile,
+                 "FAKETIME_NO_CACHE=1",
+                 "FAKETIME_DONT_FAKE_MONOTONIC=1",
+                 "ASAN_OPTIONS=verify_asan_link_order=0",
+                 "LC_ALL=C",
+                 "TERM=vt100",
                  "BULV_COM1=" + terminal.slavePath()};
     setup.unsetEnv = {"FAKETIME", "LANG", "LANGUAGE"};
     Process bulv(setup);
     const auto expect = [&](std::string_view text) {
       const std::optional<std::string> got = terminal.ReadUntil(text, kE2eTimeoutMs);
       EXPECT_TRUE(got.has_value()) << "waited in vain for \"" << text << "\"; came\n"
-                                   << terminal.Pending() << "\n" << bulv.Errors();
+                                   << terminal.Pending() << "\n"
+                                   << bulv.Errors();
       return got.value_or("");
     };
     expect("PRESS SPACE");

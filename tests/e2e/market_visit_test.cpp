@@ -1,5 +1,5 @@
-// A caller's ten turns on the real game program, as a remote caller on a pseudo-terminal: the market
-// moves after every turn, the salary is paid every turn, and the data files stay consistent.
+// A caller's ten turns on the real game program, as a remote caller on a pseudo-terminal: the
+// market moves after every turn, the salary is paid every turn, and the data files stay consistent.
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,8 @@ TEST(MarketVisit, TenTurnsMoveTheMarketAndPayTheSalary) {
   }
   // Seventeen walks of ten steps each: a market that has not moved at all is a dead market.
   EXPECT_GT(moved, 0);
-  for (int i = kCertificates; i <= kGold; ++i) EXPECT_EQ(after.table.price[i], files.table.price[i]);
+  for (int i = kCertificates; i <= kGold; ++i)
+    EXPECT_EQ(after.table.price[i], files.table.price[i]);
 }
 
 }  // namespace

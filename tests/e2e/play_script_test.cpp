@@ -33,7 +33,8 @@ class PlayScript {
     slave_ = terminal.OpenSlave();
     ProcessSetup setup;
     setup.program = "/bin/sh";
-    setup.args = {std::string(BULV_SOURCE_DIR) + "/scripts/play.sh", BULV_BINARY_DIR, gameDirectory};
+    setup.args = {std::string(BULV_SOURCE_DIR) + "/scripts/play.sh", BULV_BINARY_DIR,
+                  gameDirectory};
     setup.env = {"REROLL=" + std::string(reroll ? "1" : ""), "PLAYER=" + player, "LC_ALL=C",
                  "TERM=vt100", "ASAN_OPTIONS=verify_asan_link_order=0"};
     setup.stdinFd = slave_;
@@ -49,7 +50,8 @@ class PlayScript {
   void Expect(std::string_view text) {
     const std::optional<std::string> got = terminal.ReadUntil(text, kTimeoutMs);
     ASSERT_TRUE(got.has_value()) << "waited in vain for \"" << text << "\"; came:\n"
-                                 << terminal.Pending() << "\nstandard error:\n" << process->Errors();
+                                 << terminal.Pending() << "\nstandard error:\n"
+                                 << process->Errors();
     seen += *got;
   }
   void Type(std::string_view keys) { terminal.Write(keys); }

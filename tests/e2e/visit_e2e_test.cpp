@@ -139,7 +139,12 @@ TEST(VisitEndToEnd, ThePromptLineAndItsEchoByteForByte) {
   for (int i = 0; i < 13; ++i) erase += "\b \b";
   SentBytes prompt(/*bright=*/true);  // the pause prompt ends in white
   prompt.Colour(2).Text("]").Colour(0).Text(erase).LineEnd().LineEnd();
-  prompt.Colour(5).Text("[ $ 1000 ] ").Colour(2).Text("[  9 Turns Remain] ").Colour(3).Text("--==> ");
+  prompt.Colour(5)
+      .Text("[ $ 1000 ] ")
+      .Colour(2)
+      .Text("[  9 Turns Remain] ")
+      .Colour(3)
+      .Text("--==> ");
   EXPECT_EQ(ExpectPrompt(s), prompt.bytes());
 
   s.Type("w");
@@ -166,7 +171,15 @@ TEST(VisitEndToEnd, TheBoardOfOneCompanyByteForByte) {
   const std::string shown = ExpectPrompt(s);
 
   SentBytes board(/*bright=*/true);
-  board.Colour(3).Text("5\b").Colour(0).Text("Company 5").Colour(3).Text(" <==-- ").LineEnd().Text("\r\n").Colour(0);
+  board.Colour(3)
+      .Text("5\b")
+      .Colour(0)
+      .Text("Company 5")
+      .Colour(3)
+      .Text(" <==-- ")
+      .LineEnd()
+      .Text("\r\n")
+      .Colour(0);
   board.Text("\r\n").Colour(0).Text("\r\n").Colour(0);
   board.Colour(1).Text(kFrame).Colour(1).Text(kHeader);
   board.Colour(1).Text("*  ").Colour(3).Text("5 Company 5" + std::string(16, ' '));
@@ -193,7 +206,13 @@ TEST(VisitEndToEnd, TheSpaceBarStopsTheBoardAndTheNextPromptIsWhole) {
   EXPECT_LT(std::count(shown.begin(), shown.end(), '*'), 80) << shown;
 
   SentBytes prompt(/*bright=*/true);
-  prompt.LineEnd().Colour(5).Text("[ $ 1000 ] ").Colour(2).Text("[ 10 Turns Remain] ").Colour(3).Text("--==> ");
+  prompt.LineEnd()
+      .Colour(5)
+      .Text("[ $ 1000 ] ")
+      .Colour(2)
+      .Text("[ 10 Turns Remain] ")
+      .Colour(3)
+      .Text("--==> ");
   ASSERT_GE(shown.size(), prompt.bytes().size());
   EXPECT_EQ(shown.substr(shown.size() - prompt.bytes().size()), prompt.bytes());
   EXPECT_EQ(QuitAndLeave(s), 0);
@@ -371,7 +390,8 @@ TEST(VisitEndToEnd, TradesReachTheFiles) {
   ASSERT_EQ(salaries.size(), 3u) << s.Transcript();
   const GameFiles after = GameFiles::Read();
   const data::PlayerRecord& alice = after.players[1];
-  EXPECT_EQ(alice.cash, Real48(5000 + 150 * 75 - 3000 + 2 * 1060 + salaries[0] + salaries[1] + salaries[2]));
+  EXPECT_EQ(alice.cash,
+            Real48(5000 + 150 * 75 - 3000 + 2 * 1060 + salaries[0] + salaries[1] + salaries[2]));
   EXPECT_EQ(alice.holdings[kCertificates], Real48(1));
   EXPECT_EQ(alice.holdings[4], Real48(0));
   EXPECT_EQ(alice.turnsLeft, 7);

@@ -13,9 +13,9 @@
 
 namespace {
 
-using testing_support::market_cast::kCallerRecord;
-using testing_support::MarketGame;
 using testing_support::GameFiles;
+using testing_support::MarketGame;
+using testing_support::market_cast::kCallerRecord;
 
 constexpr bool kRemote = true;
 
@@ -71,28 +71,30 @@ TEST(Colours, TheLoanDialog) {
   MarketGame g([](GameFiles& files) { files.players[kCallerRecord].netWorth = 1500; }, kRemote);
   g.Type("YY100\r");
   g.Run([&] { game::TakeLoan(g.session); });
-  EXPECT_EQ(g.Coloured(),
-            "{5}[ $ 1000 ] {2}[ Loan From Bank ] {3}--==> [Y/N] <==--\r\n{0}"
-            "\r\n{0}"
-            "{6}---===> {2}If You Dont Have Enough Money To Pay Your \"Turnly\" Installments,\r\n{0}"
-            "{6}---===> {2}Stocks Will Be Sold Until You Have Enough Money.\r\n{0}"
-            "{6}---===> {2}If This Cash Does Not Sufice, You Will Be Rerolled.\r\n{0}"
-            "\r\n{0}"
-            "{5}[ $ 1000 ] {2}[ Do You Still Want A Loan ] {3}--==> [Y/N] <==--\r\n{0}"
-            "\r\n{0}"
-            "{5}[ $ 1000 ] {2}[ Amount Of Loan ] {0}[ $ 100 Max ] {3}--==> {3}100{3} <==--           "
-            "\r\n{0}"
-            "\r\n{0}"
-            "{3}---===> {2}You Have 20 Turns To Pay Loan Back.\r\n{0}"
-            "{3}---===> {2}\"Turnly\" Installment is $  5\r\n{0}"
-            "\r\n{0}");
+  EXPECT_EQ(
+      g.Coloured(),
+      "{5}[ $ 1000 ] {2}[ Loan From Bank ] {3}--==> [Y/N] <==--\r\n{0}"
+      "\r\n{0}"
+      "{6}---===> {2}If You Dont Have Enough Money To Pay Your \"Turnly\" Installments,\r\n{0}"
+      "{6}---===> {2}Stocks Will Be Sold Until You Have Enough Money.\r\n{0}"
+      "{6}---===> {2}If This Cash Does Not Sufice, You Will Be Rerolled.\r\n{0}"
+      "\r\n{0}"
+      "{5}[ $ 1000 ] {2}[ Do You Still Want A Loan ] {3}--==> [Y/N] <==--\r\n{0}"
+      "\r\n{0}"
+      "{5}[ $ 1000 ] {2}[ Amount Of Loan ] {0}[ $ 100 Max ] {3}--==> {3}100{3} <==--           "
+      "\r\n{0}"
+      "\r\n{0}"
+      "{3}---===> {2}You Have 20 Turns To Pay Loan Back.\r\n{0}"
+      "{3}---===> {2}\"Turnly\" Installment is $  5\r\n{0}"
+      "\r\n{0}");
 
   // Right after the loan is granted the command shows no refusal; one turn later it does.
   g.Run([&] { game::TakeLoan(g.session); });
   EXPECT_EQ(g.Coloured(), "\r\n{0}");
   g.player.installmentsLeft = 19;
   g.Run([&] { game::TakeLoan(g.session); });
-  EXPECT_EQ(g.Coloured(), "\r\n{0}{3}---===> {2}Sorry, You Can Not Get A Second Loan.\r\n{0}\r\n{0}");
+  EXPECT_EQ(g.Coloured(),
+            "\r\n{0}{3}---===> {2}Sorry, You Can Not Get A Second Loan.\r\n{0}\r\n{0}");
 }
 
 TEST(Colours, TheRiskCommand) {

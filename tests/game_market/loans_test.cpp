@@ -1,5 +1,5 @@
-// The bank: the loan dialog, the installment at every end of turn, the forced sale of company shares
-// and the reroll of a player who cannot pay.
+// The bank: the loan dialog, the installment at every end of turn, the forced sale of company
+// shares and the reroll of a player who cannot pay.
 
 #include "game/loans.h"
 
@@ -15,13 +15,14 @@
 
 namespace {
 
-using testing_support::market_cast::kCallerRecord;
-using testing_support::MarketGame;
 using testing_support::GameFiles;
+using testing_support::MarketGame;
+using testing_support::market_cast::kCallerRecord;
 
 // A game whose caller's stored net worth is `netWorth` (the checkpoint before the menu).
 MarketGame WithNetWorth(Real48 netWorth) {
-  return MarketGame([netWorth](GameFiles& files) { files.players[kCallerRecord].netWorth = netWorth; });
+  return MarketGame(
+      [netWorth](GameFiles& files) { files.players[kCallerRecord].netWorth = netWorth; });
 }
 
 size_t Count(const std::string& text, const std::string& part) {

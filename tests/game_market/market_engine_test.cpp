@@ -1,5 +1,5 @@
-// The end of a turn: the price walk, the settlement, the report with its yields, salary, bankruptcies
-// and splits, and the review of the companies before a command.
+// The end of a turn: the price walk, the settlement, the report with its yields, salary,
+// bankruptcies and splits, and the review of the companies before a command.
 
 #include "game/market_engine.h"
 
@@ -17,13 +17,13 @@
 
 namespace {
 
+using testing_support::GameFiles;
+using testing_support::MarketGame;
 using testing_support::market_cast::kCaller;
 using testing_support::market_cast::kCallerRecord;
 using testing_support::market_cast::kOther;
 using testing_support::market_cast::kOtherRecord;
 using testing_support::market_cast::kSentinelRecord;
-using testing_support::MarketGame;
-using testing_support::GameFiles;
 
 constexpr char kNoOwner[] = "---------------";
 constexpr char kNoRunnerUp[] = "--------------";
@@ -267,7 +267,7 @@ TEST(SettleTurn, MarksSplitsAbove749) {
   g.market.price[2] = 750;
   g.market.price[3] = 749.9;  // cut to 749 first
   g.market.price[4] = 10000;
-  g.market.splitDue[5] = 1;   // left from an earlier turn
+  g.market.splitDue[5] = 1;  // left from an earlier turn
   g.Queue({0});
   game::SettleTurn(g.session);
   const int expected[] = {0, 1, 0, 1, 0};
@@ -350,7 +350,11 @@ TEST(ReportTurn, PaysAThirtiethOfEachOwnedCompanyAndASalary) {
       {"price 60 and 300 outstanding yield 600", {1}, 0, "Yields $600.", "Earn $500", 2100},
       {"the highest salary is 799", {}, 299, "Yields $ 0.", "Earn $799", 1799},
       {"yields of two companies add up", {1, 2}, 0, "Yields $850.", "Earn $500", 2350},
-      {"a yield with a fraction is shown rounded", {3}, 0, "Yields $203.", "Earn $500",
+      {"a yield with a fraction is shown rounded",
+       {3},
+       0,
+       "Yields $203.",
+       "Earn $500",
        Real48(1500) + Real48(6100) / 30},
   };
   for (const YieldCase& c : cases) {
@@ -547,9 +551,9 @@ TEST(ReviewCompanies, ACompanyWithNegativeSharesIsWipedBeforeAnyRestructuring) {
   EXPECT_NE(g.Screen().find("Therefore You Lose 10 Stocks.\r\n"), std::string::npos);
   for (const auto& record : g.Players()) EXPECT_EQ(record.holdings[5], Real48(0));
   const std::vector<std::string> news = g.NewsTexts();
-  const std::vector<std::string> expected = {
-      data::kWelcomeText, "Company 5 Has Gone Bankrupt", "Company 1 Is Restructuring Their Stocks",
-      "Company 5 Is Restructuring Their Stocks"};
+  const std::vector<std::string> expected = {data::kWelcomeText, "Company 5 Has Gone Bankrupt",
+                                             "Company 1 Is Restructuring Their Stocks",
+                                             "Company 5 Is Restructuring Their Stocks"};
   EXPECT_EQ(news, expected);
 }
 

@@ -1,5 +1,5 @@
-// Command T: the daily limit, the question, and the thirteen events with their texts, effects, news,
-// notices and reseeding points, driven by scripted draws.
+// Command T: the daily limit, the question, and the thirteen events with their texts, effects,
+// news, notices and reseeding points, driven by scripted draws.
 
 #include "game/risks.h"
 
@@ -21,19 +21,20 @@
 
 namespace {
 
+using testing_support::GameFiles;
+using testing_support::MarketGame;
 using testing_support::market_cast::kCaller;
 using testing_support::market_cast::kCallerRecord;
 using testing_support::market_cast::kOther;
 using testing_support::market_cast::kOtherRecord;
 using testing_support::market_cast::kSentinelRecord;
-using testing_support::MarketGame;
-using testing_support::GameFiles;
 
 constexpr uint32_t kReseed = 0;  // how TakeDraws shows a reseed
 const char* const kBigBucks = data::kSentinelName;
 const std::string kQuestion = "[ Do You Want To Take A Risk ] --==> [Y/N] <==--";
 
-// What the screen shows for a risk taken: the question, two line ends, the event, a closing line end.
+// What the screen shows for a risk taken: the question, two line ends, the event, a closing line
+// end.
 std::string Taken(const std::string& event) { return kQuestion + "\r\n\r\n" + event + "\r\n"; }
 
 // Answers Y and scripts event `event` followed by its own draws; checks that the risk counted and
@@ -117,12 +118,14 @@ TEST(TakeRisk, TheLastAllowedRiskIsTakenAndTheNextRefused) {
 // The events, one by one
 
 TEST(TakeRisk, Event1PaysASpecialDividend) {
-  for (auto [draw, text, dividend] : {std::tuple{0u, "$1000.", 1000}, std::tuple{4u, "$5000.", 5000},
-                                      std::tuple{19u, "$20000.", 20000}}) {
+  for (auto [draw, text, dividend] :
+       {std::tuple{0u, "$1000.", 1000}, std::tuple{4u, "$5000.", 5000},
+        std::tuple{19u, "$20000.", 20000}}) {
     SCOPED_TRACE(dividend);
     MarketGame g;
     TakeEvent(g, 1, {draw});
-    EXPECT_EQ(g.Screen(), Taken(std::string("---===> You Get a Special Dividend of ") + text + "\r\n"));
+    EXPECT_EQ(g.Screen(),
+              Taken(std::string("---===> You Get a Special Dividend of ") + text + "\r\n"));
     EXPECT_EQ(g.player.cash, Real48(1000 + dividend));
     EXPECT_EQ(g.TakeDraws(), Draws({kReseed, 13, 20}));
   }
@@ -156,20 +159,19 @@ struct CoinCase {
 TEST(TakeRisk, Event3TossesACoinForAllTheMoney) {
   const CoinCase cases[] = {
       {"xH", 1, 1000, true, 2000}, {"T", 1, 1000, false, 0}, {"t", 0, 1000, true, 2000},
-      {"h", 0, 1000, false, 0},     {"H", 1, 0, true, 0},
+      {"h", 0, 1000, false, 0},    {"H", 1, 0, true, 0},
   };
   for (const CoinCase& c : cases) {
     SCOPED_TRACE(std::string(c.keys) + " toss " + std::to_string(c.toss));
     MarketGame g;
     g.player.cash = c.cash;
     TakeEvent(g, 3, {c.toss}, c.keys);
-    EXPECT_EQ(g.Screen(),
-              Taken(std::string("---===> You Must Gamble All Your Money.\r\n"
-                                "---===> Double of Nothing on this Coin Toss.\r\n"
-                                "---===> [ <H>eads or <T>ails ] --==> [H/T] <==--\r\n"
-                                "---===> The Coin Lands on ") +
-                    (c.toss == 1 ? "Heads." : "Tails.") + "\r\n---===> " +
-                    (c.won ? "You Double Your Money." : "You Lose All Your Money.")));
+    EXPECT_EQ(g.Screen(), Taken(std::string("---===> You Must Gamble All Your Money.\r\n"
+                                            "---===> Double of Nothing on this Coin Toss.\r\n"
+                                            "---===> [ <H>eads or <T>ails ] --==> [H/T] <==--\r\n"
+                                            "---===> The Coin Lands on ") +
+                                (c.toss == 1 ? "Heads." : "Tails.") + "\r\n---===> " +
+                                (c.won ? "You Double Your Money." : "You Lose All Your Money.")));
     EXPECT_EQ(g.player.cash, Real48(c.after));
     // The generator is reseeded before the toss, whatever was called.
     EXPECT_EQ(g.TakeDraws(), Draws({kReseed, 13, kReseed, 2}));
@@ -291,7 +293,8 @@ struct LeapCase {
 };
 
 TEST(TakeRisk, Event7LiftsOnePriceByNineSevenths) {
-  for (const LeapCase& c : {LeapCase{70, false, 90}, LeapCase{75, false, 96}, LeapCase{0, true, 0}}) {
+  for (const LeapCase& c :
+       {LeapCase{70, false, 90}, LeapCase{75, false, 96}, LeapCase{0, true, 0}}) {
     SCOPED_TRACE(c.price);
     MarketGame g;
     g.market.price[7] = c.price;
@@ -380,7 +383,8 @@ TEST(TakeRisk, Event11RaisesEveryCompanyPriceAndPostsTheNewsOnce) {
   TakeEvent(g, 11, {});
   EXPECT_NEAR(g.market.price[17].value(), 92.4075, 1e-6);
   const auto news = g.NewsTexts();
-  EXPECT_EQ(std::count(news.begin(), news.end(), "Large Increase in Dow. All Prices Rise By 11%."), 1);
+  EXPECT_EQ(std::count(news.begin(), news.end(), "Large Increase in Dow. All Prices Rise By 11%."),
+            1);
 }
 
 struct SuitCase {
@@ -428,8 +432,9 @@ TEST(TakeRisk, Event12CostsEveryHolderOfTheSuedCompanyEightPercent) {
 TEST(TakeRisk, Event13LowersEveryCompanyPriceAndPostsTheNews) {
   MarketGame g;
   TakeEvent(g, 13, {});
-  EXPECT_EQ(g.Screen(), Taken("---===> Margins Buying Fails, Therefore The Public Becomes Scared.\r\n"
-                              "---===> All Stock Prices Fall By 17%\r\n"));
+  EXPECT_EQ(g.Screen(),
+            Taken("---===> Margins Buying Fails, Therefore The Public Becomes Scared.\r\n"
+                  "---===> All Stock Prices Fall By 17%\r\n"));
   for (int i = 1; i <= kCompanies; ++i) EXPECT_EQ(g.market.price[i], Real48(62.25)) << i;
   EXPECT_EQ(g.market.price[19], Real48(5000));
   EXPECT_EQ(g.NewsTexts().back(), "Margins Buying Fails, All Stock Prices Fall By 17%");
@@ -497,7 +502,8 @@ TEST(TakeRisk, ACompanyDrawThatCannotSucceedLetsTheEventPassWithoutEffect) {
       EXPECT_EQ(m.ownerName[i], marketBefore.ownerName[i]);
     }
     const auto players = g.Players();
-    for (size_t r = 0; r < players.size(); ++r) EXPECT_EQ(players[r].holdings, playersBefore[r].holdings);
+    for (size_t r = 0; r < players.size(); ++r)
+      EXPECT_EQ(players[r].holdings, playersBefore[r].holdings);
     EXPECT_EQ(g.Messages().size(), messagesBefore);
   }
 }

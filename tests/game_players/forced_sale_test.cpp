@@ -62,11 +62,12 @@ TEST_F(ForcedSaleTest, TenSharesAtFortyMoveFourHundredTwentyToTheSeller) {
   EXPECT_EQ(game.session.market.sharesOutstanding[1], Real48(100));
 
   const std::string screen = game.TakeScreen();
-  for (const char* line : {"[ Force Sale On Player # ] [ ? = List ] --==> Bob <==-- ",
-                           "[ $ 1000 ] [ Company Number ] [ ? = List ] --==> Company 1 <==--      ",
-                           "---===> Force Sale Of Bobs", "---===> Stock In Company 1",
-                           "---===> At a 5% Extra Dividend to Bob",
-                           "[ $ 1000 ] [ 10 Are Available ] [ 10 Max ] --==> 10 <==--           "}) {
+  for (const char* line :
+       {"[ Force Sale On Player # ] [ ? = List ] --==> Bob <==-- ",
+        "[ $ 1000 ] [ Company Number ] [ ? = List ] --==> Company 1 <==--      ",
+        "---===> Force Sale Of Bobs", "---===> Stock In Company 1",
+        "---===> At a 5% Extra Dividend to Bob",
+        "[ $ 1000 ] [ 10 Are Available ] [ 10 Max ] --==> 10 <==--           "}) {
     EXPECT_TRUE(ScreenHasLine(screen, line)) << line << "\n" << screen;
   }
 
@@ -89,9 +90,9 @@ TEST_F(ForcedSaleTest, AvailableIsAThirdOfTheHoldingAndMaximumWhatTheCashBuys) {
   } cases[] = {
       {10, 1000, 40, "[  3 Are Available ] [  3 Max ] "},
       {2, 1000, 40, "[  0 Are Available ] [  0 Max ] "},
-      {30, 100, 40, "[ 10 Are Available ] [  2 Max ] "},   // 100 / 42
-      {30, 41, 40, "[ 10 Are Available ] [  0 Max ] "},    // not one share at 42
-      {30, 1000, 0, "[ 10 Are Available ] [ 10 Max ] "},   // bankrupt: the shares cost nothing
+      {30, 100, 40, "[ 10 Are Available ] [  2 Max ] "},  // 100 / 42
+      {30, 41, 40, "[ 10 Are Available ] [  0 Max ] "},   // not one share at 42
+      {30, 1000, 0, "[ 10 Are Available ] [ 10 Max ] "},  // bankrupt: the shares cost nothing
   };
   for (const auto& c : cases) {
     files.players[kBob - 1].holdings[1] = c.holding;
@@ -161,7 +162,12 @@ TEST_F(ForcedSaleTest, TheSellersRecordedStakesFallByTheQuantity) {
 
 TEST_F(ForcedSaleTest, TheCompanyQuestionListsTheBoardAndRefusesWhatCannotBeSold) {
   // "?" twice: the whole board; "?" and 5: company 5's row; 18: an instrument; 2: Bob has none.
-  Force("3\r??" "?5\r" "18" "2\r" "0\r");
+  Force(
+      "3\r??"
+      "?5\r"
+      "18"
+      "2\r"
+      "0\r");
   const std::string raw = game.TakeScreen();
   const std::string screen = Rendered(raw);
   EXPECT_EQ(Occurrences(screen, "[ Company Number ] "), 5);

@@ -52,13 +52,14 @@ constexpr std::string_view kThreeSections =
     "-\r\nAlpha\r\nA1\r\nA2\r\n-\r\nBeta\r\nB1\r\nB2\r\n-\r\nGamma\r\nG1\r\nG2\r\n";
 
 TEST_F(HistoriesTest, ThreeSectionsWithAPromptBeforeTheSecondAndTheThird) {
-  EXPECT_EQ(Show(kThreeSections, "cC"),
-            "<CLS>" + kRule + "Alpha\r\nA1\r\nA2\r\n" + kRule + kPrompt + "Beta\r\nB1\r\nB2\r\n" +
-                kRule + kPrompt + "Gamma\r\nG1\r\nG2\r\n" + "\r\n");
+  EXPECT_EQ(Show(kThreeSections, "cC"), "<CLS>" + kRule + "Alpha\r\nA1\r\nA2\r\n" + kRule +
+                                            kPrompt + "Beta\r\nB1\r\nB2\r\n" + kRule + kPrompt +
+                                            "Gamma\r\nG1\r\nG2\r\n" + "\r\n");
 }
 
 TEST_F(HistoriesTest, ExitAtTheFirstPromptShowsNothingMore) {
-  EXPECT_EQ(Show(kThreeSections, "xe"), "<CLS>" + kRule + "Alpha\r\nA1\r\nA2\r\n" + kRule + kPrompt);
+  EXPECT_EQ(Show(kThreeSections, "xe"),
+            "<CLS>" + kRule + "Alpha\r\nA1\r\nA2\r\n" + kRule + kPrompt);
 }
 
 TEST_F(HistoriesTest, AFileThatDoesNotStartWithASeparatorPromptsAtItsFirstOne) {

@@ -54,18 +54,18 @@ TEST_F(MessagesTest, ShowsWhatIsDueAndFreesWhatIsReadOrExpired) {
   spare.addressee.length = 0;  // a free record still holding old characters
   spare.text.length = 0;
   files.messages = {
-      Message("NEWS", data::kWelcomeText, 1),        // 0: expired
-      Message("NEWS", "News of today", kToday),       // 1
-      Message("Alice", "Hi Alice", 10),               // 2: personal
-      Message("NEWS", "News of yesterday", kToday - 1),  // 3
-      Message("NEWS", "Older news", kToday - 2),      // 4: expired
+      Message("NEWS", data::kWelcomeText, 1),                 // 0: expired
+      Message("NEWS", "News of today", kToday),               // 1
+      Message("Alice", "Hi Alice", 10),                       // 2: personal
+      Message("NEWS", "News of yesterday", kToday - 1),       // 3
+      Message("NEWS", "Older news", kToday - 2),              // 4: expired
       Message("Bob+", "Alice Examined Your Stats.", kToday),  // 5: someone else's
-      Message("ALL", "Hello everybody", kToday),      // 6
-      Message("Alice+", "Bob Sent You $  5 ", 12),    // 7: notice
-      Message("Alice", "", kToday),                   // 8: an empty personal message
-      spare,                                          // 9
-      Message("ALL", "Old hello", kToday - 2),        // 10: expired
-      Message("alice", "Not for Alice", kToday),      // 11: names are case-sensitive
+      Message("ALL", "Hello everybody", kToday),              // 6
+      Message("Alice+", "Bob Sent You $  5 ", 12),            // 7: notice
+      Message("Alice", "", kToday),                           // 8: an empty personal message
+      spare,                                                  // 9
+      Message("ALL", "Old hello", kToday - 2),                // 10: expired
+      Message("alice", "Not for Alice", kToday),              // 11: names are case-sensitive
   };
   Start();
   game.session.today = 0;
@@ -101,9 +101,9 @@ TEST_F(MessagesTest, NewsExpiresTwoDaysAfterItWasPosted) {
     int posted, month, today;
     bool shown;
   } cases[] = {
-      {10, 3, 10, true},  {10, 3, 11, true},  {10, 3, 12, false}, {10, 3, 25, false},
-      {30, 1, 31, true},  {30, 2, 1, false},  {30, 2, 2, false},  {30, 4, 3, true},
-      {26, 4, 1, true},   {27, 4, 2, false},  {5, 4, 3, true},
+      {10, 3, 10, true}, {10, 3, 11, true}, {10, 3, 12, false}, {10, 3, 25, false},
+      {30, 1, 31, true}, {30, 2, 1, false}, {30, 2, 2, false},  {30, 4, 3, true},
+      {26, 4, 1, true},  {27, 4, 2, false}, {5, 4, 3, true},
   };
   for (const auto& c : cases) {
     files.messages = {Message("NEWS", "Item", c.posted)};

@@ -48,7 +48,8 @@ TEST_F(MoneyTest, TheReceiverIsPaidAtOnceAndToldWithANotice) {
   EXPECT_EQ(CashOnFile(2), Real48(1000)) << "the giver's record waits for the next save";
 
   const std::string screen = game.TakeScreen();
-  EXPECT_TRUE(ScreenHasLine(screen, "[ Send Money To Player Number ] [ ? = List ] --==> Bob <==-- "))
+  EXPECT_TRUE(
+      ScreenHasLine(screen, "[ Send Money To Player Number ] [ ? = List ] --==> Bob <==-- "))
       << screen;
   EXPECT_TRUE(ScreenHasLine(screen, "---===> Bob Says Thank You.")) << screen;
   const std::vector<data::MessageRecord> notices = MessagesWith("Bob+");

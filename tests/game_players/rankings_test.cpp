@@ -61,7 +61,8 @@ std::string Row(int position, const std::string& name, int worthSpaces, const st
 }
 
 TEST_F(RankingsTest, RichestFirstWithTiesInRecordOrder) {
-  Rank({{data::kSentinelName, 5000}, {"Alice", 99.6}, {"Bob", 100}, {"Carol", 5000}, {"Dave", -50}});
+  Rank(
+      {{data::kSentinelName, 5000}, {"Alice", 99.6}, {"Bob", 100}, {"Carol", 5000}, {"Dave", -50}});
   EXPECT_EQ(dots, std::string(5 + 4, '.'));
   EXPECT_EQ(table, (std::vector<std::string>{
                        "                   Name                  Current Net Worth",
@@ -97,8 +98,8 @@ TEST_F(RankingsTest, NamesAreCutToTwentyFiveAndPositionsRightAligned) {
   EXPECT_EQ(table[2].find('$'), kDollarColumn);
   EXPECT_EQ(table[3], Row(2, "Player 11", 7, "1100"));
   EXPECT_EQ(table[11], Row(10, "Player 3", 8, "300"));
-  EXPECT_EQ(table[12], "---===>    11  Player 2" + std::string(20, ' ') + "$" +
-                           std::string(8, ' ') + "200");
+  EXPECT_EQ(table[12],
+            "---===>    11  Player 2" + std::string(20, ' ') + "$" + std::string(8, ' ') + "200");
   EXPECT_EQ(table[13], Row(12, "Mr. BIG BUCKS", 10, " 1"));
   EXPECT_EQ(table.back(), "The Current Bullvane Stock Master is A Name Of Thirty Characte.");
 }

@@ -157,8 +157,9 @@ TEST(ExamineAlone, OnlyTheSentinelOnFileIsReported) {
   game.session.currentRecord = 2;
   game.session.turnEnded = true;
   RunDialog(game, "", [&] { game::ExamineBroker(game.session); });
-  EXPECT_EQ(ScreenLines(game.TakeScreen()),
-            (std::vector<std::string>{"---===> Option Unavailable. You Are The Only Player <===--- "}));
+  EXPECT_EQ(
+      ScreenLines(game.TakeScreen()),
+      (std::vector<std::string>{"---===> Option Unavailable. You Are The Only Player <===--- "}));
   EXPECT_FALSE(game.session.turnEnded);
 }
 

@@ -57,7 +57,7 @@ TEST_F(StatisticsTest, ShowsTheStoredNetWorthBesideTheStocksAtTodaysPrices) {
   bob.holdings[1] = 10;
   bob.holdings[2] = 3;
   bob.holdings[kCertificates] = 2;  // instruments count in the net worth only
-  bob.netWorth = 4321;               // as of his last save, at older prices
+  bob.netWorth = 4321;              // as of his last save, at older prices
 
   EXPECT_EQ(Show(bob), (std::vector<std::string>{
                            "           Name  --==> Bob",

@@ -1,6 +1,6 @@
 // Two callers of one board, one after the other, through the game's entry point: the first examines
-// the second, pays him, forces a sale on him, leaves him a message and views the rankings; the second
-// reads all of it at his visit.
+// the second, pays him, forces a sale on him, leaves him a message and views the rankings; the
+// second reads all of it at his visit.
 
 #include "game/session_driver.h"
 
@@ -24,15 +24,14 @@ namespace {
 using testing_support::GameFiles;
 using testing_support::GameWith;
 using testing_support::InMemoryGame;
+using testing_support::kDataFiles;
 using testing_support::PlayVisit;
 using testing_support::ScreenHasLine;
-using testing_support::kDataFiles;
-
 
 // One visit in a game of its own, on the data files `files` (file name, bytes) of the visit before.
 // Returns the screen; the files as the visit left them replace `files`.
-std::string Visit(std::vector<std::pair<std::string, std::string>>& files, const std::string& caller,
-                  std::string_view keys) {
+std::string Visit(std::vector<std::pair<std::string, std::string>>& files,
+                  const std::string& caller, std::string_view keys) {
   InMemoryGame game({.pacedKeys = true});
   for (const auto& [name, bytes] : files) game.dir.WriteFile(name, bytes);
   EXPECT_EQ(PlayVisit(game, caller, keys), 0) << caller;
@@ -53,15 +52,15 @@ TEST(TwoCallers, TheyExaminePayForceASaleWriteAndReadEachOther) {
   }
 
   const std::string alice = Visit(files, "Alice",
-                                  " "              // the credits
-                                  " "              // the messages
-                                  "EY3\r"          // examine Bob
-                                  "MY3\r100\r"     // send him 100
-                                  "F3\r1\r10\r"    // force him to sell 10 of company 1
-                                  "QY"             // quit
+                                  " "                   // the credits
+                                  " "                   // the messages
+                                  "EY3\r"               // examine Bob
+                                  "MY3\r100\r"          // send him 100
+                                  "F3\r1\r10\r"         // force him to sell 10 of company 1
+                                  "QY"                  // quit
                                   "Y3\rSee you Bob\rN"  // a message to Bob, no more
-                                  "N"              // no board
-                                  "Y");            // the rankings
+                                  "N"                   // no board
+                                  "Y");                 // the rankings
   EXPECT_TRUE(ScreenHasLine(alice, "           Name  --==> Bob")) << alice;
   EXPECT_TRUE(ScreenHasLine(alice, "---===> Bob Says Thank You.")) << alice;
   EXPECT_NE(alice.find("The Current Bullvane Stock Master is Mr. BIG BUCKS."), std::string::npos)

@@ -58,14 +58,17 @@ TEST_F(BoardTest, WorkedExampleOfCompanyFive) {
   market.sharesOutstanding[5] = 87;
   market.price[5] = 75;
   player.holdings[5] = 0;
-  EXPECT_EQ(CompanyRow(5), "*  5 Company 5                 * Mr. BIG BUCKS   *       87 *   75  *        0 *");
+  EXPECT_EQ(CompanyRow(5),
+            "*  5 Company 5                 * Mr. BIG BUCKS   *       87 *   75  *        0 *");
 }
 
 TEST_F(BoardTest, WorkedExampleOfTheCertificates) {
   player.holdings[kCertificates] = 12;
   const std::string board = Board(kCertificates);
-  EXPECT_EQ(board, "\r\n" + kFrame + "* 18 Certificates of Deposit (6%) [$ 1000 Min] Total of      12 Certificates   *" +
-                       kFrame);
+  EXPECT_EQ(board,
+            "\r\n" + kFrame +
+                "* 18 Certificates of Deposit (6%) [$ 1000 Min] Total of      12 Certificates   *" +
+                kFrame);
 }
 
 // Asterisks of an ordinary row stand under those of the header.
@@ -86,11 +89,11 @@ TEST_F(BoardTest, CompanyRowsStayEightyColumnsOverTheEdgeValues) {
     double price;
     double holding;
   } cases[] = {
-      {1, "A", "Bob", 0, 0, 0},                                    // bankrupt: price " 0"
+      {1, "A", "Bob", 0, 0, 0},  // bankrupt: price " 0"
       {9, "Exactly Twenty-Five Chars", "Mr. BIG BUCKS", 99, 99, 99},
       {10, "Company 10", "A Very Long Owner Name", 12345678, 100, 123456789},
       {12, "Company 12", "---------------", 123456789, 9999, 999999999},  // ninth share digit
-      {17, "Company 17", "Carol", 100000000, 1, 1234567890},       // tenth holding digit
+      {17, "Company 17", "Carol", 100000000, 1, 1234567890},              // tenth holding digit
       {11, "Company 11", "", 5, 5, 5},
   };
   for (const auto& c : cases) {
@@ -122,8 +125,9 @@ TEST_F(BoardTest, RowDetailsOfTheEdgeValues) {
   market.sharesOutstanding[2] = 10;
   market.price[2] = 10000;
   player.holdings[2] = 7;
-  EXPECT_EQ(CompanyRow(2),
-            "*  2 A Company Name Of Thirty Chars * Bob             *       10 * 10000  *        7 *");
+  EXPECT_EQ(
+      CompanyRow(2),
+      "*  2 A Company Name Of Thirty Chars * Bob             *       10 * 10000  *        7 *");
 }
 
 TEST_F(BoardTest, InstrumentRowsStayEightyColumns) {
@@ -168,7 +172,8 @@ TEST_F(BoardTest, TheWholeBoardClearsTheScreenAndShowsEveryEntry) {
 TEST_F(BoardTest, LineFeedsFollowEveryLineWhenAskedFor) {
   game.door.LineFeedsEnabled = true;
   const std::string board = Board(3);
-  const std::string row = "*  3 Company 3                 * Mr. BIG BUCKS   *      100 *   75  *        0 *";
+  const std::string row =
+      "*  3 Company 3                 * Mr. BIG BUCKS   *      100 *   75  *        0 *";
   EXPECT_EQ(board, "\r\n" + kFrame + "\r\n" + kHeader + "\r\n" + row + "\r\n" + kFrame + "\r\n");
 }
 
@@ -180,7 +185,8 @@ TEST_F(BoardTest, ColoursOfACompanyRow) {
   expected.Text("\r\n").Colour(0).Colour(1).Text(kFrame).Colour(1).Text(kHeader);
   expected.Colour(1).Text("*  ").Colour(3).Text("5 Company 5" + std::string(16, ' '));
   expected.Colour(1).Text(" * ").Colour(5).Text("Mr. BIG BUCKS  ").Colour(1).Text(" * ");
-  expected.Text("     ").Colour(2).Text("100").Colour(1).Text(" * ").Text("  ").Colour(2).Text("75  ");
+  expected.Text("     ").Colour(2).Text("100").Colour(1).Text(" * ").Text("  ").Colour(2).Text(
+      "75  ");
   expected.Colour(1).Text("*").Text("       ").Colour(2).Text(" 0").Colour(1).Text(" *");
   expected.Colour(1).Text(kFrame);
   EXPECT_EQ(remote.TakeSent(), expected.bytes());

@@ -47,7 +47,8 @@ TEST_F(DriverTest, MajorityCheck) {
   } cases[] = {
       {"more than half takes control", 51, 100, "Bob", 40, "Alice", 51, "Bob", 20},
       {"exactly half does not", 50, 100, "Bob", 40, "Bob", 40, "Mr. BIG BUCKS", 100},
-      {"an owner with the majority is recorded again", 80, 100, "Alice", 70, "Alice", 80, "Alice", 35},
+      {"an owner with the majority is recorded again", 80, 100, "Alice", 70, "Alice", 80, "Alice",
+       35},
       {"half of an odd stake keeps its fraction", 60, 101, "Bob", 75, "Alice", 60, "Bob", 37.5},
       {"no shares, no holding: nothing", 0, 0, "Bob", 40, "Bob", 40, "Mr. BIG BUCKS", 100},
   };

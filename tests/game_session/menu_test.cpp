@@ -40,14 +40,22 @@ TEST_F(MenuTest, EveryKeyInEitherCaseGivesItsCommandAndEcho) {
     int command;
     const char* word;
   } cases[] = {
-      {'P', 1, "Purchase"},        {'S', 2, "Sell"},
-      {'T', 4, "Take Risk"},       {'V', 5, "View Company"},
-      {'W', 6, "Wait"},            {'L', 7, "Loan From Bank"},
-      {'Y', 10, "Your Statistics"}, {'H', 11, "Company Histories"},
-      {'E', 12, "Examine Other Broker"}, {'F', 13, "Force Stock Sale"},
-      {'M', 14, "Money Sending"},  {'Q', 15, "Quit Game"},
-      {'C', 16, "Change Set Up"},  {'I', 17, "Information"},
-      {'O', 18, "Online Documentation"}, {'?', 20, "Options"},
+      {'P', 1, "Purchase"},
+      {'S', 2, "Sell"},
+      {'T', 4, "Take Risk"},
+      {'V', 5, "View Company"},
+      {'W', 6, "Wait"},
+      {'L', 7, "Loan From Bank"},
+      {'Y', 10, "Your Statistics"},
+      {'H', 11, "Company Histories"},
+      {'E', 12, "Examine Other Broker"},
+      {'F', 13, "Force Stock Sale"},
+      {'M', 14, "Money Sending"},
+      {'Q', 15, "Quit Game"},
+      {'C', 16, "Change Set Up"},
+      {'I', 17, "Information"},
+      {'O', 18, "Online Documentation"},
+      {'?', 20, "Options"},
   };
   game.session.turnsLeft = 10;
   for (const auto& c : cases) {
@@ -74,8 +82,20 @@ TEST_F(MenuTest, ThePromptLineByteForByte) {
   remote.session.turnsLeft = 9;
   RunDialog(remote, "w", [&] { game::ReadCommand(remote.session); });
   SentBytes expected;
-  expected.Text("\r\n").Colour(0).Colour(5).Text("[ $ 5235 ] ").Colour(2).Text("[  9 Turns Remain] ");
-  expected.Colour(3).Text("--==> ").Colour(0).Text("Wait ").Colour(3).Text("<==--").LineEnd().LineEnd();
+  expected.Text("\r\n")
+      .Colour(0)
+      .Colour(5)
+      .Text("[ $ 5235 ] ")
+      .Colour(2)
+      .Text("[  9 Turns Remain] ");
+  expected.Colour(3)
+      .Text("--==> ")
+      .Colour(0)
+      .Text("Wait ")
+      .Colour(3)
+      .Text("<==--")
+      .LineEnd()
+      .LineEnd();
   EXPECT_EQ(remote.TakeSent(), expected.bytes());
 }
 
@@ -120,19 +140,16 @@ TEST_F(MenuTest, ViewCompany) {
     int clears;
     bool companyRow;
   } cases[] = {
-      {"\r", 1, 0, false},
-      {"q", 1, 0, false},
-      {"0\r", 1, 0, false},
+      {"\r", 1, 0, false},     {"q", 1, 0, false},  {"0\r", 1, 0, false},
       {"?", 1, 2, true},  // the command clears the screen, and so does the whole board
-      {"2199\r", 3, 0, false},
-      {"7\r", 1, 0, true},
-      {"17", 1, 0, true},
+      {"2199\r", 3, 0, false}, {"7\r", 1, 0, true}, {"17", 1, 0, true},
   };
   for (const auto& c : cases) {
     game.session.turnEnded = true;
     RunDialog(game, c.keys, [&] { game::CompanyDetail(game.session); });
     const std::string screen = game.TakeScreen();
-    EXPECT_EQ(Occurrences(screen, "[ $ 1000 ] [ Company # ] [ ? = Full List ] --==> "), c.prompts) << c.keys;
+    EXPECT_EQ(Occurrences(screen, "[ $ 1000 ] [ Company # ] [ ? = Full List ] --==> "), c.prompts)
+        << c.keys;
     EXPECT_EQ(Occurrences(screen, "<CLS>"), c.clears) << c.keys;
     EXPECT_EQ(screen.find("Company Name") != std::string::npos, c.companyRow) << c.keys;
     EXPECT_FALSE(game.session.turnEnded) << c.keys;

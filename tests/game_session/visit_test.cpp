@@ -65,7 +65,8 @@ class VisitTest : public ::testing::Test {
 
 TEST_F(VisitTest, TheFirstCallerOfAFreshGame) {
   game.random.Queue({1234});
-  EXPECT_EQ(Play(GameFiles::Fresh(), kCaller, std::string(kNewCallerToFirstPrompt) + kQuitAndLeave), 0);
+  EXPECT_EQ(Play(GameFiles::Fresh(), kCaller, std::string(kNewCallerToFirstPrompt) + kQuitAndLeave),
+            0);
 
   const GameFiles after = GameFiles::Read();
   ASSERT_EQ(after.players.size(), 2u);
@@ -103,15 +104,9 @@ TEST_F(VisitTest, StartingCashOfALaterCaller) {
     uint32_t draw;
     double cash;
   } cases[] = {
-      {{}, 0, 4000},
-      {{}, 2999, 6999},
-      {{300000}, 7, 10007},
-      {{60000}, 5, 6005},
-      {{4000}, 1, 4001},
-      {{1000}, 0, 4033},
-      {{119999}, 0, 7999},
-      {{120001}, 0, 4000},
-      {{1000, 150000, 3000}, 10, 5010},
+      {{}, 0, 4000},       {{}, 2999, 6999},    {{300000}, 7, 10007},
+      {{60000}, 5, 6005},  {{4000}, 1, 4001},   {{1000}, 0, 4033},
+      {{119999}, 0, 7999}, {{120001}, 0, 4000}, {{1000, 150000, 3000}, 10, 5010},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cash);
@@ -249,8 +244,10 @@ TEST_F(VisitTest, ACallerWhoLeftWithTurnsUnusedTakesNoRisk) {
     files.Write();
     EXPECT_EQ(PlayVisit(visit, kCaller, std::string(kToFirstPrompt) + c.keys), 0);
     const std::string seen = visit.TakeScreen();
-    EXPECT_EQ(ScreenHasLine(seen, "---===> You Can Only Take 3 Risks Per Day..."), !c.riskOffered) << seen;
-    EXPECT_EQ(seen.find("[ Do You Want To Take A Risk ]") != std::string::npos, c.riskOffered) << seen;
+    EXPECT_EQ(ScreenHasLine(seen, "---===> You Can Only Take 3 Risks Per Day..."), !c.riskOffered)
+        << seen;
+    EXPECT_EQ(seen.find("[ Do You Want To Take A Risk ]") != std::string::npos, c.riskOffered)
+        << seen;
     EXPECT_EQ(Occurrences(seen, c.prompt), 2) << seen;
   }
 }

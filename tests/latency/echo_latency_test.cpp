@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <chrono>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -68,9 +68,8 @@ class HoldUpProbe {
   // Whether the machine was held up at some moment between `from` and `to`.
   bool HeldUpWithin(Clock::time_point from, Clock::time_point to) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return std::any_of(stalls_.begin(), stalls_.end(), [&](const Stall& s) {
-      return s.begin < to && s.end > from;
-    });
+    return std::any_of(stalls_.begin(), stalls_.end(),
+                       [&](const Stall& s) { return s.begin < to && s.end > from; });
   }
 
  private:
@@ -132,7 +131,8 @@ Tally TypeIntoOneDoor(const TempDirectory& dir, int keys, unsigned seed, HoldUpP
       return tally;
     }
     const Clock::time_point echoed = Clock::now();
-    const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(echoed - typed).count();
+    const int64_t us =
+        std::chrono::duration_cast<std::chrono::microseconds>(echoed - typed).count();
     ++tally.keys;
     ++inLine;
     tally.slowestUs = std::max(tally.slowestUs, us);

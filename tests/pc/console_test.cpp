@@ -29,19 +29,35 @@ TEST(KeyDecoder, SequencesBecomePcExtendedKeys) {
     std::string keys;
   };
   const Case cases[] = {
-      {"\x1b[A", Extended(72)},     {"\x1b[B", Extended(80)},     {"\x1b[D", Extended(75)},
-      {"\x1b[C", Extended(77)},     {"\x1bOA", Extended(72)},     {"\x1b[H", Extended(71)},
-      {"\x1b[F", Extended(79)},     {"\x1b[1~", Extended(71)},    {"\x1b[4~", Extended(79)},
-      {"\x1b[5~", Extended(73)},    {"\x1b[6~", Extended(81)},    {"\x1b[2~", Extended(82)},
-      {"\x1b[3~", Extended(83)},    {"\x1bOP", Extended(59)},     {"\x1bOS", Extended(62)},
-      {"\x1b[[A", Extended(59)},    {"\x1b[[E", Extended(63)},    {"\x1b[15~", Extended(63)},
-      {"\x1b[21~", Extended(68)},   {"\x1b[23~", Extended(133)},  {"\x1b[24~", Extended(134)},
-      {"\x1b[1;5A", Extended(72)},  {"\x1b[3;2~", Extended(83)},  {"\x1b[1;2P", Extended(59)},
+      {"\x1b[A", Extended(72)},
+      {"\x1b[B", Extended(80)},
+      {"\x1b[D", Extended(75)},
+      {"\x1b[C", Extended(77)},
+      {"\x1bOA", Extended(72)},
+      {"\x1b[H", Extended(71)},
+      {"\x1b[F", Extended(79)},
+      {"\x1b[1~", Extended(71)},
+      {"\x1b[4~", Extended(79)},
+      {"\x1b[5~", Extended(73)},
+      {"\x1b[6~", Extended(81)},
+      {"\x1b[2~", Extended(82)},
+      {"\x1b[3~", Extended(83)},
+      {"\x1bOP", Extended(59)},
+      {"\x1bOS", Extended(62)},
+      {"\x1b[[A", Extended(59)},
+      {"\x1b[[E", Extended(63)},
+      {"\x1b[15~", Extended(63)},
+      {"\x1b[21~", Extended(68)},
+      {"\x1b[23~", Extended(133)},
+      {"\x1b[24~", Extended(134)},
+      {"\x1b[1;5A", Extended(72)},
+      {"\x1b[3;2~", Extended(83)},
+      {"\x1b[1;2P", Extended(59)},
       {"a\x1b[Bz", "a" + Extended(80) + "z"},
-      {"\x7f", "\x08"},                       // Backspace as the PC gives it
-      {std::string(1, '\0'), Extended(3)},    // Ctrl-@
-      {"\x1b[<0;12;5M", ""},                  // a sequence no key stands for
-      {"\x1bx", "\x1bx"},                     // ESC then a key: both
+      {"\x7f", "\x08"},                     // Backspace as the PC gives it
+      {std::string(1, '\0'), Extended(3)},  // Ctrl-@
+      {"\x1b[<0;12;5M", ""},                // a sequence no key stands for
+      {"\x1bx", "\x1bx"},                   // ESC then a key: both
       {"\x1b\x1b[A", "\x1b" + Extended(72)},
       {"\r\x03\x13", "\r\x03\x13"},
   };
@@ -96,7 +112,11 @@ TEST(TerminalConsole, ColoursAndClearAreAnsiSequences) {
       {[](pc::Console& c) { c.SetForeground(1); }, "\x1b[22;34m"},
       {[](pc::Console& c) { c.SetForeground(4); }, "\x1b[22;31m"},
       {[](pc::Console& c) { c.SetForeground(11); }, "\x1b[1;36m"},
-      {[](pc::Console& c) { c.SetForeground(7); c.SetForeground(7); }, "\x1b[22;37m"},
+      {[](pc::Console& c) {
+         c.SetForeground(7);
+         c.SetForeground(7);
+       },
+       "\x1b[22;37m"},
       {[](pc::Console& c) { c.SetBackground(1); }, "\x1b[44m"},
       {[](pc::Console& c) { c.SetBackground(6); }, "\x1b[43m"},
       {[](pc::Console& c) { c.Clear(); }, "\x1b[2J\x1b[H"},

@@ -79,10 +79,14 @@ TEST(DosPath, DrivesAndBackslashes) {
     const char* linux;
   };
   const Case cases[] = {
-      {"BULV.PLY", "BULV.PLY"},         {"C:BULV.PLY", "BULV.PLY"},
-      {"c:\\bbs\\node1", "/bbs/node1"}, {"NODE1\\CHAIN.TXT", "NODE1/CHAIN.TXT"},
-      {"..\\DOORS\\", "../DOORS/"},     {"/srv/bbs/node1", "/srv/bbs/node1"},
-      {"1:X", "1:X"},                   {"", ""},
+      {"BULV.PLY", "BULV.PLY"},
+      {"C:BULV.PLY", "BULV.PLY"},
+      {"c:\\bbs\\node1", "/bbs/node1"},
+      {"NODE1\\CHAIN.TXT", "NODE1/CHAIN.TXT"},
+      {"..\\DOORS\\", "../DOORS/"},
+      {"/srv/bbs/node1", "/srv/bbs/node1"},
+      {"1:X", "1:X"},
+      {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(pc::DosToLinuxPath(c.dos), c.linux) << c.dos;
 }
@@ -149,7 +153,9 @@ TEST(TextFile, LineEndsTable) {
       {"\n", {""}},
       {"last\r", {"last"}},
       {"in\rside\n", {"in\rside"}},
-      {"text\x1a" "after the end of a DOS file\n", {"text"}},
+      {"text\x1a"
+       "after the end of a DOS file\n",
+       {"text"}},
   };
   for (const Case& c : cases) {
     Scratch dir;
@@ -207,7 +213,8 @@ TEST(RunTimeError, ReportGoesToStandardErrorAsOneLine) {
     dup2(pipeFds[1], 2);
     {
       Dos dos;
-      EXPECT_EQ(dos.Run([&] { pc::DosFile::Open(*dos.machine, "BULV.CMP", pc::FileMode::kRead); }), 2);
+      EXPECT_EQ(dos.Run([&] { pc::DosFile::Open(*dos.machine, "BULV.CMP", pc::FileMode::kRead); }),
+                2);
     }
     dup2(saved, 2);
     close(saved);
@@ -216,7 +223,8 @@ TEST(RunTimeError, ReportGoesToStandardErrorAsOneLine) {
     const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
     close(pipeFds[0]);
     ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "Runtime error 2: File not found (BULV.CMP)\n");
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)),
+              "Runtime error 2: File not found (BULV.CMP)\n");
   }
 }
 
@@ -333,7 +341,9 @@ TEST(ScriptedClock, AdvancesAndRollsOverIntoTheNextDay) {
     EXPECT_EQ(date.day, c.expectedDay);
     EXPECT_EQ(date.dayOfWeek, c.expectedWeekday) << c.year << "-" << c.month << "-" << c.day;
     const pc::DosTime time = clock.TimeOfDay();
-    EXPECT_EQ(time.hours * 3600000 + time.minutes * 60000 + time.seconds * 1000 + time.hundredths * 10, 0);
+    EXPECT_EQ(
+        time.hours * 3600000 + time.minutes * 60000 + time.seconds * 1000 + time.hundredths * 10,
+        0);
   }
 }
 
@@ -444,7 +454,8 @@ TEST(Generator, BoundedDrawsAreUniform) {
   const int draws = 100000;
   for (int i = 0; i < draws; ++i) ++counts[generator.Next(10)];
   double chiSquare = 0;
-  for (int count : counts) chiSquare += (count - draws / 10.0) * (count - draws / 10.0) / (draws / 10.0);
+  for (int count : counts)
+    chiSquare += (count - draws / 10.0) * (count - draws / 10.0) / (draws / 10.0);
   EXPECT_LT(chiSquare, 30.0) << "9 degrees of freedom";
   // A range of three quarters of 2^32, where taking the remainder would favour the lower third.
   const uint32_t n = 3u << 30;

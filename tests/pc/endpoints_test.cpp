@@ -28,7 +28,6 @@ constexpr uint16_t kMsr = kBase + 6;
 constexpr uint16_t kMcr = kBase + 4;
 constexpr int kTimeoutMs = 5000;
 
-
 // A machine whose COM1 is the endpoint `name`, serviced on every call.
 struct Endpoint {
   explicit Endpoint(std::string name, int64_t serviceIntervalUs = 0) {
@@ -58,7 +57,8 @@ struct Endpoint {
     std::string got;
     const int64_t deadline = pc::MonotonicMs() + kTimeoutMs;
     while (got.size() < n && pc::MonotonicMs() < deadline) {
-      if (machine->PortIn(kLsr) & pc::kLsrDataReady) got.push_back(static_cast<char>(machine->PortIn(kBase)));
+      if (machine->PortIn(kLsr) & pc::kLsrDataReady)
+        got.push_back(static_cast<char>(machine->PortIn(kBase)));
     }
     return got;
   }
@@ -283,7 +283,8 @@ TEST(SocketEndpoint, DroppingDtrClosesTheConnectionAfterTheLastBytes) {
   std::string arrived;
   char buffer[64];
   ssize_t n;
-  while ((n = recv(pair[1], buffer, sizeof buffer, 0)) > 0) arrived.append(buffer, static_cast<size_t>(n));
+  while ((n = recv(pair[1], buffer, sizeof buffer, 0)) > 0)
+    arrived.append(buffer, static_cast<size_t>(n));
   EXPECT_EQ(n, 0) << "the peer sees the end of the stream";
   EXPECT_EQ(arrived, "bye");
   close(pair[1]);
@@ -319,8 +320,8 @@ TEST(TelnetEndpoint, NegotiatesKeepsCommandsFromTheKeysAndDoublesZeroFF) {
 
   // The client's answers and requests, a window size report and keys between them.
   const std::string fromClient =
-      Bytes({255, 253, 1, 255, 253, 3, 255, 251, 0, 255, 251, 31, 'a', 255, 250, 31, 0, 80, 0, 87,
-             255, 240, 'b', 255, 255, '\r', 0, 255, 251, 24, 'c', '\r', '\n'});
+      Bytes({255, 253, 1,  255, 253, 3,   255, 251, 0,    255, 251, 31,  'a', 255, 250,  31,  0,
+             80,  0,   87, 255, 240, 'b', 255, 255, '\r', 0,   255, 251, 24,  'c', '\r', '\n'});
   ASSERT_EQ(send(pair[1], fromClient.data(), fromClient.size(), 0),
             static_cast<ssize_t>(fromClient.size()));
   EXPECT_EQ(port.Receive(6), Bytes({'a', 'b', 255, '\r', 'c', '\r'}));
@@ -350,7 +351,8 @@ class StderrCapture {
     std::string text;
     char buffer[512];
     ssize_t n;
-    while ((n = read(pipe_[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    while ((n = read(pipe_[0], buffer, sizeof buffer)) > 0)
+      text.append(buffer, static_cast<size_t>(n));
     close(pipe_[0]);
     close(saved_);
     return text;

@@ -81,7 +81,8 @@ const std::vector<Opener>& Openers() {
          pc::TextFile::Open(m, "FILE");
          return 0;
        }},
-      {"a text file tried", [](pc::Machine& m) { return pc::TextFile::TryOpen(m, "FILE") ? 0 : 2; }},
+      {"a text file tried",
+       [](pc::Machine& m) { return pc::TextFile::TryOpen(m, "FILE") ? 0 : 2; }},
       {"a file looked for", [](pc::Machine& m) { return pc::FileExists(m, "FILE") ? 0 : 2; }},
       {"the lock",
        [](pc::Machine& m) {
@@ -93,7 +94,8 @@ const std::vector<Opener>& Openers() {
          int error = 0;
          return pc::ReadWholeFile(m, "FILE", &error) ? 0 : error;
        }},
-      {"the log", [](pc::Machine& m) { return pc::AppendToLog(m, "FILE", "FILE.1", 1 << 20, "x"); }},
+      {"the log",
+       [](pc::Machine& m) { return pc::AppendToLog(m, "FILE", "FILE.1", 1 << 20, "x"); }},
   };
   return openers;
 }

@@ -30,7 +30,7 @@ constexpr int kPollsAfterArrival = 20'000;
 struct ScriptedHost {
   int64_t nowNs = 1'000'000'000;
   int waits = 0;
-  bool bytePending = false;     // a byte has reached the program's queues, no answer went out yet
+  bool bytePending = false;  // a byte has reached the program's queues, no answer went out yet
   int waitsWhilePending = 0;
   std::optional<int64_t> arrivedNs;
   std::optional<int64_t> answeredNs;
@@ -143,8 +143,7 @@ ScriptedHost RunOnce(Source source, int arrivalService) {
   ArrivingKeyboard keyboard(host, source == Source::kKeyboard ? arrivalService : 0);
   pc::HostLoop loop(pc::HostLoopSetup{
       .console = &keyboard,
-      .openLine =
-          [&](int com) -> std::unique_ptr<pc::Line> {
+      .openLine = [&](int com) -> std::unique_ptr<pc::Line> {
         if (com != 1) return nullptr;
         return std::make_unique<QueuedLine>(host, source == Source::kLine ? arrivalService : 0);
       },

@@ -180,10 +180,12 @@ TEST(Idle, MovingBytesNeverWaits) {
     while (!done) rig.pty.ReadSome(10);
   });
   // A local listing that polls the keyboard per byte.
-  const int64_t longest = LongestCall([&] {
-    rig.machine->ScreenWrite('.');
-    rig.machine->KeyPressed();
-  }, 300);
+  const int64_t longest = LongestCall(
+      [&] {
+        rig.machine->ScreenWrite('.');
+        rig.machine->KeyPressed();
+      },
+      300);
   rig.machine->ScreenNewLine();
   done = true;
   sysopsScreen.join();

@@ -112,8 +112,9 @@ TEST(MachineBus, TraceRecordsEveryAccessVectorAndFlagChange) {
   rig.machine->PortIn(0x3FD);
   rig.machine->EnableInterrupts();
   const std::vector<BusEvent> expected = {
-      {Kind::kDisableInterrupts, 0, 0}, {Kind::kGetVector, 0x0C, 0}, {Kind::kSetVector, 0x0C, 0},
-      {Kind::kOut, 0x3F9, 0x01},        {Kind::kIn, 0x3FD, 0x60},    {Kind::kEnableInterrupts, 0, 0},
+      {Kind::kDisableInterrupts, 0, 0}, {Kind::kGetVector, 0x0C, 0},
+      {Kind::kSetVector, 0x0C, 0},      {Kind::kOut, 0x3F9, 0x01},
+      {Kind::kIn, 0x3FD, 0x60},         {Kind::kEnableInterrupts, 0, 0},
   };
   EXPECT_EQ(rig.trace, expected);
 }
@@ -173,7 +174,7 @@ TEST(MachineDelivery, AtMostOncePerIrqPerCall) {
   rig.Type(1, "abc");
   rig.machine->PortIn(0x80);
   EXPECT_EQ(received, "a");
-  rig.machine->GetTime();  // a clock read is a delivery point too
+  rig.machine->GetTime();     // a clock read is a delivery point too
   rig.machine->KeyPressed();  // and a keyboard poll
   EXPECT_EQ(received, "abc");
 }

@@ -76,7 +76,9 @@ TEST(Process, ChildGetsOnlyTheDescriptorsItIsGiven) {
 TEST(Pty, ChildOnThePtyTalksAndGetsSighupWhenTheMasterCloses) {
   Pty pty;
   const int slave = pty.OpenSlave();
-  ProcessSetup setup = Shell("trap 'exit 7' HUP; stty raw -echo; echo ready; read line; echo \"got $line\"; sleep 30 & wait");
+  ProcessSetup setup = Shell(
+      "trap 'exit 7' HUP; stty raw -echo; echo ready; read line; echo \"got $line\"; sleep 30 & "
+      "wait");
   setup.stdinFd = slave;
   setup.stdoutFd = slave;
   setup.stderrFd = slave;

@@ -32,8 +32,8 @@ Decoded Feed(Codec& codec, const std::string& stream, const std::vector<size_t>&
   ends.push_back(stream.size());
   for (size_t end : ends) {
     std::string piece = stream.substr(from, end - from);
-    const size_t keys = codec.Receive(reinterpret_cast<uint8_t*>(piece.data()), piece.size(),
-                                      out.answers);
+    const size_t keys =
+        codec.Receive(reinterpret_cast<uint8_t*>(piece.data()), piece.size(), out.answers);
     out.keys += piece.substr(0, keys);
     from = end;
   }
@@ -64,14 +64,13 @@ TEST(TelnetCodec, KeysAndCommands) {
       {"a command between CR and LF ends the CR", B({'\r', kIac, kNop, '\n'}), "\r\n"},
       {"CR then IAC IAC", B({'\r', kIac, kIac}), B({'\r', 0xFF})},
       {"NOP, GA, AYT, IP, BRK, DM, EC, EL, AO, EOR dropped",
-       B({'a', kIac, kNop, kIac, kGoAhead, kIac, 246, kIac, 244, kIac, 243, kIac, 242, kIac, 247,
-          kIac, 248, kIac, 245, kIac, 239, 'b'}),
+       B({'a',  kIac, kNop, kIac, kGoAhead, kIac, 246,  kIac, 244,  kIac, 243,
+          kIac, 242,  kIac, 247,  kIac,     248,  kIac, 245,  kIac, 239,  'b'}),
        "ab"},
       {"a stray SE dropped", B({'a', kIac, kSe, 'b'}), "ab"},
       {"window size report", B({'a', kIac, kSb, kWindowSize, 0, 80, 0, 24, kIac, kSe, 'b'}), "ab"},
-      {"window size with 255 columns", B({kIac, kSb, kWindowSize, 0, kIac, kIac, 0, 24, kIac, kSe,
-                                          'b'}),
-       "b"},
+      {"window size with 255 columns",
+       B({kIac, kSb, kWindowSize, 0, kIac, kIac, 0, 24, kIac, kSe, 'b'}), "b"},
       {"window size with bytes that look like keys and line ends",
        B({kIac, kSb, kWindowSize, 0, 13, 0, 10, kIac, kSe, 'q'}), "q"},
       {"terminal type", B({kIac, kSb, kTerminalType, 0, 'X', 'T', 'E', 'R', 'M', kIac, kSe}), ""},
@@ -79,9 +78,8 @@ TEST(TelnetCodec, KeysAndCommands) {
        B({kIac, kSb, kWindowSize, 0, 80, kIac, kNop, 'k'}), "k"},
       {"bytes 240..250 are plain keys outside a command", B({240, 241, 250, 251, 254}),
        B({240, 241, 250, 251, 254})},
-      {"negotiation in the middle of keys", B({'a', kIac, kWill, kWindowSize, 'b', kIac, kDo,
-                                               kEcho, 'c'}),
-       "abc"},
+      {"negotiation in the middle of keys",
+       B({'a', kIac, kWill, kWindowSize, 'b', kIac, kDo, kEcho, 'c'}), "abc"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Decode(c.stream).keys, c.keys) << c.what;
@@ -163,8 +161,8 @@ TEST(TelnetCodec, OptionStatesFollowTheNegotiation) {
 TEST(TelnetCodec, SplitAcrossReadsAtEveryPosition) {
   const std::string stream =
       "ab" + B({kIac, kIac}) + "c\r" + B({0}) + "d\r\n" +
-      B({kIac, kWill, kWindowSize, kIac, kSb, kWindowSize, 0, kIac, kIac, 0, 24, kIac, kSe}) +
-      "e" + B({kIac, kDo, kTerminalType, kIac, kNop}) + "f\r" +
+      B({kIac, kWill, kWindowSize, kIac, kSb, kWindowSize, 0, kIac, kIac, 0, 24, kIac, kSe}) + "e" +
+      B({kIac, kDo, kTerminalType, kIac, kNop}) + "f\r" +
       B({kIac, kSb, kTerminalType, 0, 'V', 'T', kIac, kSe, kIac, kWill, kBinary}) + "\r";
   Codec whole;
   whole.Greeting();

@@ -122,8 +122,8 @@ TEST(Uart, ModemStatusDeltasFollowEveryChangeAndClearOnRead) {
     uint8_t expected;
   };
   const Step steps[] = {
-      {{.cts = true, .dsr = true, .dcd = true}, kMsrCts | kMsrDsr | kMsrDcd | kMsrDeltaCts |
-                                                    kMsrDeltaDsr | kMsrDeltaDcd},
+      {{.cts = true, .dsr = true, .dcd = true},
+       kMsrCts | kMsrDsr | kMsrDcd | kMsrDeltaCts | kMsrDeltaDsr | kMsrDeltaDcd},
       {{.cts = true, .dsr = true, .dcd = true}, kMsrCts | kMsrDsr | kMsrDcd},
       {{.cts = false, .dsr = true, .dcd = true}, kMsrDsr | kMsrDcd | kMsrDeltaCts},
       {{.cts = false, .dsr = true, .ri = true, .dcd = true}, kMsrDsr | kMsrRi | kMsrDcd},

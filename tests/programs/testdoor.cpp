@@ -44,7 +44,8 @@ void RunDoor(door::Door& door, const std::vector<std::string>& args) {
         break;
       case 'L':
         door.OutputStopped = false;
-        for (int i = 1; i <= 5000; ++i) door::PrintLineStoppable(door, "Listing line " + std::to_string(i));
+        for (int i = 1; i <= 5000; ++i)
+          door::PrintLineStoppable(door, "Listing line " + std::to_string(i));
         door.OutputStopped = false;
         door::PrintLine(door, "Listing done");
         break;

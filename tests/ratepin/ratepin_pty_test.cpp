@@ -48,15 +48,27 @@ struct PtyCase {
 
 TEST(RatepinProgram, LocksAPseudoTerminalOnCom2) {
   const std::vector<PtyCase> cases = {
-      {{"2", "2400", "E", "7", "1"}, {38400, true}, {2400, false}, true,
+      {{"2", "2400", "E", "7", "1"},
+       {38400, true},
+       {2400, false},
+       true,
        "\r\nCOM 2 now locked at 2400 E 7 1.\r\n\r\n"},
-      {{"2", "9600", "N", "8", "2"}, {2400, false}, {9600, true}, true,
+      {{"2", "9600", "N", "8", "2"},
+       {2400, false},
+       {9600, true},
+       true,
        "\r\nCOM 2 now locked at 9600 N 8 2.\r\n\r\n"},
       // A rate with no standard termios constant: 115200 / 1047.
-      {{"2", "110", "n", "8", "1"}, {19200, true}, {110, false}, true,
+      {{"2", "110", "n", "8", "1"},
+       {19200, true},
+       {110, false},
+       true,
        "\r\nCOM 2 now locked at 110 n 8 1.\r\n\r\n"},
       // An invalid line leaves the device untouched.
-      {{"2", "fast", "E", "7", "1"}, {38400, true}, {38400, true}, false,
+      {{"2", "fast", "E", "7", "1"},
+       {38400, true},
+       {38400, true},
+       false,
        "\r\nRATEPIN Parameter line invalid please read RATEPIN.DOC.\r\n\r\n"},
   };
   for (const PtyCase& c : cases) {

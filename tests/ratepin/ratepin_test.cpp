@@ -1,5 +1,6 @@
-// The baud-lock utility on a recording bus: every parameter line, valid or not, with its report, its
-// exit code and, for a valid line, the exact register sequence and what reaches the port's far side.
+// The baud-lock utility on a recording bus: every parameter line, valid or not, with its report,
+// its exit code and, for a valid line, the exact register sequence and what reaches the port's far
+// side.
 
 #include "ratepin/ratepin.h"
 
@@ -76,14 +77,27 @@ std::vector<BusEvent> ExpectedSequence(uint16_t base, uint8_t lineControl, uint1
   };
   return {
       {Kind::kDisableInterrupts, 0, 0},
-      in(5), in(0),                                           // line status, receive buffer
-      out(3, lineControl),                                    // the line format
-      in(3), out(3, uint8_t(lineControl | 0x80)),             // divisor latch open
-      out(0, uint8_t(divisor & 0xFF)), out(1, uint8_t(divisor >> 8)),
-      in(3), out(3, lineControl),                             // divisor latch closed
-      in(6), in(5), in(0), in(2),
-      out(4, 0x0B),                                           // DTR, RTS, OUT2
-      in(6), in(5), in(0), in(2), in(2), in(6), in(5),
+      in(5),
+      in(0),                // line status, receive buffer
+      out(3, lineControl),  // the line format
+      in(3),
+      out(3, uint8_t(lineControl | 0x80)),  // divisor latch open
+      out(0, uint8_t(divisor & 0xFF)),
+      out(1, uint8_t(divisor >> 8)),
+      in(3),
+      out(3, lineControl),  // divisor latch closed
+      in(6),
+      in(5),
+      in(0),
+      in(2),
+      out(4, 0x0B),  // DTR, RTS, OUT2
+      in(6),
+      in(5),
+      in(0),
+      in(2),
+      in(2),
+      in(6),
+      in(5),
       {Kind::kEnableInterrupts, 0, 0},
   };
 }
@@ -111,38 +125,103 @@ struct ValidCase {
 TEST(Ratepin, ValidLinesProgramThePortAndReportItLocked) {
   using P = pc::Parity;
   const std::vector<ValidCase> cases = {
-      {{"2", "2400", "E", "7", "1"}, 2, 0x2F8, 0x1A, 48, {48, 7, P::kEven, false},
+      {{"2", "2400", "E", "7", "1"},
+       2,
+       0x2F8,
+       0x1A,
+       48,
+       {48, 7, P::kEven, false},
        "COM 2 now locked at 2400 E 7 1."},
-      {{"1", "115200", "N", "8", "1"}, 1, 0x3F8, 0x03, 1, {1, 8, P::kNone, false},
+      {{"1", "115200", "N", "8", "1"},
+       1,
+       0x3F8,
+       0x03,
+       1,
+       {1, 8, P::kNone, false},
        "COM 1 now locked at 115200 N 8 1."},
-      {{"1", "57600", "N", "8", "1"}, 1, 0x3F8, 0x03, 2, {2, 8, P::kNone, false},
+      {{"1", "57600", "N", "8", "1"},
+       1,
+       0x3F8,
+       0x03,
+       2,
+       {2, 8, P::kNone, false},
        "COM 1 now locked at 57600 N 8 1."},
       // A non-standard rate; the divisor needs its high byte.
-      {{"3", "110", "O", "8", "2"}, 3, 0x3E8, 0x0F, 1047, {1047, 8, P::kOdd, true},
+      {{"3", "110", "O", "8", "2"},
+       3,
+       0x3E8,
+       0x0F,
+       1047,
+       {1047, 8, P::kOdd, true},
        "COM 3 now locked at 110 O 8 2."},
-      {{"4", "300", "M", "6", "1"}, 4, 0x2E8, 0x29, 384, {384, 6, P::kMark, false},
+      {{"4", "300", "M", "6", "1"},
+       4,
+       0x2E8,
+       0x29,
+       384,
+       {384, 6, P::kMark, false},
        "COM 4 now locked at 300 M 6 1."},
       // The slowest speed: the largest divisor.
-      {{"2", "50", "e", "8", "1"}, 2, 0x2F8, 0x1B, 2304, {2304, 8, P::kEven, false},
+      {{"2", "50", "e", "8", "1"},
+       2,
+       0x2F8,
+       0x1B,
+       2304,
+       {2304, 8, P::kEven, false},
        "COM 2 now locked at 50 e 8 1."},
       // Lower case counts; 5 data bits with 2 stop bits (the UART sends one and a half).
-      {{"1", "9600", "s", "5", "2"}, 1, 0x3F8, 0x3C, 12, {12, 5, P::kSpace, true},
+      {{"1", "9600", "s", "5", "2"},
+       1,
+       0x3F8,
+       0x3C,
+       12,
+       {12, 5, P::kSpace, true},
        "COM 1 now locked at 9600 s 5 2."},
       // Only the first character of the parity counts; an unknown one means none.
-      {{"1", "19200", "none", "8", "1"}, 1, 0x3F8, 0x03, 6, {6, 8, P::kNone, false},
+      {{"1", "19200", "none", "8", "1"},
+       1,
+       0x3F8,
+       0x03,
+       6,
+       {6, 8, P::kNone, false},
        "COM 1 now locked at 19200 none 8 1."},
-      {{"1", "19200", "X", "8", "1"}, 1, 0x3F8, 0x03, 6, {6, 8, P::kNone, false},
+      {{"1", "19200", "X", "8", "1"},
+       1,
+       0x3F8,
+       0x03,
+       6,
+       {6, 8, P::kNone, false},
        "COM 1 now locked at 19200 X 8 1."},
-      {{"1", "19200", "odd", "8", "1"}, 1, 0x3F8, 0x0B, 6, {6, 8, P::kOdd, false},
+      {{"1", "19200", "odd", "8", "1"},
+       1,
+       0x3F8,
+       0x0B,
+       6,
+       {6, 8, P::kOdd, false},
        "COM 1 now locked at 19200 odd 8 1."},
       // 115200 / 46080 = 2.5 exactly: halves round away from zero.
-      {{"1", "46080", "N", "8", "1"}, 1, 0x3F8, 0x03, 3, {3, 8, P::kNone, false},
+      {{"1", "46080", "N", "8", "1"},
+       1,
+       0x3F8,
+       0x03,
+       3,
+       {3, 8, P::kNone, false},
        "COM 1 now locked at 46080 N 8 1."},
       // 115200 / 15360 = 7.5, but 2304 / (15360 / 50) in six-byte reals falls just below it.
-      {{"1", "15360", "N", "8", "1"}, 1, 0x3F8, 0x03, 7, {7, 8, P::kNone, false},
+      {{"1", "15360", "N", "8", "1"},
+       1,
+       0x3F8,
+       0x03,
+       7,
+       {7, 8, P::kNone, false},
        "COM 1 now locked at 15360 N 8 1."},
       // Leading zeros are still whole numbers; the report echoes the parameters as typed.
-      {{"02", "02400", "N", "08", "01"}, 2, 0x2F8, 0x03, 48, {48, 8, P::kNone, false},
+      {{"02", "02400", "N", "08", "01"},
+       2,
+       0x2F8,
+       0x03,
+       48,
+       {48, 8, P::kNone, false},
        "COM 02 now locked at 02400 N 08 01."},
   };
   for (const ValidCase& c : cases) {
@@ -164,27 +243,27 @@ TEST(Ratepin, ValidLinesProgramThePortAndReportItLocked) {
 
 TEST(Ratepin, InvalidLinesLeaveTheUartUntouched) {
   const std::vector<std::vector<std::string>> cases = {
-      {"5", "19200", "N", "8", "1"},       // no such port
+      {"5", "19200", "N", "8", "1"},  // no such port
       {"0", "19200", "N", "8", "1"},
-      {"1", "45", "N", "8", "1"},          // too slow
+      {"1", "45", "N", "8", "1"},  // too slow
       {"1", "49", "N", "8", "1"},
-      {"1", "115201", "N", "8", "1"},      // too fast
+      {"1", "115201", "N", "8", "1"},  // too fast
       {"1", "200000", "N", "8", "1"},
       {"1", "4294969696", "N", "8", "1"},  // 2^32 + 2400: must not wrap to 2400
       {"65538", "2400", "N", "8", "1"},    // 2^16 + 2: must not wrap to COM 2
       {"1", "19200", "N", "9", "1"},       // data bits
       {"1", "19200", "N", "4", "1"},
-      {"1", "19200", "N", "8", "3"},       // stop bits
+      {"1", "19200", "N", "8", "3"},  // stop bits
       {"1", "19200", "N", "8", "0"},
-      {"1", "fast", "N", "8", "1"},        // not numbers
+      {"1", "fast", "N", "8", "1"},  // not numbers
       {"1", "2400x", "N", "8", "1"},
       {"1", "2400.0", "N", "8", "1"},
       {"+1", "2400", "N", "8", "1"},
       {"1", "-2400", "N", "8", "1"},
       {"1", "", "N", "8", "1"},
-      {"1", "2400", "", "8", "1"},         // no parity character
-      {"1", "2400", "N", "8"},             // four parameters
-      {"1", "2400", "N", "8", "1", "1"},   // six parameters
+      {"1", "2400", "", "8", "1"},        // no parity character
+      {"1", "2400", "N", "8"},            // four parameters
+      {"1", "2400", "N", "8", "1", "1"},  // six parameters
       {},
   };
   for (const std::vector<std::string>& parameters : cases) {

@@ -28,9 +28,9 @@ using testing_support::DataFileBytes;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
 using testing_support::InMemoryGame;
+using testing_support::kDataFiles;
 using testing_support::RunLimited;
 using testing_support::SampleText;
-using testing_support::kDataFiles;
 
 constexpr long kRecord = data::kPlayerRecordSize;
 
@@ -64,8 +64,8 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
   constexpr long kMsgSize = 2 * data::kMessageRecordSize;
   struct Case {
     const char* what;
-    const char* file;         // the file whose write fails
-    long limit;               // bytes a file may grow to
+    const char* file;                  // the file whose write fails
+    long limit;                        // bytes a file may grow to
     std::vector<std::string> changed;  // files that are written whole before the failing write
     std::function<void(InMemoryGame&)> operation;
   };
@@ -79,36 +79,60 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
     g.session.market.price[1] = Real48(80);
   };
   const std::vector<Case> cases = {
-      {"a new player appended", "BULV.PLY", kPlySize + 100, {},
+      {"a new player appended",
+       "BULV.PLY",
+       kPlySize + 100,
+       {},
        [](InMemoryGame& g) {
          data::WritePlayerRecord(g.door, kPlayers + 1, GameFiles::NewPlayer("Newcomer", 4000));
        }},
-      {"a notice appended", "BULV.MSG", kMsgSize + 50, {},
+      {"a notice appended",
+       "BULV.MSG",
+       kMsgSize + 50,
+       {},
        [](InMemoryGame& g) {
          data::PostMessage(g.door, "Player 1+", "Player 2 Examined Your Records",
                            data::kPostAlways);
        }},
-      {"a news item in a new record", "BULV.MSG", kMsgSize, {},
+      {"a news item in a new record",
+       "BULV.MSG",
+       kMsgSize,
+       {},
        [](InMemoryGame& g) {
          data::PostMessage(g.door, "NEWS", "Company 9 Has Split", data::kPostReuse);
        }},
-      {"another player's record rewritten in place", "BULV.PLY", kRecord + 60, {},
+      {"another player's record rewritten in place",
+       "BULV.PLY",
+       kRecord + 60,
+       {},
        [](InMemoryGame& g) {
          data::WritePlayerRecord(g.door, 1, GameFiles::NewPlayer("Player 1", 99));
        }},
-      {"the company table of a checkpoint", "BULV.CMP", 1000, {},
+      {"the company table of a checkpoint",
+       "BULV.CMP",
+       1000,
+       {},
        [&](InMemoryGame& g) {
          caller(g, 2);
          data::SaveGame(g.session, data::SaveMode::kNormal);
        }},
-      {"the caller's record of a checkpoint", "BULV.PLY", 13 * kRecord + 60, {"BULV.CMP"},
+      {"the caller's record of a checkpoint",
+       "BULV.PLY",
+       13 * kRecord + 60,
+       {"BULV.CMP"},
        [&](InMemoryGame& g) {
          caller(g, 13);
          data::SaveGame(g.session, data::SaveMode::kClosing);
        }},
-      {"the reroll's player file", "BULV.PLY", 100, {},
+      {"the reroll's player file",
+       "BULV.PLY",
+       100,
+       {},
        [](InMemoryGame& g) { data::CreatePlayerFile(g.door, GameFiles::Fresh().players[0]); }},
-      {"the reroll's configuration", "BULV.CFG", 500, {},
+      {"the reroll's configuration",
+       "BULV.CFG",
+       500,
+       {},
        [](InMemoryGame& g) {
          data::GameConfig config;
          data::ConvertTextConfig(g.door, config);
@@ -121,16 +145,15 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
     game.dir.WriteFile("BULVTXT.CFG", SampleText("BULVTXT.CFG"));
     const std::vector<std::string> before = DataFileBytes(game.dir);
 
-    const testing_support::ChildResult result =
-        RunLimited(c.limit, [&] { c.operation(game); });
+    const testing_support::ChildResult result = RunLimited(c.limit, [&] { c.operation(game); });
 
     EXPECT_EQ(result.code, pc::kDiskWriteError);
     EXPECT_EQ(result.errors, "Runtime error 101: Disk write error (" + std::string(c.file) +
                                  ": File too large)\n");
     for (size_t k = 0; k < before.size(); ++k) {
       const std::string now = game.dir.ReadFile(kDataFiles[k]);
-      const bool written = std::find(c.changed.begin(), c.changed.end(), kDataFiles[k]) !=
-                           c.changed.end();
+      const bool written =
+          std::find(c.changed.begin(), c.changed.end(), kDataFiles[k]) != c.changed.end();
       if (written) {
         EXPECT_EQ(now.size(), before[k].size()) << kDataFiles[k];
         EXPECT_NE(now, before[k]) << kDataFiles[k] << " was to be written before the failure";

@@ -116,9 +116,9 @@ TEST(HostileFiles, ADataFileThatCannotBeReadIsNoMissingFile) {
   const std::vector<std::string> before = alice.DataBytes();
 
   const std::string user = std::to_string(kNobody);
-  Process bulv(ConsoleRun(alice.game, "bulv",
-                          {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user,
-                           "--clear-groups"}));
+  Process bulv(
+      ConsoleRun(alice.game, "bulv",
+                 {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups"}));
   EXPECT_EQ(bulv.Wait(testing_support::kE2eTimeoutMs), 5);
   EXPECT_EQ(bulv.Errors(), "Runtime error 5: File access denied (BULV.CMP: Permission denied)\n");
   EXPECT_EQ(bulv.Output().find("Not Found"), std::string::npos) << bulv.Output();

@@ -34,10 +34,10 @@ namespace {
 
 using testing_support::DataFileBytes;
 using testing_support::GameFiles;
-using testing_support::SampleText;
-using testing_support::ScratchDirectory;
 using testing_support::kDataFiles;
 using testing_support::kSysopChainTxt;
+using testing_support::SampleText;
+using testing_support::ScratchDirectory;
 
 // A game in progress, unlike anything a reroll makes: three players, two messages, a dear stock.
 GameFiles GameInProgress() {

@@ -36,13 +36,13 @@ using testing_support::FakeDate;
 using testing_support::FakeTimeEnvironment;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
+using testing_support::kE2eTimeoutMs;
+using testing_support::kHangUpBoundMs;
 using testing_support::NativeChainTxt;
 using testing_support::Process;
 using testing_support::ProcessSetup;
 using testing_support::Pty;
 using testing_support::SocketCaller;
-using testing_support::kE2eTimeoutMs;
-using testing_support::kHangUpBoundMs;
 
 constexpr char kAlias[] = "ALICE SMITH";
 constexpr int kSmallBufferBytes = 4096;

@@ -24,18 +24,17 @@
 namespace {
 
 using testing_support::GameFiles;
+using testing_support::kDataFiles;
+using testing_support::kSysopChainTxt;
 using testing_support::Process;
 using testing_support::ProcessSetup;
 using testing_support::Pty;
 using testing_support::SampleText;
 using testing_support::ScratchDirectory;
-using testing_support::kDataFiles;
-using testing_support::kSysopChainTxt;
 
 constexpr int kTimeoutMs = 20000;
 constexpr char kQuestion[] = "Are You Sure You Want To Reroll? [Y/N]";
 constexpr char kRiskPrompt[] = "[0..9] : ";
-
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -124,8 +123,8 @@ class RerollProgram : public ::testing::Test {
     run.Type(std::string(1, riskDigit));
     run.Await("Game is Now Ready For Playing...");
     EXPECT_EQ(run.Finish(), 0);
-    for (const char* line : {"Converted...", "BULV.CMP  Rerolled", "BULV.PLY  Rerolled",
-                             "BULV.MSG  Rerolled"}) {
+    for (const char* line :
+         {"Converted...", "BULV.CMP  Rerolled", "BULV.PLY  Rerolled", "BULV.MSG  Rerolled"}) {
       EXPECT_NE(run.screen().find(line), std::string::npos) << line << " missing";
     }
     return GameFiles::Read();

@@ -19,8 +19,8 @@
 namespace {
 
 using testing_support::InMemoryGame;
-using testing_support::SampleText;
 using testing_support::kSysopChainTxt;
+using testing_support::SampleText;
 using Draw = pc::ScriptedRandom::Draw;
 
 // The draws of one company: a step of 0..14, its sign (1 = downwards), a stake of 50 + 0..79.
@@ -28,16 +28,16 @@ struct CompanyDraws {
   uint32_t step;
   uint32_t downwards;
   uint32_t stake;
-  int price;        // what the reroll must make of them
+  int price;  // what the reroll must make of them
   int ownerShares;
 };
 
 // The extremes of both ranges, and a step of 0 with either sign.
 const CompanyDraws kDraws[kCompanies] = {
-    {14, 1, 0, 61, 50},  {14, 0, 79, 89, 129}, {0, 1, 5, 75, 55},   {0, 0, 6, 75, 56},
-    {1, 1, 7, 74, 57},   {1, 0, 8, 76, 58},    {13, 1, 9, 62, 59},  {13, 0, 10, 88, 60},
-    {7, 1, 11, 68, 61},  {7, 0, 12, 82, 62},   {2, 1, 13, 73, 63},  {3, 0, 14, 78, 64},
-    {4, 1, 15, 71, 65},  {5, 0, 16, 80, 66},   {6, 1, 17, 69, 67},  {8, 0, 18, 83, 68},
+    {14, 1, 0, 61, 50},  {14, 0, 79, 89, 129}, {0, 1, 5, 75, 55},  {0, 0, 6, 75, 56},
+    {1, 1, 7, 74, 57},   {1, 0, 8, 76, 58},    {13, 1, 9, 62, 59}, {13, 0, 10, 88, 60},
+    {7, 1, 11, 68, 61},  {7, 0, 12, 82, 62},   {2, 1, 13, 73, 63}, {3, 0, 14, 78, 64},
+    {4, 1, 15, 71, 65},  {5, 0, 16, 80, 66},   {6, 1, 17, 69, 67}, {8, 0, 18, 83, 68},
     {9, 1, 78, 66, 128},
 };
 
@@ -171,8 +171,7 @@ TEST(RerollWorld, WholeRerollShowsItsStepsAndWritesTheSampleBoard) {
   for (int i = 0; i < 3 * kCompanies + 1; ++i) game.random.Queue(0);
   game.TypeKeys("xy?7");  // keys outside a prompt's set are ignored; y counts as Y
 
-  const std::optional<int> code =
-      game.Run([&] { reroll::RerollMain(game.door, {"/W", "1"}); });
+  const std::optional<int> code = game.Run([&] { reroll::RerollMain(game.door, {"/W", "1"}); });
 
   ASSERT_EQ(code, 0);
   const std::string screen = game.TakeScreen();

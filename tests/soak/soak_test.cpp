@@ -46,15 +46,14 @@ namespace {
 
 using testing_support::CheckDataFiles;
 using testing_support::FileSet;
-using testing_support::JournalWrite;
 using testing_support::JournaledWrite;
+using testing_support::JournalWrite;
 using testing_support::RandomCaller;
 using testing_support::RandomKey;
 using testing_support::ReadDataFiles;
 using testing_support::ReadJournal;
 using testing_support::Replay;
 using testing_support::WwivChainTxt;
-
 
 constexpr const char* kCallers[] = {"Alice", "Bob", "Carol", "Dave", "Eve", "Frank"};
 constexpr int kVisitsPerDay = 4;
@@ -80,14 +79,15 @@ struct Visit {
   int day = 1;
   int hour = 12;
   Cut cut = Cut::kHangUp;
-  long keys = 0;          // keys before the hang-up
-  long killAfterUs = 0;   // time before the SIGKILL
+  long keys = 0;         // keys before the hang-up
+  long killAfterUs = 0;  // time before the SIGKILL
   uint64_t seed = 0;
 
   std::string Describe() const {
     return "visit " + std::to_string(number) + " (" + caller + ", day " + std::to_string(day) +
-           ", " + (cut == Cut::kHangUp ? "hang-up after " + std::to_string(keys) + " keys"
-                                       : "SIGKILL after " + std::to_string(killAfterUs) + " us") +
+           ", " +
+           (cut == Cut::kHangUp ? "hang-up after " + std::to_string(keys) + " keys"
+                                : "SIGKILL after " + std::to_string(killAfterUs) + " us") +
            ", seed " + std::to_string(seed) + ")";
   }
 };
@@ -247,8 +247,8 @@ class Soak {
         if (visit.cut == Cut::kKill) visitUs_ = (visitUs_ * 3 + tookUs) / 4;
       }
       if (after != expected) {
-        tally.Fail(visit, "the files are not what the game last wrote:" +
-                              DifferentFiles(after, expected));
+        tally.Fail(visit,
+                   "the files are not what the game last wrote:" + DifferentFiles(after, expected));
       }
     } else {
       tally.Fail(visit, "ended with exit code " + std::to_string(*code) + ": " + Contents(kErrors));

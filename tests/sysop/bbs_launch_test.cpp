@@ -32,6 +32,8 @@ using testing_support::DoorThroughWrapper;
 using testing_support::FakeDate;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
+using testing_support::kE2eTimeoutMs;
+using testing_support::kHangUpBoundMs;
 using testing_support::MakeCooked;
 using testing_support::NativeCallInfoBbs;
 using testing_support::NativeChainTxt;
@@ -40,8 +42,6 @@ using testing_support::ProcessSetup;
 using testing_support::Pty;
 using testing_support::SameTerminalSettings;
 using testing_support::SocketCaller;
-using testing_support::kE2eTimeoutMs;
-using testing_support::kHangUpBoundMs;
 
 constexpr char kAlias[] = "ALICE SMITH";  // as the BBS writes it: upper case
 constexpr int kBoughtCompany = 1;
@@ -287,8 +287,8 @@ TEST(StdioDoor, AVisitOnACookedTerminalAndASecondWithCallInfo) {
   ExpectTheVisitInTheFiles(/*turnsLeft=*/7, /*shares=*/0);
 }
 
-// However the caller goes, the door leaves by itself, at once, with exit code 0 and the files as the
-// last checkpoint wrote them; where the terminal is still there, it gets its settings back.
+// However the caller goes, the door leaves by itself, at once, with exit code 0 and the files as
+// the last checkpoint wrote them; where the terminal is still there, it gets its settings back.
 TEST(StdioDoor, AHangUpInADialogEndsTheDoorAtOnce) {
   enum class Way { kCloseTerminal, kSignal };
   const struct {
@@ -423,8 +423,7 @@ TEST(PackageEntry, Synchronet) {
 // door's standard error on the caller's screen, where nothing of the door's own must appear.
 TEST(PackageEntry, Wwiv5) {
   const std::string command = "/usr/local/bin/bulv-door /home/bbs/doors/bullvane /W %C";
-  ASSERT_NE(Guide().find("| Filename (the command line) | `" + command + "` |"),
-            std::string::npos);
+  ASSERT_NE(Guide().find("| Filename (the command line) | `" + command + "` |"), std::string::npos);
   EXPECT_LE(command.size(), 79u) << "WWIV's command field holds 79 characters";
   Board board;
   board.WriteDropFile("chain.txt", testing_support::Wwiv5ChainTxt(kAlias));
@@ -457,9 +456,8 @@ TEST(PackageEntry, Enigma) {
                        "\"{dropFilePath}\" ]\n"),
             std::string::npos);
   Board board;
-  board.WriteFileAt(
-      "enigma/drop/node1/door32.sys",
-      testing_support::Lines(testing_support::Door32Lines({{2, "-1"}, {7, kAlias}})));
+  board.WriteFileAt("enigma/drop/node1/door32.sys",
+                    testing_support::Lines(testing_support::Door32Lines({{2, "-1"}, {7, kAlias}})));
   StdioDoor door(board, "/3", board.game.dir.path() + "/enigma/drop/node1/door32.sys");
   AVisitToTheClosingScreen(door);
 }

@@ -30,12 +30,12 @@ using testing_support::Caller;
 using testing_support::DoorThroughWrapper;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
+using testing_support::kE2eTimeoutMs;
 using testing_support::MakeCooked;
 using testing_support::NativeChainTxt;
 using testing_support::Process;
 using testing_support::ProcessSetup;
 using testing_support::Pty;
-using testing_support::kE2eTimeoutMs;
 
 constexpr char kAlias[] = "ALICE SMITH";
 constexpr char kCtrlC[] = "\x03";
@@ -55,8 +55,7 @@ TEST(CookedStart, CtrlCAndCtrlBackslashBeforeTheTerminalIsRawLeaveTheDoorRunning
   const std::string gate = game.dir.path() + "/gate";
   ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
   const std::string standIn = game.dir.path() + "/slow-start";
-  game.dir.WriteFile("slow-start",
-                     "#!/bin/sh\nread go < \"$GATE\"\nexec \"$REAL_BULV\" \"$@\"\n");
+  game.dir.WriteFile("slow-start", "#!/bin/sh\nread go < \"$GATE\"\nexec \"$REAL_BULV\" \"$@\"\n");
   ASSERT_EQ(chmod(standIn.c_str(), 0755), 0);
 
   Pty terminal;

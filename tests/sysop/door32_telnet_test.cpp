@@ -22,11 +22,11 @@ using testing_support::Door32Lines;
 using testing_support::DoorThroughWrapper;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
+using testing_support::kE2eTimeoutMs;
 using testing_support::Lines;
 using testing_support::Process;
 using testing_support::ProcessSetup;
 using testing_support::SocketCaller;
-using testing_support::kE2eTimeoutMs;
 
 constexpr char kAlias[] = "ALICE SMITH";
 constexpr int kIac = 255, kSb = 250, kSe = 240, kWill = 251, kDo = 253, kDont = 254;

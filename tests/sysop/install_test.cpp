@@ -94,7 +94,7 @@ struct InstalledFile {
   std::string path;    // below DESTDIR
   std::string source;  // the file it is a copy of
   unsigned mode;
-  bool manualPage;     // the default places in it become the installed ones
+  bool manualPage;  // the default places in it become the installed ones
 };
 
 std::vector<InstalledFile> ExpectedFiles(const std::string& prefix) {
@@ -105,15 +105,15 @@ std::vector<InstalledFile> ExpectedFiles(const std::string& prefix) {
   files.push_back({prefix + "/bin/bulv-door", kSource + "/scripts/bulv-door.sh", 0755, false});
   for (const char* sample :
        {"BULVTXT.CFG", "BULV.DOC", "BULVCOMP.HST", "SWITCH.DOC", "BULVCFG.DOC", "RATEPIN.DOC"}) {
-    files.push_back({prefix + "/share/bullvane/samples/" + sample,
-                     kSource + "/samples/" + sample, 0644, false});
+    files.push_back({prefix + "/share/bullvane/samples/" + sample, kSource + "/samples/" + sample,
+                     0644, false});
   }
   for (const char* doc : {"README.md", "docs/SYSOP.md", "docs/RATEPIN.md"}) {
     files.push_back({prefix + "/share/doc/bullvane/" + fs::path(doc).filename().string(),
                      kSource + "/" + doc, 0644, false});
   }
-  for (const char* page : {"man6/bulv.6", "man8/bulvrr.8", "man8/ratepin.8", "man8/bulv-door.8",
-                           "man8/bulvsys.8"}) {
+  for (const char* page :
+       {"man6/bulv.6", "man8/bulvrr.8", "man8/ratepin.8", "man8/bulv-door.8", "man8/bulvsys.8"}) {
     files.push_back({prefix + "/share/man/" + page,
                      kSource + "/docs/man/" + fs::path(page).filename().string(), 0644, true});
   }
@@ -153,7 +153,8 @@ TEST(Install, LaysOutTheFilesUnderThePrefixAndUninstallTakesThemAway) {
     bulv.env = {"ASAN_OPTIONS=verify_asan_link_order=0"};
     Process run(bulv);
     EXPECT_EQ(run.Wait(15000), 0);
-    EXPECT_NE(run.Output().find("No Switch Has Been Defined..."), std::string::npos) << run.Output();
+    EXPECT_NE(run.Output().find("No Switch Has Been Defined..."), std::string::npos)
+        << run.Output();
 
     std::vector<std::string> removal = {"uninstall", "DESTDIR=" + stage};
     if (!c.prefixArgument.empty()) removal.push_back(c.prefixArgument);
@@ -211,8 +212,8 @@ TEST(Install, AGameDirectoryMadeAsTheGuideSays) {
   EXPECT_EQ(fresh.config.maxRisksPerDay, 3);
 
   // The door command in the BBS's place, with the guide's CHAIN.TXT (a local session): the game
-  // beside it greets the sysop, who declines colours and line feeds; then the keyboard ends, and the
-  // game leaves as on a hang-up, the new player written.
+  // beside it greets the sysop, who declines colours and line feeds; then the keyboard ends, and
+  // the game leaves as on a hang-up, the new player written.
   ASSERT_EQ(pipe(keys), 0);
   ASSERT_EQ(write(keys[1], "nn", 2), 2);
   close(keys[1]);
@@ -269,8 +270,8 @@ TEST(SysopNotes, ArePlainTextOfEightyColumns) {
     for (size_t n = 0; n < lines.size(); ++n) {
       EXPECT_LE(lines[n].size(), 79u) << "line " << n + 1;
       for (char ch : lines[n]) {
-        EXPECT_TRUE(ch >= ' ' && ch <= '~') << "line " << n + 1 << " has byte "
-                                            << static_cast<int>(static_cast<unsigned char>(ch));
+        EXPECT_TRUE(ch >= ' ' && ch <= '~')
+            << "line " << n + 1 << " has byte " << static_cast<int>(static_cast<unsigned char>(ch));
       }
     }
   }

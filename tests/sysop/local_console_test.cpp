@@ -17,18 +17,18 @@ namespace {
 using testing_support::CellOf;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
-using testing_support::LocalBulvCommand;
-using testing_support::ParseScreen;
-using testing_support::RowText;
-using testing_support::ScreenCell;
-using testing_support::ScreenRow;
-using testing_support::TmuxWindow;
 using testing_support::kBlue;
 using testing_support::kCyan;
 using testing_support::kGreen;
 using testing_support::kMagenta;
 using testing_support::kWhite;
 using testing_support::kYellow;
+using testing_support::LocalBulvCommand;
+using testing_support::ParseScreen;
+using testing_support::RowText;
+using testing_support::ScreenCell;
+using testing_support::ScreenRow;
+using testing_support::TmuxWindow;
 
 constexpr int kColumns = 80;
 constexpr int kRows = 25;

@@ -41,7 +41,7 @@ struct ScriptRun {
 };
 
 ScriptRun NeedPackages(const ScratchDirectory& dir, const std::vector<std::string>& needs,
-                 bool asRoot) {
+                       bool asRoot) {
   ProcessSetup setup;
   setup.program = "/bin/sh";
   setup.args = {dir.path() + "/scripts/need-packages.sh"};

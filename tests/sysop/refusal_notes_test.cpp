@@ -1,7 +1,7 @@
 // A refusal or a start-up failure of the real programs, told to the sysop as well: where standard
-// error is not the caller's line (a BBS's log, the sysop's console beside a remote caller), one plain
-// line there saying what was refused and the path that was tried; where it is the caller's line,
-// nothing, so the caller sees only his own screen.
+// error is not the caller's line (a BBS's log, the sysop's console beside a remote caller), one
+// plain line there saying what was refused and the path that was tried; where it is the caller's
+// line, nothing, so the caller sees only his own screen.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 
 #include "tests/support/game/game_files.h"
 #include "tests/support/machine/process.h"
-#include "tests/support/programs/bulv_session.h"
 #include "tests/support/machine/pty.h"
+#include "tests/support/programs/bulv_session.h"
 
 namespace {
 
@@ -92,15 +92,22 @@ TEST(RefusalNotes, EveryRefusalOfTheGameIsOneLineOnStandardError) {
     std::function<void(AliceGame&)> prepare;
     std::function<std::string(const AliceGame&)> note;
   } cases[] = {
-      {"no switch", {}, [](AliceGame&) {},
+      {"no switch",
+       {},
+       [](AliceGame&) {},
        [](const AliceGame&) { return "bulv: refused: no switch on the command line\n"; }},
-      {"an invalid switch", {"/X", "1"}, [](AliceGame&) {},
+      {"an invalid switch",
+       {"/X", "1"},
+       [](AliceGame&) {},
        [](const AliceGame&) { return "bulv: refused: invalid switch or port: /X 1\n"; }},
-      {"no drop file", {"/W", "1"}, [](AliceGame&) { fs::remove("CHAIN.TXT"); },
+      {"no drop file",
+       {"/W", "1"},
+       [](AliceGame&) { fs::remove("CHAIN.TXT"); },
        [](const AliceGame& a) {
          return "bulv: refused: drop file not found: " + a.Path("CHAIN.TXT") + "\n";
        }},
-      {"data files missing", {"/W", "1"},
+      {"data files missing",
+       {"/W", "1"},
        [](AliceGame&) {
          fs::remove("BULV.CFG");
          fs::remove("BULV.PLY");
@@ -109,7 +116,8 @@ TEST(RefusalNotes, EveryRefusalOfTheGameIsOneLineOnStandardError) {
          return "bulv: refused: data files not found (bulvrr makes a new game): " +
                 a.Path("BULV.CFG") + " " + a.Path("BULV.PLY") + "\n";
        }},
-      {"a reserved name", {"/W", "1"},
+      {"a reserved name",
+       {"/W", "1"},
        [](AliceGame& a) { a.game.WriteDropFile("NEWS", /*remote=*/false); },
        [](const AliceGame& a) {
          return "bulv: refused: a reserved name in the drop file " + a.Path("CHAIN.TXT") + "\n";

@@ -22,12 +22,12 @@ using testing_support::Caller;
 using testing_support::DoorThroughWrapper;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
+using testing_support::kE2eTimeoutMs;
 using testing_support::MessagesWith;
 using testing_support::NativeChainTxt;
 using testing_support::Process;
 using testing_support::ProcessSetup;
 using testing_support::SocketCaller;
-using testing_support::kE2eTimeoutMs;
 
 constexpr char kAlias[] = "ALICE SMITH";
 constexpr int kIac = 255, kSb = 250, kSe = 240, kWill = 251, kWont = 252, kDo = 253, kDont = 254;
@@ -42,8 +42,8 @@ std::string B(std::initializer_list<int> bytes) {
 
 // A window size report: `columns` by `rows`, each a 16-bit number (a 255 doubled).
 std::string WindowSize(int columns, int rows) {
-  return B({kIac, kSb, kWindowSize, columns >> 8, columns & 0xFF, rows >> 8, rows & 0xFF, kIac,
-            kSe});
+  return B(
+      {kIac, kSb, kWindowSize, columns >> 8, columns & 0xFF, rows >> 8, rows & 0xFF, kIac, kSe});
 }
 
 TEST(TelnetSocket, AVisitWithATelnetClientsNegotiationAndATyped0xFF) {
@@ -67,10 +67,10 @@ TEST(TelnetSocket, AVisitWithATelnetClientsNegotiationAndATyped0xFF) {
   const std::string greeting = B({kIac, kWill, kEcho, kIac, kWill, kSuppressGoAhead, kIac, kWill,
                                   kBinary, kIac, kDo, kBinary, kIac, kDo, kSuppressGoAhead});
   EXPECT_EQ(caller.Expect(greeting), greeting) << "before any other byte";
-  caller.Type(B({kIac, kWill, kWindowSize, kIac, kWill, kTerminalType, kIac, kWill,
-                 kNewEnvironment, kIac, kDo, kEcho, kIac, kDo, kSuppressGoAhead, kIac, kWill,
-                 kSuppressGoAhead, kIac, kWill, kBinary, kIac, kDont, kBinary, kIac, kWill,
-                 kLineMode}));
+  caller.Type(
+      B({kIac, kWill, kWindowSize, kIac, kWill, kTerminalType,    kIac, kWill, kNewEnvironment,
+         kIac, kDo,   kEcho,       kIac, kDo,   kSuppressGoAhead, kIac, kWill, kSuppressGoAhead,
+         kIac, kWill, kBinary,     kIac, kDont, kBinary,          kIac, kWill, kLineMode}));
   caller.Type(WindowSize(80, 24));
   caller.Expect(B({kIac, kDont, kWindowSize, kIac, kDont, kTerminalType, kIac, kDont,
                    kNewEnvironment, kIac, kDont, kLineMode}));

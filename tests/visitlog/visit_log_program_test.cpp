@@ -47,9 +47,9 @@ std::vector<LogLine> ReadLog(const GameDirectory& game) {
     int year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0, pid = 0;
     char program[32] = {}, place[16] = {};
     int consumed = 0;
-    const int fields = std::sscanf(line.c_str(), "%4d-%2d-%2d %2d:%2d:%2d %31[a-z][%d] %15s %n",
-                                   &year, &month, &day, &hours, &minutes, &seconds, program, &pid,
-                                   place, &consumed);
+    const int fields =
+        std::sscanf(line.c_str(), "%4d-%2d-%2d %2d:%2d:%2d %31[a-z][%d] %15s %n", &year, &month,
+                    &day, &hours, &minutes, &seconds, program, &pid, place, &consumed);
     EXPECT_EQ(fields, 9) << line;
     EXPECT_EQ(year * 10000 + month * 100 + day, 20261222) << line;
     lines.push_back({program, place, line.substr(static_cast<size_t>(consumed))});
@@ -237,8 +237,8 @@ TEST(VisitLogProgram, ALogThatCannotBeWrittenNeverReachesTheCaller) {
     terminal.Write("q");
     ASSERT_TRUE(expect("[Y/N] <==--"));
     terminal.Write("y");
-    for (const char* question : {"[ Send Message ] ", "[ View Company Board ] ",
-                                 "[ View Player Rankings ] "}) {
+    for (const char* question :
+         {"[ Send Message ] ", "[ View Company Board ] ", "[ View Player Rankings ] "}) {
       ASSERT_TRUE(expect(question));
       ASSERT_TRUE(expect("[Y/N] <==--"));
       terminal.Write("n");

@@ -34,8 +34,8 @@ inline std::string Bytes(std::initializer_list<int> bytes) {
 constexpr char kEsc = '\x1b';
 
 struct RigOptions {
-  int com = 0;                          // the COM port that holds the scripted line; 0: none
-  pc::Console* console = nullptr;       // nullptr: the rig's memory console
+  int com = 0;                     // the COM port that holds the scripted line; 0: none
+  pc::Console* console = nullptr;  // nullptr: the rig's memory console
   bool trace = false;
 };
 
@@ -87,9 +87,7 @@ class DoorRig {
   }
 
   // Runs `body`; the exit code when the program ended inside it.
-  std::optional<int> Run(const std::function<void()>& body) {
-    return RunUntilExit(body);
-  }
+  std::optional<int> Run(const std::function<void()>& body) { return RunUntilExit(body); }
 
   std::string TakeSent() { return std::exchange(line->sent, std::string()); }
   std::string TakeScreen() { return std::exchange(console.screen, std::string()); }

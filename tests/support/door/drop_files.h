@@ -22,11 +22,43 @@ inline std::string Lines(const std::vector<std::string>& lines, std::string_view
 // CHAIN.TXT as WWIV 5 writes it (37 lines), with lines replaced by number (1-based).
 inline std::vector<std::string> ChainLines(
     std::initializer_list<std::pair<int, std::string>> changes = {}) {
-  std::vector<std::string> lines = {
-      "1", "JOHN DOE", "John Doe", "", "30", "M", "      120.00", "01/01/90", "80", "25", "255",
-      "1", "1", "1", "1", "    3540.00", "C:\\WWIV\\GFILES\\", "C:\\WWIV\\DATA\\", "LOG.TXT",
-      "2400", "1", "My BBS", "WWIV", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",
-      "0", "0"};
+  std::vector<std::string> lines = {"1",
+                                    "JOHN DOE",
+                                    "John Doe",
+                                    "",
+                                    "30",
+                                    "M",
+                                    "      120.00",
+                                    "01/01/90",
+                                    "80",
+                                    "25",
+                                    "255",
+                                    "1",
+                                    "1",
+                                    "1",
+                                    "1",
+                                    "    3540.00",
+                                    "C:\\WWIV\\GFILES\\",
+                                    "C:\\WWIV\\DATA\\",
+                                    "LOG.TXT",
+                                    "2400",
+                                    "1",
+                                    "My BBS",
+                                    "WWIV",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "0"};
   for (const auto& [number, text] : changes) lines[number - 1] = text;
   return lines;
 }
@@ -54,12 +86,58 @@ inline std::string LastUser(std::string_view nameField) {
 // lines 18 (seconds) and 19 (minutes), the alias on line 36. Lines replaced by number (1-based).
 inline std::vector<std::string> DoorSysLines(
     std::initializer_list<std::pair<int, std::string>> changes = {}) {
-  std::vector<std::string> lines = {
-      "COM1:", "57600", "8", "3", "57600", "Y", "Y", "Y", "Y", "Alice Smith", "Anywhere",
-      "123-456-7890", "123-456-7890", "NOPE", "30", "12", "12/22/26", "15360", "256", "GR", "24",
-      "N", "1,2,3,4,5,6,7", "1", "01/01/99", "7", "Z", "0", "0", "0", "999999", "01/01/90",
-      "X:\\MAIN\\", "X:\\GEN\\", "SysOp", "ALICE", "00:05", "Y", "Y", "Y", "7", "256", "07/07/90",
-      "12:00", "12:00", "9999", "0", "0", "0", "None", "0", "0"};
+  std::vector<std::string> lines = {"COM1:",
+                                    "57600",
+                                    "8",
+                                    "3",
+                                    "57600",
+                                    "Y",
+                                    "Y",
+                                    "Y",
+                                    "Y",
+                                    "Alice Smith",
+                                    "Anywhere",
+                                    "123-456-7890",
+                                    "123-456-7890",
+                                    "NOPE",
+                                    "30",
+                                    "12",
+                                    "12/22/26",
+                                    "15360",
+                                    "256",
+                                    "GR",
+                                    "24",
+                                    "N",
+                                    "1,2,3,4,5,6,7",
+                                    "1",
+                                    "01/01/99",
+                                    "7",
+                                    "Z",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "999999",
+                                    "01/01/90",
+                                    "X:\\MAIN\\",
+                                    "X:\\GEN\\",
+                                    "SysOp",
+                                    "ALICE",
+                                    "00:05",
+                                    "Y",
+                                    "Y",
+                                    "Y",
+                                    "7",
+                                    "256",
+                                    "07/07/90",
+                                    "12:00",
+                                    "12:00",
+                                    "9999",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "None",
+                                    "0",
+                                    "0"};
   for (const auto& [number, text] : changes) lines[number - 1] = text;
   return lines;
 }
@@ -76,8 +154,8 @@ inline std::vector<std::string> ShortDoorSysLines(
 // the door on a pseudo-terminal, the alias on line 7, 546 minutes left, node 2.
 inline std::vector<std::string> Door32Lines(
     std::initializer_list<std::pair<int, std::string>> changes = {}) {
-  std::vector<std::string> lines = {"2",         "-1",    "115200", "Cedar Hollow BBS",
-                                    "7",         "Alice Smith", "ALICE", "30", "546", "1", "2"};
+  std::vector<std::string> lines = {
+      "2", "-1", "115200", "Cedar Hollow BBS", "7", "Alice Smith", "ALICE", "30", "546", "1", "2"};
   for (const auto& [number, text] : changes) lines[number - 1] = text;
   return lines;
 }
@@ -86,8 +164,19 @@ inline std::vector<std::string> Door32Lines(
 // 60 minutes left on line 12.
 inline std::vector<std::string> DorInfoLines(
     std::initializer_list<std::pair<int, std::string>> changes = {}) {
-  std::vector<std::string> lines = {"Cedar Hollow BBS", "The", "Sysop", "COM1", "38400 BAUD,N,8,1",
-                                    "0", "Alice", "Smith", "Springfield", "1", "30", "60", "-1"};
+  std::vector<std::string> lines = {"Cedar Hollow BBS",
+                                    "The",
+                                    "Sysop",
+                                    "COM1",
+                                    "38400 BAUD,N,8,1",
+                                    "0",
+                                    "Alice",
+                                    "Smith",
+                                    "Springfield",
+                                    "1",
+                                    "30",
+                                    "60",
+                                    "-1"};
   for (const auto& [number, text] : changes) lines[number - 1] = text;
   return lines;
 }
@@ -120,17 +209,71 @@ inline constexpr char kSysopChainTxt[] =
 // CHAIN.TXT of 30 lines as Synchronet writes it: the alias (line 2) as given (the BBS upper-cases
 // it), line 7 a large whole number of credits, line 15 1 for a remote caller.
 inline std::string NativeChainTxt(std::string_view alias, bool remote) {
-  return Lines({"7", std::string(alias), "Alice Smith", "", "34", "F", "10485760000", "12/21/26",
-                "80", "24", "50", "0", "0", "1", remote ? "1" : "0", "3540", "/sbbs/text/",
-                "/sbbs/data/", "/sbbs/data/logs/20261222.log", "115200", "1", "Cedar Hollow BBS",
-                "The Sysop", "0", "0", "0", "0", "0", "0", "8N1"},
+  return Lines({"7",
+                std::string(alias),
+                "Alice Smith",
+                "",
+                "34",
+                "F",
+                "10485760000",
+                "12/21/26",
+                "80",
+                "24",
+                "50",
+                "0",
+                "0",
+                "1",
+                remote ? "1" : "0",
+                "3540",
+                "/sbbs/text/",
+                "/sbbs/data/",
+                "/sbbs/data/logs/20261222.log",
+                "115200",
+                "1",
+                "Cedar Hollow BBS",
+                "The Sysop",
+                "0",
+                "0",
+                "0",
+                "0",
+                "0",
+                "0",
+                "8N1"},
                "\n");
 }
 // CALLINFO.BBS of 31 lines: the name on line 1, REMOTE or LOCAL on line 28.
 inline std::string NativeCallInfoBbs(std::string_view name, bool remote) {
-  return Lines({std::string(name), "9", "Springfield, OR", "", "0", "NONE", "ANSI", "0", "0",
-                "12/22/26", "60", "12:00", "", "", "", "", "", "", "", "0", "50", "12/22/26",
-                "12/31/99", "60", "0", "0", "Y", remote ? "REMOTE" : "LOCAL", "", "", ""},
+  return Lines({std::string(name),
+                "9",
+                "Springfield, OR",
+                "",
+                "0",
+                "NONE",
+                "ANSI",
+                "0",
+                "0",
+                "12/22/26",
+                "60",
+                "12:00",
+                "",
+                "",
+                "",
+                "",
+                "",
+                "",
+                "",
+                "0",
+                "50",
+                "12/22/26",
+                "12/31/99",
+                "60",
+                "0",
+                "0",
+                "Y",
+                remote ? "REMOTE" : "LOCAL",
+                "",
+                "",
+                ""},
                "\n");
 }
 

@@ -39,8 +39,9 @@ void RunDialog(InMemoryGame& game, std::string_view keys, const std::function<vo
   game.TypeKeys(keys);
   door::RestartInactivityClock(game.door);
   const std::optional<int> exitCode = game.Run(body);
-  EXPECT_FALSE(exitCode.has_value()) << "the program ended with code " << exitCode.value_or(-1)
-                                     << "; screen so far:\n" << game.console.screen;
+  EXPECT_FALSE(exitCode.has_value())
+      << "the program ended with code " << exitCode.value_or(-1) << "; screen so far:\n"
+      << game.console.screen;
   if (!game.door.caller.Remote) {
     EXPECT_TRUE(game.console.keys.empty()) << "keys left over";
   }

@@ -42,7 +42,7 @@ class InMemoryGame {
   InMemoryGame& operator=(const InMemoryGame&) = delete;
 
   ScratchDirectory dir;
-  pc::MemoryConsole console;  // the sysop's screen and keyboard
+  pc::MemoryConsole console;    // the sysop's screen and keyboard
   PacedKeys keyboard{console};  // the machine's console with paced keys
   pc::ScriptedClock clock;
   pc::ScriptedRandom random;

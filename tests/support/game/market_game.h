@@ -1,8 +1,8 @@
 #pragma once
 // A small game for the market engine's tests: the fresh test world (17 companies at price 75, 100
 // shares each held by the sentinel) with two players, "Alice" (record 1, the caller, cash 1000) and
-// "Bob" (record 2, cash 500), loaded into a session as a visit would load it. Draws are scripted one
-// by one; every test checks that the draws it queued were all taken and no other was made.
+// "Bob" (record 2, cash 500), loaded into a session as a visit would load it. Draws are scripted
+// one by one; every test checks that the draws it queued were all taken and no other was made.
 
 #include <cstdint>
 #include <functional>

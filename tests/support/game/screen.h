@@ -80,17 +80,31 @@ class SentBytes {
       return std::string("\x1b[") + (wasBright ? "" : "1;") + code + ";40m";
     };
     switch (colour) {
-      case 1: bytes_ += bold("36"); break;
-      case 2: bytes_ += bold("33"); break;
-      case 3: bytes_ += bold("35"); break;
-      case 4: bright_ = true; bytes_ += "\x1b[0;1;40m\x1b[44m"; break;
+      case 1:
+        bytes_ += bold("36");
+        break;
+      case 2:
+        bytes_ += bold("33");
+        break;
+      case 3:
+        bytes_ += bold("35");
+        break;
+      case 4:
+        bright_ = true;
+        bytes_ += "\x1b[0;1;40m\x1b[44m";
+        break;
       case 5:
         bright_ = false;
         bytes_ += std::string("\x1b[") + (wasBright ? "0;" : "") + "32;40m";
         break;
       case 6:
-      case 7: bytes_ += bold("31"); break;
-      default: bright_ = true; bytes_ += "\x1b[0;1;40m"; break;
+      case 7:
+        bytes_ += bold("31");
+        break;
+      default:
+        bright_ = true;
+        bytes_ += "\x1b[0;1;40m";
+        break;
     }
     return *this;
   }

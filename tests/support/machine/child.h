@@ -23,8 +23,8 @@ struct ChildSetup {
   int stdinFd = -1;  // -1: /dev/null
   int stdoutFd = -1;
   int stderrFd = -1;
-  std::vector<int> keepFds;                 // more descriptors the child keeps (by number)
-  std::vector<std::string> env;             // NAME=value set in the child
+  std::vector<int> keepFds;      // more descriptors the child keeps (by number)
+  std::vector<std::string> env;  // NAME=value set in the child
   std::vector<std::string> unsetEnv;
 };
 
@@ -37,7 +37,8 @@ class Child {
     const int null = open("/dev/null", O_RDWR);
     const int sources[3] = {setup.stdinFd, setup.stdoutFd, setup.stderrFd};
     int parked[3];
-    for (int i = 0; i < 3; ++i) parked[i] = fcntl(sources[i] >= 0 ? sources[i] : null, F_DUPFD, 900);
+    for (int i = 0; i < 3; ++i)
+      parked[i] = fcntl(sources[i] >= 0 ? sources[i] : null, F_DUPFD, 900);
     for (int i = 0; i < 3; ++i) dup2(parked[i], i);
     for (int fd = 3; fd < 1024; ++fd) {
       bool keep = false;

@@ -1,8 +1,8 @@
 #pragma once
 // A piece of a program run in a forked child under a file size limit, as a full disk or a sysop's
-// `ulimit -f` would meet it: a write that reaches the limit comes back short, one that starts at the
-// limit fails with EFBIG when SIGXFSZ is ignored (and costs the process SIGXFSZ when it is not).
-// The child's exit code and standard error come back to the test.
+// `ulimit -f` would meet it: a write that reaches the limit comes back short, one that starts at
+// the limit fails with EFBIG when SIGXFSZ is ignored (and costs the process SIGXFSZ when it is
+// not). The child's exit code and standard error come back to the test.
 
 #include <fcntl.h>
 #include <signal.h>

@@ -55,7 +55,8 @@ Process::Process(ProcessSetup setup) {
   // Everything the child needs is built before fork: after it only async-signal-safe calls.
   std::vector<std::string> argStrings;
   const size_t slash = setup.program.rfind('/');
-  argStrings.push_back(slash == std::string::npos ? setup.program : setup.program.substr(slash + 1));
+  argStrings.push_back(slash == std::string::npos ? setup.program
+                                                  : setup.program.substr(slash + 1));
   for (const std::string& arg : setup.args) argStrings.push_back(arg);
   std::vector<char*> argv;
   for (std::string& arg : argStrings) argv.push_back(arg.data());
@@ -173,7 +174,8 @@ std::optional<int> Process::Wait(int timeoutMs) {
     if (left <= 0) return std::nullopt;
     Collect(left < 5 ? static_cast<int>(left) : 5);
   }
-  // The child has ended: take what is left in the pipes (a grandchild holding them is not waited for).
+  // The child has ended: take what is left in the pipes (a grandchild holding them is not waited
+  // for).
   for (int i = 0; i < 100 && (outPipe_ >= 0 || errPipe_ >= 0); ++i) Collect(10);
   return status_;
 }

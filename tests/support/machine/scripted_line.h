@@ -1,6 +1,6 @@
 #pragma once
-// A COM endpoint in memory for tests: the bytes the door sends collect in `sent`; `incoming` is what
-// the caller types; the modem lines are set by hand.
+// A COM endpoint in memory for tests: the bytes the door sends collect in `sent`; `incoming` is
+// what the caller types; the modem lines are set by hand.
 
 #include <deque>
 #include <string>

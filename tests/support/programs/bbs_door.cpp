@@ -16,9 +16,9 @@ ProcessSetup DoorThroughWrapper(const std::string& gameDirectory, const std::str
                 drop};
   setup.workingDirectory = "/";
   setup.env = FakeTimeEnvironment(FakeDate{});
-  setup.env.insert(setup.env.end(), {"BULV=" + std::string(BULV_BINARY_DIR) + "/bulv",
-                                     "ASAN_OPTIONS=verify_asan_link_order=0", "LC_ALL=C",
-                                     "TERM=ansi"});
+  setup.env.insert(setup.env.end(),
+                   {"BULV=" + std::string(BULV_BINARY_DIR) + "/bulv",
+                    "ASAN_OPTIONS=verify_asan_link_order=0", "LC_ALL=C", "TERM=ansi"});
   setup.unsetEnv = {"BULV_COM1", "BULV_COM2", "BULV_COM3", "BULV_COM4", "LANG", "LANGUAGE"};
   setup.captureStderr = true;
   return setup;

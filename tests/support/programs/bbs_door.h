@@ -48,7 +48,8 @@ class Caller {
     const std::optional<std::string> got = line_.ReadUntil(text, kE2eTimeoutMs);
     if (!got) {
       ADD_FAILURE() << "waited in vain for \"" << text << "\"; after\n"
-                    << transcript << "\ncame\n" << line_.Pending();
+                    << transcript << "\ncame\n"
+                    << line_.Pending();
       lost_ = true;
       return "";
     }

@@ -98,7 +98,8 @@ std::string BulvSession::Expect(std::string_view text, int timeoutMs) {
   const std::optional<std::string> got = terminal.ReadUntil(text, timeoutMs);
   if (!got) {
     ADD_FAILURE() << "waited in vain for \"" << text << "\"; after the transcript\n"
-                  << transcript_ << "\ncame\n" << terminal.Pending() << "\nstandard error:\n"
+                  << transcript_ << "\ncame\n"
+                  << terminal.Pending() << "\nstandard error:\n"
                   << process_->Errors();
     return "";
   }
