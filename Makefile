@@ -12,7 +12,7 @@ endif
 JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$n)
 CMAKE_GENERATOR := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 
-.PHONY: all configure test bench clean
+.PHONY: all configure test bench clean format check-format
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -119,3 +119,15 @@ uninstall:
 	rm -f $(addprefix "$(DESTDIR)$(DOCDIR)"/,README.md SYSOP.md RATEPIN.md)
 	for page in $(MAN_PAGES); do rm -f "$(DESTDIR)$(MANDIR)/man$${page##*.}/$$page"; done
 	-rmdir "$(DESTDIR)$(SHAREDIR)/samples" "$(DESTDIR)$(SHAREDIR)" "$(DESTDIR)$(DOCDIR)" 2>/dev/null
+
+# The layout of the sources (.clang-format at the root): `make format` lays every file out,
+# `make check-format` lists the files that differ from it and fails.
+SOURCES = $(shell find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
+format:
+	@sh scripts/need-packages.sh format
+	clang-format -i $(SOURCES)
+check-format:
+	@sh scripts/need-packages.sh format
+	@status=0; for f in $(SOURCES); do clang-format --dry-run --Werror "$$f" >/dev/null 2>&1 || \
+		{ echo "$$f: not laid out as .clang-format says (make format lays it out)"; status=1; }; \
+	done; exit $$status
