@@ -6,18 +6,21 @@
 // lock's hold times (told by the machine's afterGameLockHeld: each effect, and each command's
 // effects together, from one command prompt to the next) and the time from each key to the door's
 // next wait for a key. Beside it, the same script played by one caller alone, in a game of one
-// caller at a time.
+// caller at a time; and the crowd once more, each caller pausing before every key as a very fast
+// typist would (a board's callers, unlike the script, do not press keys back to back).
 
 #include "bench/crowd_bench.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench/fixtures.h"
@@ -38,6 +41,8 @@ constexpr int kDays = 3;
 constexpr double kLockPerCommandMs = 1.0;
 constexpr double kAnswerTimesOneCaller = 2.0;
 constexpr std::string_view kCommandCycle = "PVSYW?";
+// The pause of the pacing callers before each key: five keys a second is quick typing for a person.
+constexpr int kTypistPauseMs = 20;
 
 std::string BrokerName(int k) { return "Broker " + std::to_string(k + 1); }
 
@@ -57,7 +62,8 @@ struct Measures {
 // A caller who answers every question at once from his script, and times the door's answers.
 class ScriptedCaller final : public pc::Console {
  public:
-  ScriptedCaller(int id, Measures& measures) : id_(id), measures_(measures) {}
+  ScriptedCaller(int id, Measures& measures, int pauseMs)
+      : id_(id), measures_(measures), pause_(std::chrono::milliseconds(pauseMs)) {}
 
   void Write(uint8_t ch) override { Shown(std::string_view(reinterpret_cast<char*>(&ch), 1)); }
   void SetForeground(int) override {}
@@ -71,12 +77,18 @@ class ScriptedCaller final : public pc::Console {
       return false;
     }
     const Clock::time_point now = Clock::now();
-    if (timing_) measures_.answerMs.push_back(MsSince(given_));
+    if (timing_) {
+      measures_.answerMs.push_back(MsSince(given_));
+      timing_ = false;
+      waitingSince_ = now;
+    }
+    // The pause slept here, as the door's idle wait sleeps until the key arrives.
+    if (now - waitingSince_ < pause_) std::this_thread::sleep_until(waitingSince_ + pause_);
     if (keys_.empty()) {
       keys_ = Decide();
       shown_.clear();
     }
-    given_ = now;
+    given_ = Clock::now();
     timing_ = true;
     ready_ = true;
     return true;
@@ -133,12 +145,14 @@ class ScriptedCaller final : public pc::Console {
   bool asked_ = false;
   bool timing_ = false;
   int step_ = 0;
+  Clock::duration pause_;
   Clock::time_point given_;
+  Clock::time_point waitingSince_;
 };
 
 // The visits of caller `id`, a day each.
-void PlayVisits(int id, Measures& measures, const std::string& dropDirectory) {
-  ScriptedCaller caller(id, measures);
+void PlayVisits(int id, Measures& measures, const std::string& dropDirectory, int pauseMs) {
+  ScriptedCaller caller(id, measures, pauseMs);
   pc::Generator random;
   random.Seed(static_cast<uint64_t>(id) + 1);
   for (int day = 1; day <= kDays; ++day) {
@@ -199,8 +213,8 @@ void ReadValues(std::ifstream& in, std::vector<double>& values) {
 }
 
 // `callers` brokers play at once in a game whose setting is `setting` ("" for none), each in a
-// process of his own, as the nodes of a board run their doors.
-Measures Play(int callers, const std::string& setting) {
+// process of his own, as the nodes of a board run their doors; each pauses `pauseMs` before a key.
+Measures Play(int callers, const std::string& setting, int pauseMs = 0) {
   const BenchGame game(1000, /*remoteCaller=*/false);
   SeatBrokers(game.dir(), callers);
   if (!setting.empty()) game.dir().Write("BULVNODE.CFG", setting);
@@ -216,7 +230,7 @@ Measures Play(int callers, const std::string& setting) {
       try {
         std::filesystem::current_path(game.dir().path());
         Measures measures;
-        PlayVisits(k, measures, node);
+        PlayVisits(k, measures, node, pauseMs);
         std::ofstream out(game.dir().File("MEASURE." + std::to_string(k)), std::ios::binary);
         WriteValues(out, measures.answerMs);
         WriteValues(out, measures.holdMs);
@@ -260,6 +274,8 @@ std::vector<Figure> CrowdFigures() {
   const Measures alone = Play(1, setting);
   const Measures pair = Play(2, setting);
   const Measures crowd = Play(kCrowd, setting);
+  const Measures typist = Play(1, setting, kTypistPauseMs);
+  const Measures typists = Play(kCrowd, setting, kTypistPauseMs);
   const double aloneP99 = Percentile(alone.answerMs, 99);
   return {
       {"game lock held per command, 16 callers, median", Median(crowd.commandMs), "ms",
@@ -283,6 +299,12 @@ std::vector<Figure> CrowdFigures() {
       {"key to answer, 16 callers, p99", Percentile(crowd.answerMs, 99), "ms",
        kAnswerTimesOneCaller * aloneP99},
       {"keys answered, 16 callers", static_cast<double>(crowd.answerMs.size()), "", {}},
+      {"game lock held per command, 16 typists (a key each 20 ms), median",
+       Median(typists.commandMs), "ms", kLockPerCommandMs},
+      {"key to answer, one typist alone, p99", Percentile(typist.answerMs, 99), "ms", {}},
+      {"key to answer, 16 typists, median", Median(typists.answerMs), "ms", {}},
+      {"key to answer, 16 typists, p99", Percentile(typists.answerMs, 99), "ms",
+       kAnswerTimesOneCaller * Percentile(typist.answerMs, 99)},
   };
 }
 

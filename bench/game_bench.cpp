@@ -28,7 +28,7 @@ constexpr int kTurns = 10;
 constexpr int kScreenRuns = 3;
 constexpr int kLargeMessageFile = 100000;
 constexpr double kLargeScreenMs = 50.0;
-// Figures the issue gives no target for: what a caller would notice, and a tenth of it for the CPU.
+// Figures without a target of their own: what a caller would notice, and a tenth of it for the CPU.
 constexpr double kStartUpMs = 50.0;
 constexpr double kStartUpCpuMs = 10.0;
 constexpr double kRankingsMs = 50.0;
