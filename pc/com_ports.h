@@ -3,6 +3,7 @@
 // request line its interrupt output drives. COM1 and COM3 share IRQ 4, COM2 and COM4 share IRQ 3.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace pc {
@@ -20,7 +21,10 @@ constexpr std::array<ComPortWiring, kComPortCount> kComPorts = {{
     {0x2E8, 3},
 }};
 
+// The place of COM `com`, 1..kComPortCount, in a table kept per port.
+constexpr size_t ComPortIndex(int com) { return static_cast<size_t>(com - 1); }
+
 // COM `com`, 1..kComPortCount.
-constexpr const ComPortWiring& ComPortWiringOf(int com) { return kComPorts[com - 1]; }
+constexpr const ComPortWiring& ComPortWiringOf(int com) { return kComPorts[ComPortIndex(com)]; }
 
 }  // namespace pc

@@ -253,7 +253,10 @@ void HostLoop::IdleWait(int64_t nowNs) {
   }
   std::array<pollfd, kMaxWatched> watched{};
   int count = 0;
-  if (const int fd = console_.PollDescriptor(); fd >= 0) watched[count++] = pollfd{fd, POLLIN, 0};
+  if (const int fd = console_.PollDescriptor(); fd >= 0) {
+    watched[0] = pollfd{fd, POLLIN, 0};
+    count = 1;
+  }
   for (ComPort& com : ports_) {
     if (com.queued) {
       count += com.queued->WatchDescriptors(watched.data() + count, kMaxWatched - count);

@@ -55,7 +55,7 @@ TermiosLine MapLineSettings(const LineSettings& settings) {
   TermiosLine line;
   line.cflagClear = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | HUPCL;
   const int dataBits = settings.dataBits < 5 ? 5 : settings.dataBits > 8 ? 8 : settings.dataBits;
-  line.cflagSet = kWordLength[dataBits - 5] | ParityFlags(settings.parity);
+  line.cflagSet = kWordLength[static_cast<size_t>(dataBits - 5)] | ParityFlags(settings.parity);
   // Two stop bits; with 5 data bits the UART sends one and a half, which termios can only give
   // as 2.
   if (settings.twoStopBits) line.cflagSet |= CSTOPB;

@@ -50,8 +50,8 @@ struct Machine::Impl {
 
   // What the host loop opens for COM `com` when its UART is first used.
   std::unique_ptr<Line> OpenLine(int com) {
-    endpointOpened[com - 1] = true;
-    if (const std::optional<std::string>& name = pluggedEndpoints[com - 1]) {
+    endpointOpened[ComPortIndex(com)] = true;
+    if (const std::optional<std::string>& name = pluggedEndpoints[ComPortIndex(com)]) {
       return setup.openNamedLine ? setup.openNamedLine(com, *name) : OpenEndpoint(com, *name);
     }
     return setup.openLine ? setup.openLine(com) : OpenComEndpoint(com);
@@ -107,7 +107,7 @@ struct Machine::Impl {
       const int irq = pic.PendingIrq(delivered);
       if (irq < 0) return;
       delivered |= static_cast<uint8_t>(1u << irq);
-      const InterruptHandler handler = vectors[irq + kPicVectorBase];
+      const InterruptHandler handler = vectors[static_cast<size_t>(irq + kPicVectorBase)];
       if (!handler) continue;
       pic.Acknowledge(irq);
       const bool flag = interruptsEnabled;
@@ -239,8 +239,8 @@ bool Machine::KeyboardEnded() {
 }
 
 bool Machine::PlugIntoComPort(int com, std::string endpointName) {
-  if (com < 1 || com > kComPortCount || impl_->endpointOpened[com - 1]) return false;
-  impl_->pluggedEndpoints[com - 1] = std::move(endpointName);
+  if (com < 1 || com > kComPortCount || impl_->endpointOpened[ComPortIndex(com)]) return false;
+  impl_->pluggedEndpoints[ComPortIndex(com)] = std::move(endpointName);
   return true;
 }
 

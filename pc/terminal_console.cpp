@@ -50,7 +50,7 @@ bool BuildGlyphs(std::array<std::string, 256>& glyphs) {
   iconv_t converter = iconv_open("UTF-8", "CP437");
   if (converter == reinterpret_cast<iconv_t>(-1)) return false;
   bool ok = true;
-  for (int byte = 0; byte < 256 && ok; ++byte) {
+  for (size_t byte = 0; byte < glyphs.size() && ok; ++byte) {
     char in = static_cast<char>(byte);
     char out[8];
     char* inPtr = &in;
@@ -132,7 +132,8 @@ void TerminalConsole::SetBackground(int colour) {
   if (colour == background_ || silent_) return;
   background_ = colour;
   char sequence[16];
-  const int n = std::snprintf(sequence, sizeof sequence, "\x1b[4%dm", kAnsiColour[colour]);
+  const int n = std::snprintf(sequence, sizeof sequence, "\x1b[4%dm",
+                              kAnsiColour[static_cast<size_t>(colour)]);
   Emit(sequence, static_cast<size_t>(n));
 }
 

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 #include "pc/descriptor.h"
 
@@ -24,7 +26,7 @@ struct SavedTerminal {
   int holders = 0;
   unsigned generation = 0;  // tells a RawMode whether the slot is still the one it took
 };
-constexpr int kMaxTerminals = 8;
+constexpr size_t kMaxTerminals = 8;
 std::array<SavedTerminal, kMaxTerminals> gSaved;
 bool gFallbacksInstalled = false;
 unsigned gNextGeneration = 1;
@@ -71,22 +73,22 @@ RawMode::RawMode(int fd) {
   termios found{};
   struct stat info {};
   if (!isatty(fd) || tcgetattr(fd, &found) != 0 || fstat(fd, &info) != 0) return;
-  int free = -1;
-  for (int i = 0; i < kMaxTerminals; ++i) {
+  std::optional<size_t> free;
+  for (size_t i = 0; i < kMaxTerminals; ++i) {
     if (gSaved[i].used && gSaved[i].device == info.st_rdev) {
       ++gSaved[i].holders;
       slot_ = i;
       generation_ = gSaved[i].generation;
       return;
     }
-    if (!gSaved[i].used && free < 0) free = i;
+    if (!gSaved[i].used && !free) free = i;
   }
-  if (free < 0) return;
+  if (!free) return;
   const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
   if (copy < 0) return;
   InstallFallbacks();
   generation_ = gNextGeneration++;
-  gSaved[free] = SavedTerminal{true, info.st_rdev, copy, found, 1, generation_};
+  gSaved[*free] = SavedTerminal{true, info.st_rdev, copy, found, 1, generation_};
   termios raw = found;
   MakeRaw(raw);
   RetryOnInterrupt([&] { return tcsetattr(fd, TCSANOW, &raw); });
@@ -94,8 +96,8 @@ RawMode::RawMode(int fd) {
 }
 
 RawMode::~RawMode() {
-  if (slot_ < 0) return;
-  SavedTerminal& saved = gSaved[slot_];
+  if (!slot_) return;
+  SavedTerminal& saved = gSaved[*slot_];
   if (saved.used && saved.generation == generation_ && --saved.holders <= 0) RestoreSlot(saved);
 }
 

@@ -5,6 +5,9 @@
 
 #include <termios.h>
 
+#include <cstddef>
+#include <optional>
+
 namespace pc {
 
 // Clears the processing flags of `settings` (the pure part, for tests).
@@ -20,10 +23,10 @@ class RawMode {
   ~RawMode();
   RawMode(const RawMode&) = delete;
   RawMode& operator=(const RawMode&) = delete;
-  bool active() const { return slot_ >= 0; }
+  bool active() const { return slot_.has_value(); }
 
  private:
-  int slot_ = -1;
+  std::optional<size_t> slot_;  // its entry in the table of saved settings
   unsigned generation_ = 0;
 };
 

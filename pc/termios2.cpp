@@ -11,7 +11,7 @@ namespace pc {
 bool SetCustomBitRate(int fd, uint32_t bitsPerSecond) {
   struct termios2 settings {};
   if (ioctl(fd, TCGETS2, &settings) != 0) return false;
-  settings.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
+  settings.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT));
   settings.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
   settings.c_ispeed = bitsPerSecond;
   settings.c_ospeed = bitsPerSecond;

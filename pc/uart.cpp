@@ -56,7 +56,7 @@ uint8_t Uart::Read(uint8_t offset) {
   switch (offset) {
     case uart_reg::kData:
       if (latch) return static_cast<uint8_t>(divisor_ & 0xFF);
-      lsr_ &= ~kLsrDataReady;
+      lsr_ &= static_cast<uint8_t>(~kLsrDataReady);
       return rbr_;
     case uart_reg::kInterruptEnable:
       if (latch) return static_cast<uint8_t>(divisor_ >> 8);
@@ -72,7 +72,7 @@ uint8_t Uart::Read(uint8_t offset) {
       return mcr_;
     case uart_reg::kLineStatus: {
       const uint8_t value = lsr_;
-      lsr_ &= ~kLsrErrors;
+      lsr_ &= static_cast<uint8_t>(~kLsrErrors);
       return value;
     }
     case uart_reg::kModemStatus: {
@@ -97,7 +97,7 @@ void Uart::Write(uint8_t offset, uint8_t value) {
       }
       thr_ = value;
       transmitInterrupt_ = false;
-      lsr_ &= ~(kLsrTransmitEmpty | kLsrTransmitterIdle);
+      lsr_ &= static_cast<uint8_t>(~(kLsrTransmitEmpty | kLsrTransmitterIdle));
       if (mcr_ & kMcrLoop) {
         // Loopback: the byte goes straight back into the receiver.
         if (lsr_ & kLsrDataReady) lsr_ |= kLsrOverrun;
@@ -184,7 +184,7 @@ void Uart::LoopbackInputs() {
                           .ri = (mcr_ & kMcrOut1) != 0,
                           .dcd = (mcr_ & kMcrOut2) != 0};
   const ModemLines outside = external_;
-  mcr_ &= ~kMcrLoop;
+  mcr_ &= static_cast<uint8_t>(~kMcrLoop);
   SetModemInputs(looped);
   mcr_ |= kMcrLoop;
   external_ = outside;
