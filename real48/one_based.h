@@ -12,7 +12,7 @@ namespace pascal {
 
 template <class T, int N>
 struct OneBased {
-  std::array<T, N> items{};
+  std::array<T, static_cast<size_t>(N)> items{};
 
   T& operator[](int i) { return items.at(static_cast<size_t>(i - 1)); }
   const T& operator[](int i) const { return items.at(static_cast<size_t>(i - 1)); }

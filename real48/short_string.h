@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@ struct ShortString {
   static constexpr int kSize = N + 1;  // bytes in a record
 
   uint8_t length = 0;
-  std::array<uint8_t, N> chars{};
+  std::array<uint8_t, static_cast<size_t>(N)> chars{};
 
   // A length byte larger than the field is cut to the field.
   static ShortString Decode(const uint8_t* bytes) {
