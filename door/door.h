@@ -3,6 +3,7 @@
 // kit. It knows the caller and the terminal, not the game.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -123,7 +124,7 @@ struct Door {
   int64_t lastKeyMs = 0;
   bool inactivityWarned = false;       // the warning before the limit has been given since the key
   std::optional<int64_t> visitEndsMs;  // nothing: the visit is not bounded
-  int timeWarningsGiven = 0;           // how many of the time-left warnings have been shown
+  size_t timeWarningsGiven = 0;        // how many of the time-left warnings have been shown
 
   ScreenLine screenLine;  // the caller's current line, kept by the output
 

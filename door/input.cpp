@@ -51,9 +51,8 @@ void WarnCaller(Door& door, std::string_view text) {
 // The last of the time-left warnings whose moment has come, once: a caller who comes with less than
 // a minute left hears of the minute only.
 void WarnOfTheTimeLeft(Door& door, int64_t leftMs) {
-  int due = door.timeWarningsGiven;
-  const int warnings = static_cast<int>(kTimeLeftWarnings.size());
-  while (due < warnings && leftMs <= kTimeLeftWarnings[due].leftMs) ++due;
+  size_t due = door.timeWarningsGiven;
+  while (due < kTimeLeftWarnings.size() && leftMs <= kTimeLeftWarnings[due].leftMs) ++due;
   if (due == door.timeWarningsGiven) return;
   door.timeWarningsGiven = due;
   WarnCaller(door, kTimeLeftWarnings[due - 1].text);

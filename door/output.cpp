@@ -53,7 +53,7 @@ int PcColourOf(int colourNumber) {
   if (colourNumber < 0 || colourNumber >= static_cast<int>(kPcColourByNumber.size())) {
     return kPcWhite;
   }
-  return kPcColourByNumber[colourNumber];
+  return kPcColourByNumber[static_cast<size_t>(colourNumber)];
 }
 
 void SendText(Door& door, std::string_view text) {
@@ -215,7 +215,7 @@ void SetForeground(Door& door, int pcColour) {
     if (bright && !door.brightState) sequence += "1;";
     if (!bright && door.brightState) sequence += "0;";
     if (base >= 0 && base < static_cast<int>(kForegroundCode.size()))
-      sequence += kForegroundCode[base];
+      sequence += kForegroundCode[static_cast<size_t>(base)];
     sequence += ";40m";
   }
 
@@ -229,7 +229,7 @@ void SetBackground(Door& door, int pcColour) {
   ScreenBackground(door, pcColour);
   if (door.OutputStopped || !door.caller.Remote) return;
   const char* code = pcColour >= 0 && pcColour < static_cast<int>(kBackgroundCode.size())
-                         ? kBackgroundCode[pcColour]
+                         ? kBackgroundCode[static_cast<size_t>(pcColour)]
                          : kBackgroundCode[0];
   std::string sequence(1, static_cast<char>(kEsc));
   sequence += "[";
