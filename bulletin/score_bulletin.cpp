@@ -123,7 +123,7 @@ std::string Amount(Real48 value, size_t width) {
 }
 
 std::string DateText(const pc::DosDate& date, const pc::DosTime& time) {
-  const int month = std::clamp(date.month, 1, 12);
+  const size_t month = static_cast<size_t>(std::clamp(date.month, 1, 12));
   char clock[8];
   std::snprintf(clock, sizeof clock, "%02d:%02d", time.hours, time.minutes);
   return std::string(kMonthNames[month - 1]) + " " + std::to_string(date.day) + ", " +

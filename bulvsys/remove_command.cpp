@@ -42,7 +42,7 @@ int RemovePlayer(Tool& tool, const Invocation& invocation) {
     return kExitRefused;
   }
   std::vector<data::PlayerRecord> records = data::ReadAllPlayerRecords(tool.door);
-  const data::PlayerRecord removed = records[*found];
+  const data::PlayerRecord removed = records[static_cast<size_t>(*found)];
   const std::string name = removed.name.Text();
   data::CompanyTable table = data::ReadCompanyTable(tool.door);
   const int number = *found + 1;

@@ -3,6 +3,7 @@
 
 #include "game/opening_screens.h"
 
+#include <algorithm>
 #include <string>
 
 #include "door/input.h"
@@ -32,7 +33,7 @@ constexpr char kBoxHorizontal = '\xCD';
 
 // --- The credit box ---
 
-std::string Spaces(int count) { return std::string(count > 0 ? count : 0, ' '); }
+std::string Spaces(int count) { return std::string(static_cast<size_t>(std::max(count, 0)), ' '); }
 
 void BoxRule(door::Door& door, char left, char right) {
   SetColour(door, door::kLightMagenta);
