@@ -121,7 +121,7 @@ TEST(ConvertTextConfig, NumbersAndLongNames) {
 // By the token rule the fourth number ends at the next space: one space after it, as hand-edited
 // files often have, leaves four numbers.
 TEST(ConvertTextConfig, OneSpaceAfterTheFourthNumberEndsIt) {
-  for (const std::string& end : {"\n", "\r\n"}) {
+  for (const std::string end : {"\n", "\r\n"}) {
     SCOPED_TRACE(testing::PrintToString(end));
     std::vector<std::string> lines = TextConfigLines();
     lines[3] = "10 20 5 0 ";              // company 1
