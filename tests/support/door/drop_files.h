@@ -4,6 +4,7 @@
 // for the sysop at the console, and as a Linux BBS writes them for a native door (LF line ends).
 // No test framework here: the fuzzers use it as well.
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -17,6 +18,12 @@ inline std::string Lines(const std::vector<std::string>& lines, std::string_view
   std::string text;
   for (const auto& line : lines) text += line + std::string(ending);
   return text;
+}
+
+// Replaces the lines numbered (from 1) in `changes`.
+inline void ReplaceLines(std::vector<std::string>& lines,
+                         std::initializer_list<std::pair<int, std::string>> changes) {
+  for (const auto& [number, text] : changes) lines[static_cast<size_t>(number - 1)] = text;
 }
 
 // CHAIN.TXT as WWIV 5 writes it (37 lines), with lines replaced by number (1-based).
@@ -59,14 +66,14 @@ inline std::vector<std::string> ChainLines(
                                     "0",
                                     "0",
                                     "0"};
-  for (const auto& [number, text] : changes) lines[number - 1] = text;
+  ReplaceLines(lines, changes);
   return lines;
 }
 
 // CALLINFO.BBS of `count` lines: the caller's name on line 1, `line28` (REMOTE or LOCAL) on line
 // 28.
 inline std::vector<std::string> CallInfoLines(int count, const std::string& line28) {
-  std::vector<std::string> lines(count, "x");
+  std::vector<std::string> lines(static_cast<size_t>(count), "x");
   lines[0] = "Jane Caller";
   lines[27] = line28;
   return lines;
@@ -138,7 +145,7 @@ inline std::vector<std::string> DoorSysLines(
                                     "None",
                                     "0",
                                     "0"};
-  for (const auto& [number, text] : changes) lines[number - 1] = text;
+  ReplaceLines(lines, changes);
   return lines;
 }
 
@@ -156,7 +163,7 @@ inline std::vector<std::string> Door32Lines(
     std::initializer_list<std::pair<int, std::string>> changes = {}) {
   std::vector<std::string> lines = {
       "2", "-1", "115200", "Cedar Hollow BBS", "7", "Alice Smith", "ALICE", "30", "546", "1", "2"};
-  for (const auto& [number, text] : changes) lines[number - 1] = text;
+  ReplaceLines(lines, changes);
   return lines;
 }
 
@@ -177,7 +184,7 @@ inline std::vector<std::string> DorInfoLines(
                                     "30",
                                     "60",
                                     "-1"};
-  for (const auto& [number, text] : changes) lines[number - 1] = text;
+  ReplaceLines(lines, changes);
   return lines;
 }
 

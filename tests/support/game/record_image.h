@@ -2,6 +2,7 @@
 // Byte images of records and files, built by hand for the tests of the record codecs and the file
 // operations.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ struct Image {
   void Byte(size_t offset, uint8_t value) { bytes.at(offset) = value; }
   const uint8_t* data() const { return bytes.data(); }
 };
+
+// The offset of entry `i` (numbered from 1) of a field repeated every `stride` bytes from `first`.
+constexpr size_t EntryOffset(size_t first, size_t stride, int i) {
+  return first + stride * static_cast<size_t>(i - 1);
+}
 
 // A text of `n` characters that shows where it came from: "<tag>" repeated and cut.
 inline std::string Filled(std::string_view tag, size_t n) {

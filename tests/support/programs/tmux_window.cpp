@@ -59,7 +59,7 @@ std::vector<ScreenRow> ParseScreen(std::string_view capture) {
             pen.foreground = code - 90;
             pen.bold = true;
           } else if (code == 38 || code == 48) {
-            k += (k + 1 < codes.size() && codes[k + 1] == 5) ? 2 : 4;
+            k += (k + 1 < codes.size() && codes[k + 1] == 5) ? 2u : 4u;
           }
         }
       }
