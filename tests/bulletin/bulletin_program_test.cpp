@@ -170,7 +170,7 @@ TEST(BulletinProgram, AHangUpAfterACheckpointWritesItARefusedVisitDoesNot) {
   const std::vector<std::string> ascii = LinesOf(game.Bytes(bulletin::kAsciiBulletin));
   ASSERT_EQ(ascii.size(), 24u);
   int rows = 0;
-  for (int row = 6; row <= 8; ++row) rows += ascii[row].substr(5, 6) == "Carol ";
+  for (size_t row = 6; row <= 8; ++row) rows += ascii[row].substr(5, 6) == "Carol ";
   EXPECT_EQ(rows, 1) << game.Bytes(bulletin::kAsciiBulletin);
 }
 

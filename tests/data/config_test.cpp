@@ -154,7 +154,7 @@ TEST(ConvertTextConfig, TooFewLinesWritesNothing) {
 
 TEST(ConvertTextConfig, InvalidNumbersLinesAreReportedAndNothingIsWritten) {
   struct Case {
-    int company;
+    size_t company;
     std::string line;
   };
   const std::vector<Case> cases = {

@@ -19,6 +19,7 @@
 
 namespace {
 
+using testing_support::EntryOffset;
 using testing_support::Filled;
 using testing_support::GameFiles;
 using testing_support::InMemoryGame;
@@ -86,10 +87,10 @@ TEST(DamagedFiles, LengthBytesOf255AreCutToTheirFields) {
     game.dir.WriteFile(file, bytes);
   };
   std::vector<size_t> config = {0, 8}, table, player = {0}, message = {0, 41};
-  for (int i = 1; i <= kCompanies; ++i) config.push_back(89 + 43 * (i - 1));
+  for (int i = 1; i <= kCompanies; ++i) config.push_back(EntryOffset(89, 43, i));
   for (int i = 1; i <= kEntries; ++i) {
-    table.push_back(120 + 41 * (i - 1));
-    table.push_back(1060 + 41 * (i - 1));
+    table.push_back(EntryOffset(120, 41, i));
+    table.push_back(EntryOffset(1060, 41, i));
   }
   damage("BULV.CFG", config);
   damage("BULV.CMP", table);

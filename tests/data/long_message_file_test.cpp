@@ -36,7 +36,7 @@ std::string RecordBytes(const std::string& file, int record) {
 TEST(LongMessageFile, PostsFindTheirPlaceAcrossBlocks) {
   struct Case {
     const char* name;
-    std::vector<int> freeRecords;
+    std::vector<size_t> freeRecords;
     std::string text;
     int mode;
     int expectedSlot;  // -1: dropped as a duplicate
@@ -55,7 +55,7 @@ TEST(LongMessageFile, PostsFindTheirPlaceAcrossBlocks) {
     SCOPED_TRACE(c.name);
     InMemoryGame game;
     std::vector<data::MessageRecord> records = Mail(kRecords);
-    for (int k : c.freeRecords) data::FreeMessage(records[k]);
+    for (size_t k : c.freeRecords) data::FreeMessage(records[k]);
     const std::string before = MessageFileOf(records);
     game.dir.WriteFile(data::kMessageFile, before);
 
@@ -83,7 +83,7 @@ TEST(LongMessageFile, RewriteToHandsOnlyTheAddressedRecordsAcrossBlocks) {
   InMemoryGame game;
   std::vector<data::MessageRecord> records = Mail(kRecords);
   const std::vector<int> forAnn = {0, 511, 512, 1023, 1024, kRecords - 1};
-  for (int k : forAnn) records[k].addressee.Assign("Ann");
+  for (int k : forAnn) records[static_cast<size_t>(k)].addressee.Assign("Ann");
   records[700].addressee.Assign("Anne");  // longer: not Ann's
   records[701].addressee.Assign("An");    // shorter: not Ann's either
   std::string before = MessageFileOf(records);

@@ -96,7 +96,7 @@ struct LoadedGame {
     data::LoadPlayer(game.session);
     game.session.today = 22;
   }
-  data::PlayerRecord Stored(int record) { return GameFiles::Read().players.at(record); }
+  data::PlayerRecord Stored(size_t record) { return GameFiles::Read().players.at(record); }
   InMemoryGame game;
 };
 

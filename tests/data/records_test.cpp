@@ -14,6 +14,7 @@
 
 namespace {
 
+using testing_support::EntryOffset;
 using testing_support::Filled;
 using testing_support::Image;
 
@@ -28,11 +29,11 @@ TEST(Records, GameConfigFieldByField) {
   image.Text(0, 7, "Reserve");
   image.Text(8, 80, Filled("Board", 80));
   for (int i = 1; i <= kCompanies; ++i) {
-    image.Text(89 + 43 * (i - 1), 42, Filled("C" + std::to_string(i) + "-", 42));
-    image.Int16(820 + 2 * (i - 1), static_cast<int16_t>(i));
-    image.Int16(854 + 2 * (i - 1), static_cast<int16_t>(-i));
-    image.Int16(888 + 2 * (i - 1), static_cast<int16_t>(1000 * i));
-    image.Number(922 + 6 * (i - 1), Real48(1000000.0 * i + 0.5));
+    image.Text(EntryOffset(89, 43, i), 42, Filled("C" + std::to_string(i) + "-", 42));
+    image.Int16(EntryOffset(820, 2, i), static_cast<int16_t>(i));
+    image.Int16(EntryOffset(854, 2, i), static_cast<int16_t>(-i));
+    image.Int16(EntryOffset(888, 2, i), static_cast<int16_t>(1000 * i));
+    image.Number(EntryOffset(922, 6, i), Real48(1000000.0 * i + 0.5));
   }
   image.Byte(1024, 9);
 
@@ -55,12 +56,12 @@ TEST(Records, GameConfigFieldByField) {
 TEST(Records, CompanyTableFieldByField) {
   Image image(data::kCompanyTableSize);
   for (int i = 1; i <= kEntries; ++i) {
-    image.Number(6 * (i - 1), Real48(60 + i + 0.25));
-    image.Text(120 + 41 * (i - 1), 40, Filled("Owner" + std::to_string(i), 40));
-    image.Number(940 + 6 * (i - 1), Real48(100 * i));
-    image.Text(1060 + 41 * (i - 1), 40, Filled("Runner" + std::to_string(i), 40));
-    image.Number(1880 + 6 * (i - 1), Real48(-i));
-    image.Number(2000 + 6 * (i - 1), Real48(7 * i));
+    image.Number(EntryOffset(0, 6, i), Real48(60 + i + 0.25));
+    image.Text(EntryOffset(120, 41, i), 40, Filled("Owner" + std::to_string(i), 40));
+    image.Number(EntryOffset(940, 6, i), Real48(100 * i));
+    image.Text(EntryOffset(1060, 41, i), 40, Filled("Runner" + std::to_string(i), 40));
+    image.Number(EntryOffset(1880, 6, i), Real48(-i));
+    image.Number(EntryOffset(2000, 6, i), Real48(7 * i));
   }
 
   const data::CompanyTable t = data::DecodeCompanyTable(image.data());
@@ -81,7 +82,7 @@ TEST(Records, PlayerRecordFieldByField) {
   Image image(data::kPlayerRecordSize);
   image.Text(0, 40, Filled("Player", 40));
   image.Number(41, Real48(12345.75));
-  for (int i = 1; i <= kEntries; ++i) image.Number(47 + 6 * (i - 1), Real48(i * 11));
+  for (int i = 1; i <= kEntries; ++i) image.Number(EntryOffset(47, 6, i), Real48(i * 11));
   image.Number(167, Real48(987654321.0));
   image.Number(173, Real48(333.5));
   image.Int16(179, -2);
@@ -141,7 +142,7 @@ TEST(Records, LengthBytePastItsFieldIsCutToTheField) {
     Image image(data::kGameConfigSize, 'x');
     image.Text(0, 255, "Reserve");
     image.Text(8, 255, Filled("B", 80));
-    for (int i = 1; i <= kCompanies; ++i) image.Text(89 + 43 * (i - 1), 255, Filled("N", 42));
+    for (int i = 1; i <= kCompanies; ++i) image.Text(EntryOffset(89, 43, i), 255, Filled("N", 42));
     const data::GameConfig c = data::DecodeGameConfig(image.data());
     EXPECT_EQ(c.reservedText.Text(), "Reserve");
     EXPECT_EQ(c.bbsName.Text(), Filled("B", 80));
@@ -150,8 +151,8 @@ TEST(Records, LengthBytePastItsFieldIsCutToTheField) {
   {
     Image image(data::kCompanyTableSize, 'x');
     for (int i = 1; i <= kEntries; ++i) {
-      image.Text(120 + 41 * (i - 1), 255, Filled("O", 40));
-      image.Text(1060 + 41 * (i - 1), 255, Filled("R", 40));
+      image.Text(EntryOffset(120, 41, i), 255, Filled("O", 40));
+      image.Text(EntryOffset(1060, 41, i), 255, Filled("R", 40));
     }
     const data::CompanyTable t = data::DecodeCompanyTable(image.data());
     for (int i = 1; i <= kEntries; ++i) {

@@ -42,7 +42,7 @@ TEST(Viewer, PausesEvery24Lines) {
     dir.Write("BULV.DOC", file);
     DoorRig rig;
     rig.door->AnsiEnabled = false;
-    rig.Keys(std::string(c.pauses, ' '));
+    rig.Keys(std::string(static_cast<size_t>(c.pauses), ' '));
     rig.console.keyboardEnds = true;  // a pause too many would end the visit
     const auto code = rig.Run([&] { ShowTextFile(*rig.door, "BULV.DOC"); });
     EXPECT_EQ(code, std::nullopt);

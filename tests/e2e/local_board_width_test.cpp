@@ -56,9 +56,9 @@ TEST(LocalBoardWidth, TheBoardStandsLineUnderLineInAnyWidth) {
     // that leaves a blank row.
     const std::vector<std::string> rows = window.Rows();
     ASSERT_GE(rows.size(), 26u);
-    for (int row : {0, 19, 23}) EXPECT_EQ(rows[row], kFrame) << row;
+    for (size_t row : {0u, 19u, 23u}) EXPECT_EQ(rows[row], kFrame) << row;
     EXPECT_EQ(rows[1], kHeader);
-    for (int i = 1; i <= 17; ++i) {
+    for (size_t i = 1; i <= 17; ++i) {
       const std::string& row = rows[1 + i];
       EXPECT_EQ(row.rfind((i < 10 ? "*  " : "* ") + std::to_string(i) + " Company " +
                               std::to_string(i) + " ",
@@ -70,8 +70,8 @@ TEST(LocalBoardWidth, TheBoardStandsLineUnderLineInAnyWidth) {
     }
     EXPECT_EQ(rows[20].rfind("* 18 Certificates of Deposit", 0), 0u) << rows[20];
     EXPECT_EQ(rows[22].rfind("* 20 Gold (10%)", 0), 0u) << rows[22];
-    for (int row : {20, 21, 22}) EXPECT_EQ(rows[row].size(), 80u) << rows[row];
-    const int promptRow = c.lineFeeds ? 25 : 24;
+    for (size_t row : {20u, 21u, 22u}) EXPECT_EQ(rows[row].size(), 80u) << rows[row];
+    const size_t promptRow = c.lineFeeds ? 25 : 24;
     if (c.lineFeeds) {
       EXPECT_EQ(rows[24], "");
     }

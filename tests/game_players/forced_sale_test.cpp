@@ -42,7 +42,9 @@ class ForcedSaleTest : public ::testing::Test {
   void Force(std::string_view keys) {
     RunDialog(game, keys, [&] { game::ForceSale(game.session); });
   }
-  data::PlayerRecord OnFile(int player) { return GameFiles::Read().players.at(player - 1); }
+  data::PlayerRecord OnFile(int player) {
+    return GameFiles::Read().players.at(static_cast<size_t>(player - 1));
+  }
 
   GameFiles files = GameWith({"Alice", "Bob", "Carol"});
   InMemoryGame game{{.pacedKeys = true}};

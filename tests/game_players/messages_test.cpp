@@ -86,7 +86,7 @@ TEST_F(MessagesTest, ShowsWhatIsDueAndFreesWhatIsReadOrExpired) {
                                             }));
 
   std::vector<data::MessageRecord> expected = files.messages;
-  for (int freed : {0, 2, 4, 7, 8, 10}) {
+  for (size_t freed : {0u, 2u, 4u, 7u, 8u, 10u}) {
     expected[freed].addressee.length = 0;
     expected[freed].text.length = 0;
   }

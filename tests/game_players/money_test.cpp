@@ -35,7 +35,9 @@ class MoneyTest : public ::testing::Test {
     RunDialog(game, keys, [&] { game::SendMoney(game.session); });
     EXPECT_FALSE(game.session.turnEnded) << keys;
   }
-  Real48 CashOnFile(int player) { return GameFiles::Read().players.at(player - 1).cash; }
+  Real48 CashOnFile(int player) {
+    return GameFiles::Read().players.at(static_cast<size_t>(player - 1)).cash;
+  }
 
   GameFiles files = GameWith({"Alice", "Bob", "Carol"});
   InMemoryGame game{{.pacedKeys = true}};

@@ -52,7 +52,8 @@ class RankingsTest : public ::testing::Test {
   std::vector<std::string> table;
 };
 
-std::string Row(int position, const std::string& name, int worthSpaces, const std::string& worth) {
+std::string Row(int position, const std::string& name, size_t worthSpaces,
+                const std::string& worth) {
   std::string row = "---===>   ";
   row += std::string(position < 10 ? 2 : position < 100 ? 1 : 0, ' ');
   row += std::to_string(position) + "  " + name;

@@ -158,12 +158,12 @@ TEST_F(BoardTest, TheWholeBoardClearsTheScreenAndShowsEveryEntry) {
   ASSERT_EQ(lines.size(), 24 * 80u);
   EXPECT_EQ(lines.substr(0, 80), kFrame);
   EXPECT_EQ(lines.substr(80, 80), kHeader);
-  for (int i = 1; i <= 17; ++i) {
+  for (size_t i = 1; i <= 17; ++i) {
     const std::string row = lines.substr(80 * (i + 1), 80);
     EXPECT_EQ(row.substr(0, 4), (i < 10 ? "*  " : "* ") + std::to_string(i)) << row;
   }
   EXPECT_EQ(lines.substr(80 * 19, 80), kFrame);
-  for (int i = 18; i <= 20; ++i) {
+  for (size_t i = 18; i <= 20; ++i) {
     EXPECT_EQ(lines.substr(80 * (i + 2), 4), "* " + std::to_string(i));
   }
   EXPECT_EQ(lines.substr(80 * 23, 80), kFrame);

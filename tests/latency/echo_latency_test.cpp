@@ -49,7 +49,7 @@ const std::string kTestDoor = std::string(BULV_BINARY_DIR) + "/tests/testdoor";
 // could be missed. Half the pauses aim at those moments, the longer steps above all; the rest are
 // short, as a typist's.
 int64_t PauseUs(std::mt19937& random) {
-  if (random() % 2 == 0) return random() % 2000;
+  if (random() % 2 == 0) return static_cast<int64_t>(random() % 2000);
   const int64_t stepMs = int64_t{1} << (3 + random() % 4);  // 8 .. 64 ms
   return stepMs * 1000 - 300 + static_cast<int64_t>(random() % 1800);
 }
@@ -159,7 +159,7 @@ TEST(EchoLatency, NoKeyWaitsForTheDoorsSleepToEnd) {
   std::vector<Tally> tallies(kDoors);
   HoldUpProbe probe;
   std::vector<std::thread> callers;
-  for (int i = 0; i < kDoors; ++i) {
+  for (unsigned i = 0; i < kDoors; ++i) {
     callers.emplace_back([&, i] { tallies[i] = TypeIntoOneDoor(dir, keys, 1000u + i, probe); });
   }
   for (std::thread& caller : callers) caller.join();

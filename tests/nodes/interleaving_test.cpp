@@ -100,7 +100,9 @@ std::vector<Broker> RandomBrokers(std::mt19937_64& pick, int count, int newcomer
     const int commands = 6 + static_cast<int>(pick() % 10);
     const int self = b < count ? kFirstBroker + b : 0;
     for (int k = 0; k < commands; ++k) broker.plan.push_back(RandomIntent(pick, count, self));
-    broker.messageTo = pick() % 2 == 0 ? kFirstBroker + static_cast<int>(pick() % count) : 0;
+    broker.messageTo = pick() % 2 == 0
+                           ? kFirstBroker + static_cast<int>(pick() % static_cast<uint64_t>(count))
+                           : 0;
     brokers.push_back(broker);
   }
   return brokers;

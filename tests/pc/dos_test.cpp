@@ -443,7 +443,7 @@ TEST(Generator, SeededDrawsRepeatAndStayInRange) {
   pc::Generator c;
   c.Seed(12346);
   int same = 0;
-  for (int i = 0; i < 1000; ++i) same += c.Next(100) == first[3000 + i];
+  for (size_t i = 0; i < 1000; ++i) same += c.Next(100) == first[3000 + i];
   EXPECT_LT(same, 50) << "another seed, another sequence";
 }
 

@@ -189,7 +189,7 @@ TEST(MachineDelivery, NothingIsDeliveredWhileBlocked) {
       {"interrupt flag clear", [](pc::Machine& m) { m.DisableInterrupts(); },
        [](pc::Machine& m) { m.EnableInterrupts(); }},
       {"IRQ masked", [](pc::Machine& m) { m.PortOut(0x21, m.PortIn(0x21) | 0x10); },
-       [](pc::Machine& m) { m.PortOut(0x21, m.PortIn(0x21) & ~0x10); }},
+       [](pc::Machine& m) { m.PortOut(0x21, static_cast<uint8_t>(m.PortIn(0x21) & ~0x10)); }},
       {"OUT2 off", [](pc::Machine& m) { m.PortOut(0x3FC, 0x03); },
        [](pc::Machine& m) { m.PortOut(0x3FC, 0x0B); }},
       {"receive interrupt disabled", [](pc::Machine& m) { m.PortOut(0x3F9, 0x00); },
@@ -260,7 +260,8 @@ TEST(MachineDelivery, BothSharedAndSeparateIrqsAreServed) {
   rig.machine->PortOut(0x3E9, pc::kIerReceivedData);
   rig.machine->PortOut(0x3EC, 0x0B);
   rig.machine->SetVector(0x0C, [&] {
-    if (rig.machine->PortIn(0x3ED) & pc::kLsrDataReady) three.push_back(rig.machine->PortIn(0x3E8));
+    if (rig.machine->PortIn(0x3ED) & pc::kLsrDataReady)
+      three.push_back(static_cast<char>(rig.machine->PortIn(0x3E8)));
     rig.machine->PortOut(0x20, 0x20);
   });
   rig.Type(3, "c");

@@ -13,7 +13,7 @@ TEST(Pic, MaskRegisterReadsBackAndGatesRequests) {
   EXPECT_EQ(pic.Read(kPicMaskPort) & 0x18, 0x18) << "the serial lines start masked";
   pic.SetRequest(4, true);
   EXPECT_EQ(pic.PendingIrq(), -1);
-  pic.Write(kPicMaskPort, pic.Read(kPicMaskPort) & ~0x10);
+  pic.Write(kPicMaskPort, static_cast<uint8_t>(pic.Read(kPicMaskPort) & ~0x10));
   EXPECT_EQ(pic.PendingIrq(), 4);
   pic.SetRequest(4, false);
   EXPECT_EQ(pic.PendingIrq(), -1) << "a request is a level: gone when the line drops";

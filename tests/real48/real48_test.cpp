@@ -211,7 +211,8 @@ TEST(Real48, RandomArithmeticIsCorrectlyRounded) {
   std::mt19937_64 gen(1948);
   auto draw = [&](int exponentSpread) {
     const int64_t mantissa = static_cast<int64_t>((gen() >> 24) | (uint64_t{1} << 39));
-    const int exponent = static_cast<int>(gen() % exponentSpread) - exponentSpread / 2;
+    const int exponent =
+        static_cast<int>(gen() % static_cast<uint64_t>(exponentSpread)) - exponentSpread / 2;
     const double v = std::ldexp(static_cast<double>(mantissa), exponent - 39);
     return Real48(gen() % 2 ? -v : v);
   };

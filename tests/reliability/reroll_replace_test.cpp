@@ -97,18 +97,18 @@ TEST(RerollReplace, AKilledRerollLeavesEachFileAsItWasOrAsTheRerollMakesIt) {
   }
 
   // Killed just before its k-th write: the files before it replaced, the others untouched.
-  for (int killAt = 0; killAt < 4; ++killAt) {
+  for (size_t killAt = 0; killAt < 4; ++killAt) {
     SCOPED_TRACE("killed before the write of " + std::string(kDataFiles[killAt]));
     PrepareDirectory(dir);
     const testing_support::ChildResult killed = testing_support::RunLimited(-1, [&] {
-      int writes = 0;
+      size_t writes = 0;
       InMemoryReroll([&] {
         if (writes++ == killAt) raise(SIGKILL);
       }).Run();
     });
     EXPECT_EQ(killed.code, -SIGKILL);
     const std::vector<std::string> now = DataFileBytes(dir);
-    for (int k = 0; k < 4; ++k) {
+    for (size_t k = 0; k < 4; ++k) {
       EXPECT_TRUE(now[k] == (k < killAt ? fresh[k] : old[k]))
           << kDataFiles[k] << " is " << (k < killAt ? "not the new file" : "not the old file");
     }

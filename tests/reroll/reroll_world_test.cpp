@@ -57,7 +57,7 @@ TEST(RerollWorld, CompaniesDrawInOrderAndLandInTheTable) {
   ASSERT_TRUE(game.random.faults.empty());
   ASSERT_EQ(game.random.history.size(), 1u + 3u * kCompanies);
   EXPECT_TRUE(game.random.history[0].reseed);
-  for (int i = 0; i < kCompanies; ++i) {
+  for (size_t i = 0; i < kCompanies; ++i) {
     EXPECT_EQ(game.random.history[1 + 3 * i].range, 15u) << "company " << i + 1;
     EXPECT_EQ(game.random.history[2 + 3 * i].range, 2u) << "company " << i + 1;
     EXPECT_EQ(game.random.history[3 + 3 * i].range, 80u) << "company " << i + 1;

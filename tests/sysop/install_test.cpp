@@ -48,7 +48,7 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 size_t CodePoints(const std::string& line) {
   size_t n = 0;
-  for (unsigned char c : line) n += (c & 0xC0) != 0x80;
+  for (char c : line) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
 }
 

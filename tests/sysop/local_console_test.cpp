@@ -62,7 +62,7 @@ TEST(LocalConsole, TheCreditBoxAndTheTitleInAUtf8Terminal) {
   EXPECT_EQ(RowText(credits[3]), "╠" + rule + "╣");
   EXPECT_EQ(RowText(credits[5]), "╠" + rule + "╣");
   EXPECT_EQ(RowText(credits[9]), "╚" + rule + "╝");
-  for (int row : {1, 2, 4, 6, 7, 8}) {
+  for (size_t row : {1u, 2u, 4u, 6u, 7u, 8u}) {
     SCOPED_TRACE(row);
     ASSERT_EQ(credits[row].size(), 34u) << RowText(credits[row]);
     EXPECT_EQ(credits[row].front().glyph, "║");
@@ -114,8 +114,9 @@ TEST(LocalConsole, TheBoardFillsTheScreenInItsColours) {
   // Frame, header, 17 companies, frame, three instruments, frame, prompt: 25 rows of 80 columns.
   const std::vector<ScreenRow> board = ParseScreen(window.Capture(true));
   ASSERT_GE(board.size(), 25u);
-  for (int row : {0, 19, 23}) EXPECT_EQ(RowText(board[row]), std::string(kColumns, '*')) << row;
-  for (int row = 0; row < 24; ++row) EXPECT_EQ(board[row].size(), 80u) << RowText(board[row]);
+  for (size_t row : {0u, 19u, 23u})
+    EXPECT_EQ(RowText(board[row]), std::string(kColumns, '*')) << row;
+  for (size_t row = 0; row < 24; ++row) EXPECT_EQ(board[row].size(), 80u) << RowText(board[row]);
   EXPECT_NE(RowText(board[2]).find("*  1 Company 1 "), std::string::npos) << RowText(board[2]);
   EXPECT_NE(RowText(board[18]).find("* 17 Company 17 "), std::string::npos) << RowText(board[18]);
   EXPECT_EQ(RowText(board[24]).rfind("[ $ 1000 ] [ 10 Turns Remain] --==>", 0), 0u);

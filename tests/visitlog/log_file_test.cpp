@@ -132,11 +132,14 @@ TEST(LogFile, ProgramsLoggingAtOnceNeverTearOrDoubleALine) {
         ASSERT_TRUE(w >= 0 && w < kWriters && n >= 0 && n < kLinesEach) << line;
         EXPECT_EQ(line, WriterLine(w, n));
         EXPECT_TRUE(seen.insert(line).second) << "twice: " << line;
-        if (name == std::string(kRotated)) lastInRotated[w] = std::max(lastInRotated[w], n);
-        if (name == std::string(kLog)) firstInLog[w] = std::min(firstInLog[w], n);
+        const size_t writer = static_cast<size_t>(w);
+        if (name == std::string(kRotated)) {
+          lastInRotated[writer] = std::max(lastInRotated[writer], n);
+        }
+        if (name == std::string(kLog)) firstInLog[writer] = std::min(firstInLog[writer], n);
       }
     }
-    for (int w = 0; w < kWriters; ++w) EXPECT_LT(lastInRotated[w], firstInLog[w]) << w;
+    for (size_t w = 0; w < kWriters; ++w) EXPECT_LT(lastInRotated[w], firstInLog[w]) << w;
     if (limit == kNoRotation) {
       EXPECT_EQ(seen.size(), static_cast<size_t>(kWriters * kLinesEach));
     } else {

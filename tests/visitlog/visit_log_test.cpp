@@ -170,7 +170,9 @@ std::string StandardErrorOf(const Body& body) {
   fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
   std::string text;
   char buffer[1024];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<size_t>(n));
+  }
   close(pipeFds[0]);
   return text;
 }
