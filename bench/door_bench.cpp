@@ -110,7 +110,7 @@ std::vector<Figure> EchoFigures(const std::string& self) {
   // Key by key, the door and the plain echo in turn, so that both meet the same load.
   for (int i = 0; i < kEchoKeys; ++i) {
     const char key = static_cast<char>('a' + i % 26);
-    const int pauseMs = kPausesMs[i % std::size(kPausesMs)];
+    const int pauseMs = kPausesMs[static_cast<size_t>(i) % std::size(kPausesMs)];
     std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     doorMs.push_back(EchoOnce(door.pty, key));
     std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));

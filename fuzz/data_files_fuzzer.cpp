@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* caller = kCallers[meta.empty() ? 0 : static_cast<uint8_t>(meta[0]) % 4];
   const int day = 1 + (meta.size() < 2 ? 21 : static_cast<uint8_t>(meta[1]) % kDays);
   FileSet files;
-  for (int k = 0; k < 4; ++k) {
+  for (size_t k = 0; k < 4; ++k) {
     fuzz::WriteFile(kFiles[k], parts[k + 1]);
     files[kFiles[k]] = parts[k + 1];
   }

@@ -75,7 +75,7 @@ std::vector<std::string> SplitInput(const uint8_t* data, size_t size, int parts)
   size_t at = 0;
   for (int k = 0; k < parts - 1; ++k) {
     size_t length = 0;
-    if (at + 2 <= size) length = data[at] | (data[at + 1] << 8);
+    if (at + 2 <= size) length = static_cast<size_t>(data[at] | (data[at + 1] << 8));
     at = std::min(at + 2, size);
     length = std::min(length, size - at);
     split.emplace_back(reinterpret_cast<const char*>(data) + at, length);

@@ -90,11 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> parts = fuzz::SplitInput(data, size, 2);
   std::string visit = parts[0];
   visit.resize(10, '\0');
-  const auto byte = [&](int k) { return static_cast<uint8_t>(visit[k]); };
+  const auto byte = [&](size_t k) { return static_cast<uint8_t>(visit[k]); };
   const char* caller = kCallers[byte(0) % 4];
   const int day = 1 + byte(1) % kDays;
   uint64_t seed = 0;
-  for (int k = 2; k < 10; ++k) seed = seed << 8 | byte(k);
+  for (size_t k = 2; k < 10; ++k) seed = seed << 8 | byte(k);
 
   for (const auto& [name, bytes] : Template()) fuzz::WriteFile(name, bytes);
   fuzz::WriteFile("CHAIN.TXT", WwivChainTxt(caller, /*remote=*/false));
