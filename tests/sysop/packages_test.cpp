@@ -101,10 +101,11 @@ TEST(NeedPackages, TheListMakeAndCiUse) {
     ASSERT_NE(space, std::string::npos) << line;
     ++needs[line.substr(0, space)];
   }
-  EXPECT_EQ(needs, (std::map<std::string, int>{{"build", 4}, {"test", 4}, {"fuzz", 2}}));
+  EXPECT_EQ(needs,
+            (std::map<std::string, int>{{"build", 4}, {"test", 4}, {"fuzz", 2}, {"format", 1}}));
   std::ifstream ci(std::string(BULV_SOURCE_DIR) + "/.ci/run");
   const std::string script((std::istreambuf_iterator<char>(ci)), std::istreambuf_iterator<char>());
-  EXPECT_NE(script.find("sh scripts/need-packages.sh build test fuzz"), std::string::npos);
+  EXPECT_NE(script.find("sh scripts/need-packages.sh build test fuzz format"), std::string::npos);
   EXPECT_EQ(script.find("apt-get"), std::string::npos);
 }
 
