@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/market_entries.h"
@@ -22,13 +23,23 @@ constexpr int kStartingCash = 5000;
 
 bool Whole(Real48 x) { return Int(x) == x; }
 
-// The salaries the caller was told about, in order.
+// The salaries the caller was told about, in order: "You Earn $", spaces, the amount, the line end.
 std::vector<int> Salaries(const std::string& transcript) {
-  static const std::regex earn("You Earn \\$ *(-?[0-9]+)\r\n");
+  constexpr std::string_view kEarn = "You Earn $";
+  const auto isDigit = [&](size_t i) {
+    return i < transcript.size() && std::isdigit(static_cast<unsigned char>(transcript[i]));
+  };
   std::vector<int> found;
-  for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), earn);
-       it != std::sregex_iterator(); ++it) {
-    found.push_back(std::stoi((*it)[1].str()));
+  for (size_t at = transcript.find(kEarn); at != std::string::npos;
+       at = transcript.find(kEarn, at + 1)) {
+    size_t end = at + kEarn.size();
+    while (end < transcript.size() && transcript[end] == ' ') ++end;
+    const size_t amount = end;
+    if (end < transcript.size() && transcript[end] == '-') ++end;
+    if (!isDigit(end)) continue;
+    while (isDigit(end)) ++end;
+    if (transcript.compare(end, 2, "\r\n") != 0) continue;
+    found.push_back(std::stoi(transcript.substr(amount, end - amount)));
   }
   return found;
 }

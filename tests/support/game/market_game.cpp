@@ -3,13 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "data/company_table.h"
 #include "data/market_entries.h"
 #include "door/input.h"
 
 namespace testing_support {
+namespace {
+
+// The colour sequence the game sends at the start of `text`, as its ANSI foreground code ("" for
+// white), and its length: white, and the foreground colours 31..36 with or without the brightness
+// prefix that depends on the colour before. Nothing when no colour sequence starts there.
+std::optional<std::pair<std::string, size_t>> ColourSequenceAt(std::string_view text) {
+  constexpr std::string_view kWhite = "\x1b[0;1;40m";
+  if (text.starts_with(kWhite)) return std::pair{std::string(), kWhite.size()};
+  if (!text.starts_with("\x1b[")) return std::nullopt;
+  size_t code = 2;
+  if (text.size() > 3 && (text[2] == '0' || text[2] == '1') && text[3] == ';') code = 4;
+  const std::string_view rest = text.substr(code);
+  if (rest.size() < 6 || rest[0] != '3' || rest[1] < '1' || rest[1] > '6' ||
+      rest.substr(2, 4) != ";40m") {
+    return std::nullopt;
+  }
+  return std::pair{std::string(rest.substr(0, 2)), code + 6};
+}
+
+}  // namespace
 
 using market_cast::kCaller;
 using market_cast::kCallerRecord;
@@ -45,20 +67,17 @@ MarketGame::MarketGame(const std::function<void(GameFiles&)>& arrange, bool remo
 }
 
 std::string MarketGame::Coloured() {
-  // White, and the foreground colours by their ANSI code, with or without the brightness prefix
-  // that depends on the colour before.
-  static const std::regex sequence("\x1b\\[(?:0;1;40m|(?:[01];)?(3[1-6]);40m)");
   static const std::map<std::string, std::string> colourOf = {
       {"", "{0}"}, {"36", "{1}"}, {"33", "{2}"}, {"35", "{3}"}, {"32", "{5}"}, {"31", "{6}"}};
   const std::string sent = game.TakeSent();
   std::string shown;
   size_t last = 0;
-  for (auto it = std::sregex_iterator(sent.begin(), sent.end(), sequence);
-       it != std::sregex_iterator(); ++it) {
-    const auto at = static_cast<size_t>(it->position(0));
+  for (size_t at = sent.find('\x1b'); at != std::string::npos; at = sent.find('\x1b', at + 1)) {
+    const auto sequence = ColourSequenceAt(std::string_view(sent).substr(at));
+    if (!sequence) continue;
     shown.append(sent, last, at - last);
-    shown += colourOf.at((*it)[1].str());
-    last = at + static_cast<size_t>(it->length(0));
+    shown += colourOf.at(sequence->first);
+    last = at + sequence->second;
   }
   shown.append(sent, last);
   return shown;
