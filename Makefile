@@ -7,6 +7,10 @@ else
 BUILD := build
 CMAKE_FLAGS :=
 endif
+# WERROR=1: warnings are errors. Every make run sets the build tree to the variable (a tree built
+# with WERROR=1 is configured and rebuilt without it by the next run that does not say WERROR=1).
+WERROR_SETTING := $(if $(filter 1,$(WERROR)),ON,OFF)
+CMAKE_FLAGS += -DBULV_WERROR:BOOL=$(WERROR_SETTING)
 
 # Parallel jobs: the machine's processors, at most 4 (the end-to-end tests drive real terminals).
 JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$n)
@@ -23,6 +27,8 @@ NEEDS := build $(if $(filter test soak,$(MAKECMDGOALS)),test)
 configure:
 	@sh scripts/need-packages.sh $(NEEDS)
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G "$(CMAKE_GENERATOR)" $(CMAKE_FLAGS)
+	@grep -qx 'BULV_WERROR:BOOL=$(WERROR_SETTING)' $(BUILD)/CMakeCache.txt || \
+		cmake $(BUILD) -DBULV_WERROR:BOOL=$(WERROR_SETTING) >/dev/null
 
 # A build configured before GoogleTest was installed is configured again, so its tests appear.
 test: configure
