@@ -14,6 +14,7 @@
 #include "door/serial.h"
 #include "tests/support/door/door_rig.h"
 #include "tests/support/door/drop_files.h"
+#include "tests/support/machine/faketime.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
 #include "tests/support/machine/scratch_directory.h"
@@ -284,10 +285,12 @@ TEST(TestDoor, TerminateSignalEndsTheVisitAsAHangUp) {
       << Quoted(door.Output());
 }
 
+// libfaketime goes into the door itself: the faketime wrapper keeps a named semaphore per process
+// id, and one left by a killed wrapper makes a later wrapper of the same id fail to start.
 TEST(TestDoor, InactivityLimitUnderAFastClock) {
   if (kSanitized) GTEST_SKIP() << "faketime cannot preload into a sanitized program";
-  const std::string faketime = "/usr/bin/faketime";
-  if (access(faketime.c_str(), X_OK) != 0) GTEST_SKIP() << "faketime is not installed";
+  const std::string library = testing_support::FakeTimeLibrary();
+  if (library.empty()) GTEST_SKIP() << "faketime is not installed";
   TempDirectory dir;
   dir.Write("CHAIN.TXT", Lines(ChainLines()));
   // 121 s pass in under three real seconds; the second case starts a minute before midnight.
@@ -295,12 +298,12 @@ TEST(TestDoor, InactivityLimitUnderAFastClock) {
     SCOPED_TRACE(clock);
     Pty caller;
     ProcessSetup setup = CallerSetup(dir, {"/W", "1"}, 1, caller);
-    setup.program = faketime;
-    setup.args.insert(setup.args.begin(), {"-f", clock, kTestDoor});
+    setup.env.push_back("LD_PRELOAD=" + library);
+    setup.env.push_back("FAKETIME=" + clock);
     Process door(setup);
     Expect(caller, "Command? ");
     Expect(caller, "\x0c" + std::string(door::kInactivityMessage));
-    EXPECT_EQ(door.Wait(kTimeoutMs), 0);
+    EXPECT_EQ(door.Wait(kTimeoutMs), 0) << door.Errors();
     EXPECT_TRUE(LastScreen(door.Output()).starts_with(door::kInactivityMessage))
         << Quoted(door.Output());
   }

@@ -16,10 +16,10 @@
 #include "door/serial.h"
 #include "tests/support/door/drop_files.h"
 #include "tests/support/game/game_files.h"
+#include "tests/support/machine/faketime.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
 #include "tests/support/programs/bulv_session.h"
-#include "tests/support/programs/faketime.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 
 #include "pc/monotonic_clock.h"
 #include "tests/support/door/drop_files.h"
+#include "tests/support/machine/faketime.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
 #include "tests/support/machine/socket_caller.h"
 #include "tests/support/programs/bbs_door.h"
 #include "tests/support/programs/bulv_session.h"
-#include "tests/support/programs/faketime.h"
 
 namespace {
 

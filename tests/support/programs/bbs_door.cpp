@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/programs/faketime.h"
+#include "tests/support/machine/faketime.h"
 
 namespace testing_support {
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/door/drop_files.h"
+#include "tests/support/machine/faketime.h"
 #include "tests/support/machine/source_tree.h"
-#include "tests/support/programs/faketime.h"
 
 namespace testing_support {
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "tests/support/game/game_files.h"
+#include "tests/support/machine/faketime.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
 #include "tests/support/machine/scratch_directory.h"
-#include "tests/support/programs/faketime.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "tests/support/programs/faketime.h"
+#include "tests/support/machine/faketime.h"
 
 #include <glob.h>
 #include <unistd.h>
