@@ -85,25 +85,9 @@ void BuyShares(data::Session& session) {
     door::NewLine(session.door);
     return;
   }
-  Real48 price = session.market.price[k];
-  Real48 q = AskQuantity(session, k, MaximumQuantity(session, k));
-  while (true) {
-    TradeOutcome outcome = TradeOutcome::kDone;
-    Real48 newPrice;
-    TryEffect(session, [&] {
-      outcome = Buy(session, k, q, price);
-      newPrice = session.market.price[k];
-      return Made(outcome);
-    });
-    if (outcome == TradeOutcome::kDone) return;
-    if (outcome != TradeOutcome::kPriceMoved) {
-      session.turnEnded = false;
-      return;
-    }
-    price = newPrice;
-    if (!AgreeToNewPrice(session, k, q, price, "[ Buy ")) q = 0;
-    session.turnEnded = q != Real48(0);
-  }
+  const Real48 price = session.market.price[k];
+  const Real48 q = AskQuantity(session, k, MaximumQuantity(session, k));
+  TradeUntilSettled(session, k, q, price, "[ Buy ", Buy);
 }
 
 }  // namespace game

@@ -94,25 +94,9 @@ TradeOutcome Sell(data::Session& session, int k, Real48 q, Real48 price) {
 void SellShares(data::Session& session) {
   const int k = ChooseEntryToSell(session);
   if (k == 0) return;
-  Real48 price = session.market.price[k];
-  Real48 q = AskQuantity(session, k, session.player.holdings[k]);
-  while (true) {
-    TradeOutcome outcome = TradeOutcome::kDone;
-    Real48 newPrice;
-    TryEffect(session, [&] {
-      outcome = Sell(session, k, q, price);
-      newPrice = session.market.price[k];
-      return Made(outcome);
-    });
-    if (outcome == TradeOutcome::kDone) return;
-    if (outcome != TradeOutcome::kPriceMoved) {
-      session.turnEnded = false;
-      return;
-    }
-    price = newPrice;
-    if (!AgreeToNewPrice(session, k, q, price, "[ Sell ")) q = 0;
-    session.turnEnded = q != Real48(0);
-  }
+  const Real48 price = session.market.price[k];
+  const Real48 q = AskQuantity(session, k, session.player.holdings[k]);
+  TradeUntilSettled(session, k, q, price, "[ Sell ", Sell);
 }
 
 }  // namespace game

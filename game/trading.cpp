@@ -6,6 +6,7 @@
 
 #include "door/input.h"
 #include "door/output.h"
+#include "game/effects.h"
 #include "game/market_board.h"
 #include "game/prompts.h"
 
@@ -109,6 +110,27 @@ bool AgreeToNewPrice(data::Session& session, int entry, Real48 q, Real48 price,
       session, std::string(verb) + door::NumberText(q) + " Shares At The New Price ] ");
   NewLine(door);
   return yes;
+}
+
+void TradeUntilSettled(data::Session& session, int entry, Real48 q, Real48 price,
+                       std::string_view verb, Trade trade) {
+  while (true) {
+    TradeOutcome outcome = TradeOutcome::kDone;
+    Real48 newPrice;
+    TryEffect(session, [&] {
+      outcome = trade(session, entry, q, price);
+      newPrice = session.market.price[entry];
+      return Made(outcome);
+    });
+    if (outcome == TradeOutcome::kDone) return;
+    if (outcome != TradeOutcome::kPriceMoved) {
+      session.turnEnded = false;
+      return;
+    }
+    price = newPrice;
+    if (!AgreeToNewPrice(session, entry, q, price, verb)) q = 0;
+    session.turnEnded = q != Real48(0);
+  }
 }
 
 }  // namespace game

@@ -62,4 +62,12 @@ inline bool Made(TradeOutcome outcome) {
 bool AgreeToNewPrice(data::Session& session, int entry, Real48 q, Real48 price,
                      std::string_view verb);
 
+// A trade of `q` shares of company `entry`, asked at `price`, made by `trade` as an effect on the
+// market as it stands. While the price has moved under the question the caller is shown the new
+// one and asked once more (`verb` opens the question); an answer of N trades nothing. A trade that
+// could no longer be made costs no turn.
+using Trade = TradeOutcome (*)(data::Session& session, int entry, Real48 q, Real48 price);
+void TradeUntilSettled(data::Session& session, int entry, Real48 q, Real48 price,
+                       std::string_view verb, Trade trade);
+
 }  // namespace game
