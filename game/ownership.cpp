@@ -5,13 +5,11 @@
 
 #include <string>
 
+#include "data/company_table.h"
 #include "data/market_entries.h"
 
 namespace game {
 namespace {
-
-constexpr char kNoOwner[] = "---------------";    // 15 dashes
-constexpr char kNoRunnerUp[] = "--------------";  // 14 dashes
 
 // `name` takes the lead with `stake`; the leader moves to second place with `formerLeaderStake`.
 void Displace(data::Market& m, int company, const std::string& name, Real48 stake,
@@ -66,9 +64,9 @@ void TakeLeadFromConvicted(data::Session& session, int company) {
 }
 
 void ClearControl(data::Market& market, int company) {
-  market.ownerName[company] = kNoOwner;
+  market.ownerName[company] = data::kNoOwnerName;
   market.ownerShares[company] = 0;
-  market.runnerUpName[company] = kNoRunnerUp;
+  market.runnerUpName[company] = data::kNoRunnerUpName;
   market.runnerUpShares[company] = 0;
 }
 
