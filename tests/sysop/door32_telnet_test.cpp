@@ -63,8 +63,10 @@ TEST(Door32Telnet, AVisitOnTheSocketTheDropFileNames) {
                    kDo, kBinary, kIac, kDo, kSuppressGoAhead}));
   caller.Type(B({kIac, kDo, kEcho, kIac, kDo, kSuppressGoAhead, kIac, kWill, kWindowSize}) +
               WindowSize(80, 24));
-  caller.Expect(B({kIac, kDont, kWindowSize}));
-  caller.Expect("Do You Want Ansi Colors [Y/N]");
+  // The refusal may come before the first question, after it or inside it.
+  const Caller::AmidCommands opening =
+      caller.ExpectAmidCommands("Do You Want Ansi Colors [Y/N]", 3);
+  EXPECT_EQ(opening.commands, B({kIac, kDont, kWindowSize}));
   caller.Type("n");
   caller.Expect("Do You Need Line Feeds [Y/N]");
   caller.Type("n");

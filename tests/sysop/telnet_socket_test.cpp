@@ -4,8 +4,6 @@
 // would be commands if they were keys, and types a 0xFF: no stray key reaches the game, every
 // request the door does not want is refused once, and the 0xFF the door echoes comes doubled.
 
-#include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -48,36 +46,6 @@ std::string WindowSize(int columns, int rows) {
       {kIac, kSb, kWindowSize, columns >> 8, columns & 0xFF, rows >> 8, rows & 0xFF, kIac, kSe});
 }
 
-// What the door sent up to its first question, its telnet commands (IAC, a verb, an option) taken
-// out of the text.
-struct Opening {
-  std::string text;
-  std::string commands;
-};
-
-Opening ReadOpening(SocketCaller& line, std::string_view question, size_t commandBytes) {
-  Opening opening;
-  std::string received;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kE2eTimeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    received += line.ReadSome(100);
-    opening = {};
-    for (size_t at = 0; at < received.size(); ++at) {
-      if (static_cast<uint8_t>(received[at]) == kIac && at + 2 < received.size()) {
-        opening.commands += received.substr(at, 3);
-        at += 2;
-      } else {
-        opening.text += received[at];
-      }
-    }
-    if (opening.text.find(question) != std::string::npos &&
-        opening.commands.size() >= commandBytes) {
-      break;
-    }
-  }
-  return opening;
-}
-
 TEST(TelnetSocket, AVisitWithATelnetClientsNegotiationAndATyped0xFF) {
   GameDirectory game;
   GameFiles files = GameFiles::Fresh();
@@ -108,8 +76,8 @@ TEST(TelnetSocket, AVisitWithATelnetClientsNegotiationAndATyped0xFF) {
   // question, after it or in the middle of it: a client finds commands anywhere in the stream.
   const std::string refusals = B({kIac, kDont, kWindowSize, kIac, kDont, kTerminalType, kIac, kDont,
                                   kNewEnvironment, kIac, kDont, kLineMode});
-  const Opening opening = ReadOpening(line, "Do You Want Ansi Colors [Y/N]", refusals.size());
-  EXPECT_NE(opening.text.find("Do You Want Ansi Colors [Y/N]"), std::string::npos) << opening.text;
+  const Caller::AmidCommands opening =
+      caller.ExpectAmidCommands("Do You Want Ansi Colors [Y/N]", refusals.size());
   EXPECT_EQ(opening.commands, refusals) << "each refused once, in the order asked";
   caller.Type("n");
   caller.Expect("Do You Need Line Feeds [Y/N]");
@@ -150,7 +118,7 @@ TEST(TelnetSocket, AVisitWithATelnetClientsNegotiationAndATyped0xFF) {
   const auto toBob = MessagesWith("BOB");
   ASSERT_EQ(toBob.size(), 1u);
   EXPECT_EQ(toBob[0].text.Text(), "Hi " + B({0xFF}) + " there");
-  size_t commands = opening.commands.size() / 3;  // the refusals, read apart from the transcript
+  size_t commands = opening.commands.size() / 3;  // the refusals, kept out of the transcript
   for (size_t at = caller.transcript.find(B({kIac})); at != std::string::npos;
        at = caller.transcript.find(B({kIac}), at + 2)) {
     const int next = static_cast<uint8_t>(caller.transcript[at + 1]);

@@ -1,9 +1,11 @@
 #include "tests/support/programs/bbs_door.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include <gtest/gtest.h>
 
+#include "pc/monotonic_clock.h"
 #include "tests/support/machine/faketime.h"
 
 namespace testing_support {
@@ -42,6 +44,38 @@ void MakeCooked(int fd) {
 bool SameTerminalSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+Caller::AmidCommands Caller::ExpectAmidCommands(std::string_view text, size_t commandBytes) {
+  constexpr uint8_t kIac = 255;
+  AmidCommands got;
+  if (lost_) return got;
+  std::string received;
+  const int64_t deadline = pc::MonotonicMs() + kE2eTimeoutMs;
+  while (true) {
+    got = {};
+    for (size_t at = 0; at < received.size(); ++at) {
+      if (static_cast<uint8_t>(received[at]) == kIac && at + 2 < received.size()) {
+        got.commands += received.substr(at, 3);
+        at += 2;
+      } else {
+        got.text += received[at];
+      }
+    }
+    const size_t end = got.text.find(text);
+    if (end != std::string::npos && got.commands.size() >= commandBytes) break;
+    if (pc::MonotonicMs() >= deadline) {
+      ADD_FAILURE() << "waited in vain for \"" << text << "\" and " << commandBytes
+                    << " bytes of telnet commands; after\n"
+                    << transcript << "\ncame\n"
+                    << received;
+      lost_ = true;
+      return {};
+    }
+    received += line_.ReadSome(100);
+  }
+  transcript += got.text;
+  return got;
 }
 
 }  // namespace testing_support

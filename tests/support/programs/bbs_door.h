@@ -58,6 +58,16 @@ class Caller {
   }
   void Type(std::string_view keys) { line_.Write(keys); }
 
+  // What came up to and including `text`, with the telnet commands that came on the way (IAC, a
+  // verb, an option: `commands`) taken out of it. A door answers a client's offers when it reads
+  // them, so its answers may come before a question, after it or in the middle of it; this waits
+  // until `text` and `commandBytes` bytes of commands have come, and fails the test on timeout.
+  struct AmidCommands {
+    std::string text;
+    std::string commands;
+  };
+  AmidCommands ExpectAmidCommands(std::string_view text, size_t commandBytes);
+
   std::string transcript;
 
  private:
