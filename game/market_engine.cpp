@@ -34,8 +34,8 @@ uint32_t DrawBelow(door::Door& door, int16_t n) {
 void CutToWholeNumbers(data::Session& session) {
   data::Market& m = session.market;
   data::CurrentPlayer& p = session.player;
+  CutPricesToWholeNumbers(m);
   for (int i = 1; i <= kEntries; ++i) {
-    m.price[i] = Int(m.price[i]);
     p.holdings[i] = Int(p.holdings[i]);
     RecordHoldingAsStakes(session, i);
   }
@@ -163,6 +163,10 @@ void RestructureCompany(data::Session& session, int i) {
 }
 
 }  // namespace
+
+void CutPricesToWholeNumbers(data::Market& market) {
+  for (int i = 1; i <= kEntries; ++i) market.price[i] = Int(market.price[i]);
+}
 
 void MovePrices(data::Session& session) {
   data::Market& m = session.market;

@@ -11,4 +11,7 @@ void SettleTurn(data::Session& session);
 void ReportTurn(data::Session& session);
 void ReviewCompanies(data::Session& session);
 
+// The companies' prices cut to whole numbers, as the end of every turn leaves them.
+void CutPricesToWholeNumbers(data::Market& market);
+
 }  // namespace game

@@ -13,6 +13,7 @@
 #include "door/output.h"
 #include "door/random.h"
 #include "game/effects.h"
+#include "game/market_engine.h"
 #include "game/news.h"
 #include "game/ownership.h"
 #include "game/prompts.h"
@@ -284,6 +285,10 @@ void TakeRisk(data::Session& session) {
     Effect(session, [&] {
       kEventTable[event](session);
       if (ChangesControl(event)) RecheckOwnership(session);
+      // With several callers the market is written here, before the end of this turn cuts the
+      // scaled prices: the other brokers see, and a kill leaves, whole prices. The end of the turn
+      // comes to the same prices either way, since its steps are whole.
+      if (data::SeveralCallers(session)) CutPricesToWholeNumbers(session.market);
     });
   }
   session.turnEnded = true;

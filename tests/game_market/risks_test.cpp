@@ -387,6 +387,27 @@ TEST(TakeRisk, Event11RaisesEveryCompanyPriceAndPostsTheNewsOnce) {
             1);
 }
 
+// With several callers the risk is written at once, before the end of its turn: the other brokers
+// (and the files, should the visit be killed there) get the scaled prices cut to whole numbers, as
+// the end of the turn leaves them. With one caller nothing is written until then.
+TEST(TakeRisk, AmongSeveralCallersTheScaledPricesAreWrittenWhole) {
+  for (const int callers : {1, 2}) {
+    SCOPED_TRACE(callers);
+    MarketGame g;
+    g.session.callersAtOnce = callers;
+    TakeEvent(g, 11, {});
+    const GameFiles after = GameFiles::Read();
+    if (callers == 1) {
+      EXPECT_EQ(g.market.price[1], Real48(83.25));
+      EXPECT_EQ(after.table.price[1], Real48(75)) << "written at the end of the turn";
+    } else {
+      EXPECT_EQ(g.market.price[1], Real48(83));
+      EXPECT_EQ(after.table.price[1], Real48(83));
+      EXPECT_EQ(after.table.price[17], Real48(83));
+    }
+  }
+}
+
 struct SuitCase {
   uint32_t draw;
   const char* news;  // nullptr: none
