@@ -21,6 +21,8 @@ command -v debootstrap >/dev/null 2>&1 || {
 }
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/bullvane-fresh.XXXXXX")
+# A system's root is open to every user: the tests run programs as another user too.
+chmod 755 "$root"
 cleanup() {
   umount -R "$root/dev" 2>/dev/null || true
   umount "$root/proc" 2>/dev/null || true
