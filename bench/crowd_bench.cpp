@@ -41,7 +41,8 @@ constexpr int kDays = 3;
 constexpr double kLockPerCommandMs = 1.0;
 constexpr double kAnswerTimesOneCaller = 2.0;
 constexpr std::string_view kCommandCycle = "PVSYW?";
-// The pause of the pacing callers before each key: five keys a second is quick typing for a person.
+// The pause of the pacing callers before each key: up to fifty keys a second, ten times as fast as
+// a quick typist.
 constexpr int kTypistPauseMs = 20;
 
 std::string BrokerName(int k) { return "Broker " + std::to_string(k + 1); }
