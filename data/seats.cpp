@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 #include "data/node_setting.h"
@@ -47,22 +48,6 @@ void Layout(Record& r, const Visitor& field) {
   field(kStartedAt, r.startedSeconds);
   field(kNameAt, r.name);
   field(kDoingAt, r.doing);
-}
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysBeforeYear(int year) {
-  int days = 0;
-  for (int y = 1980; y < year; ++y) days += IsLeapYear(y) ? 366 : 365;
-  return days;
-}
-
-int DaysBeforeMonth(int year, int month) {
-  constexpr std::array<int, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int days = 0;
-  for (int m = 1; m < month; ++m) days += kMonthDays[static_cast<size_t>(m - 1)];
-  if (month > 2 && IsLeapYear(year)) ++days;
-  return days;
 }
 
 // The seats whose files are in the game directory, in seat order (a seat file, once made, stays).
@@ -160,10 +145,12 @@ bool AnySeatHeld(door::Door& door) {
 uint32_t ThisProcessId() { return static_cast<uint32_t>(pc::ProcessId()); }
 
 uint32_t SecondsSince1980(door::Door& door) {
+  using namespace std::chrono;
   const pc::DosDate date = door.machine.GetDate();
   const pc::DosTime time = door.machine.GetTime();
-  const int days =
-      DaysBeforeYear(date.year) + DaysBeforeMonth(date.year, date.month) + date.day - 1;
+  const sys_days today{year{date.year} / month{static_cast<unsigned>(date.month)} /
+                       day{static_cast<unsigned>(date.day)}};
+  const auto days = (today - sys_days{year{1980} / January / 1}).count();
   return static_cast<uint32_t>(days) * 86400u +
          static_cast<uint32_t>(time.hours * 3600 + time.minutes * 60 + time.seconds);
 }
