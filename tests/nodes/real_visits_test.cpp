@@ -56,6 +56,14 @@ void ToFirstPrompt(BulvSession& s) {
   s.Expect(kPrompt);
 }
 
+// `name` calls on node `node` and is taken to his first command prompt.
+std::unique_ptr<BulvSession> CallToPrompt(const GameDirectory& game, std::string_view name,
+                                          int node) {
+  std::unique_ptr<BulvSession> session = Call(game, name, node);
+  ToFirstPrompt(*session);
+  return session;
+}
+
 // The end of a visit from the command prompt: quit, no message, no board, no rankings.
 void Leave(BulvSession& s) {
   s.Type("Q");
@@ -126,10 +134,8 @@ TEST(RealVisits, TwoFirstTimeCallersAtOnceGetARecordEach) {
 TEST(RealVisits, APurchaseShowsOnTheOtherBoardAndOutlivesTheOthersSaves) {
   GameDirectory game;
   SharedGame(game);
-  auto alice = Call(game, "Alice", 1);
-  ToFirstPrompt(*alice);
-  auto bob = Call(game, "Bob", 2);
-  ToFirstPrompt(*bob);
+  auto alice = CallToPrompt(game, "Alice", 1);
+  auto bob = CallToPrompt(game, "Bob", 2);
 
   Buy(*alice, 3, 10);
   bob->Type("V");
@@ -289,8 +295,7 @@ TEST(RealVisits, APriceThatMovedBetweenTheQuestionAndTheEffectIsAskedAgain) {
 TEST(RealVisits, TheSameNameOnTwoNodesIsRefusedWithItsNode) {
   GameDirectory game;
   SharedGame(game);
-  auto alice = Call(game, "Alice", 1);
-  ToFirstPrompt(*alice);
+  auto alice = CallToPrompt(game, "Alice", 1);
   const std::vector<std::string> before = testing_support::DataFileBytes(game.dir);
   auto again = Call(game, "Alice", 2);
   const std::string refused = again->Expect("Please Try Again Later...");
@@ -305,10 +310,8 @@ TEST(RealVisits, TheSameNameOnTwoNodesIsRefusedWithItsNode) {
 TEST(RealVisits, ANoteReachesACallerWaitingAtHisPrompt) {
   GameDirectory game;
   SharedGame(game);
-  auto alice = Call(game, "Alice", 1);
-  ToFirstPrompt(*alice);  // seat 1, so node 1
-  auto bob = Call(game, "Bob", 2);
-  ToFirstPrompt(*bob);
+  auto alice = CallToPrompt(game, "Alice", 1);  // seat 1, so node 1
+  auto bob = CallToPrompt(game, "Bob", 2);
 
   alice->Type("B");
   const std::string list = alice->Expect("[ Send A Note ] --==> [Y/N] <==--");
@@ -335,10 +338,8 @@ TEST(RealVisits, AKilledNodeLeavesTheGameAndItsSeatAtOnce) {
   GameDirectory game;
   SharedGame(game);
   game.dir.WriteFile("BULVNODE.CFG", "2\r\n");
-  auto alice = Call(game, "Alice", 1);
-  ToFirstPrompt(*alice);
-  auto bob = Call(game, "Bob", 2);
-  ToFirstPrompt(*bob);
+  auto alice = CallToPrompt(game, "Alice", 1);
+  auto bob = CallToPrompt(game, "Bob", 2);
   Buy(*bob, 5, 3);
 
   // Both seats are taken: Carol is turned away.
@@ -359,8 +360,7 @@ TEST(RealVisits, AKilledNodeLeavesTheGameAndItsSeatAtOnce) {
   alice->Type("N");
   alice->Expect(kPrompt);
   // Bob's seat is free at once, and what his purchase did stays.
-  auto carol = Call(game, "Carol", 3);
-  ToFirstPrompt(*carol);
+  auto carol = CallToPrompt(game, "Carol", 3);
   Leave(*carol);
   Leave(*alice);
   EXPECT_EQ(RecordOf("Bob").holdings[5], Real48(3));
