@@ -183,7 +183,8 @@ TEST(VisitLogProgram, ABadSwitchAndTheRerollAreLoggedToo) {
   setup.args = {"/X", "1"};
   setup.workingDirectory = game.dir.path();
   setup.captureStdout = true;
-  setup.env = {"ASAN_OPTIONS=verify_asan_link_order=0"};
+  setup.env = testing_support::FakeTimeEnvironment(FakeDate{});
+  setup.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   Process bulv(setup);
   ASSERT_EQ(bulv.Wait(testing_support::kE2eTimeoutMs), 0);
   const std::vector<LogLine> log = ReadLog(game);
@@ -202,7 +203,7 @@ TEST(VisitLogProgram, ALogThatCannotBeWrittenNeverReachesTheCaller) {
   for (const bool stderrIsTheLine : {true, false}) {
     SCOPED_TRACE(stderrIsTheLine);
     GameDirectory game;
-    PrepareGame(game, data::kNeverPlayedDay);  // this run sees the real date
+    PrepareGame(game, data::kNeverPlayedDay);
     ASSERT_EQ(mkdir((game.dir.path() + "/BULV.LOG").c_str(), 0755), 0);
     Pty terminal;
     const int slave = terminal.OpenSlave();
@@ -218,7 +219,8 @@ TEST(VisitLogProgram, ALogThatCannotBeWrittenNeverReachesTheCaller) {
       setup.captureStderr = true;
     }
     setup.controllingTerminal = true;
-    setup.env = {"BULV_COM1=stdio", "ASAN_OPTIONS=verify_asan_link_order=0"};
+    setup.env = testing_support::FakeTimeEnvironment(FakeDate{});
+    setup.env.insert(setup.env.end(), {"BULV_COM1=stdio", "ASAN_OPTIONS=verify_asan_link_order=0"});
     Process bulv(setup);
     close(slave);
     std::string transcript;

@@ -28,7 +28,7 @@ std::string GameDirectory::WriteNodeDropFile(std::string_view node, std::string_
   return directory;
 }
 
-void GameDirectory::Reroll() const {
+void GameDirectory::Reroll(const FakeDate& date) const {
   for (const char* name : {"BULVTXT.CFG", "BULV.DOC", "BULVCOMP.HST"}) {
     dir.WriteFile(name, SampleText(name));
   }
@@ -44,7 +44,8 @@ void GameDirectory::Reroll() const {
   setup.workingDirectory = dir.path();
   setup.stdinFd = keys[0];
   setup.captureStdout = true;
-  setup.env = {"ASAN_OPTIONS=verify_asan_link_order=0"};
+  setup.env = FakeTimeEnvironment(date);
+  setup.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   Process reroll(setup);
   close(keys[0]);
   const std::optional<int> code = reroll.Wait(kE2eTimeoutMs);

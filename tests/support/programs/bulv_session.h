@@ -31,8 +31,9 @@ class GameDirectory {
   // The same in the subdirectory `node` (made when missing), as a board keeps a drop file per node;
   // returns the subdirectory's path, for the command line.
   std::string WriteNodeDropFile(std::string_view node, std::string_view caller, bool remote) const;
-  // A fresh game made by the real reroll utility from the sample board, with a risk limit of 3.
-  void Reroll() const;
+  // A fresh game made by the real reroll utility from the sample board, with a risk limit of 3, on
+  // the fake `date`.
+  void Reroll(const FakeDate& date = {}) const;
   std::string Bytes(const std::string& name) const { return dir.ReadFile(name); }
 };
 
