@@ -13,6 +13,9 @@
 #include "data/player_file.h"
 #include "data/seats.h"
 #include "data/shared_session.h"
+#include "door/held_output.h"
+#include "door/input.h"
+#include "door/output.h"
 #include "game/effects.h"
 #include "game/node_visit.h"
 #include "game/session_driver.h"
@@ -126,6 +129,28 @@ TEST(VisitAmongOthers, TheLastVisitToCloseRestartsTheFallenPrices) {
   EXPECT_EQ(after.table.price[4], Real48(100));
   EXPECT_EQ(sharedNow().collapsed, Companies<uint8_t>{});
   EXPECT_EQ(sharedNow().bankrupt, Companies<uint8_t>{});
+}
+
+// An effect that asked the caller for a key would hold the game lock while he thinks: the key wait
+// refuses at once, the lock is let go and what the effect showed is dropped.
+TEST(VisitAmongOthers, AnEffectThatAsksForAKeyFailsAndLetsTheGameGo) {
+  InMemoryGame game;
+  testing_support::LogIn(game, GameWith({"Alice", "Bob"}), "Alice");
+  data::Session& session = game.session;
+  session.callersAtOnce = 2;
+  session.sharing = data::Sharing::kAmongOthers;
+  game.TakeScreen();
+  game.TypeKeys("Y");
+  EXPECT_THROW(game::Effect(session,
+                            [&] {
+                              door::PrintLine(game.door, "Asked under the lock");
+                              door::GetKey(game.door);
+                            }),
+               door::KeyWaitWhileHeld);
+  EXPECT_TRUE(data::LockGame(game.door)) << "the game lock is free";
+  EXPECT_FALSE(game.door.held.holding);
+  EXPECT_EQ(game.TakeScreen(), "");
+  EXPECT_EQ(door::GetKey(game.door), 'Y') << "the key is still there";
 }
 
 }  // namespace
