@@ -272,8 +272,8 @@ TEST(CharsetEndpoint, Cp437PassesTheBytesAndUtf8TranslatesBothWays) {
     const std::string shown = "\x1b[0;1;36m╔══╗ Grüße\r\n";
     utf8.Send(kBoxLine);
     EXPECT_EQ(utf8.Arrived(shown.size()), shown);
-    utf8.Type("Jürgen");
-    EXPECT_EQ(utf8.KeysThrough('n'), "J\x81rgen");
+    utf8.Type("coûte, Jürgen");
+    EXPECT_EQ(utf8.KeysThrough('n'), "co\x96te, J\x81rgen");
   }
 }
 
