@@ -51,16 +51,23 @@ class HostLoop {
   enum class Call { kPoll, kClock };
 
   // Services the endpoints when their time has come, moves bytes between UARTs and endpoints, and
-  // waits when the program has only been polling for a while.
-  void Prepare(Call call);
+  // waits when the program has only been polling for a while. Most calls find nothing to do: a
+  // full pass runs only when the clock is due to be read (every kCallsPerClockRead-th call), a
+  // register access or a service left something to move, or the idle rule wants a wait.
+  void Prepare(Call call) {
+    if (call == Call::kPoll && ++idleCalls_ >= kIdleCalls) return Pass(call);
+    if (--callsUntilClockRead_ > 0 && !passWanted_) return;
+    Pass(call);
+  }
 
   // The UART register at I/O address `address`; nothing when no UART sits there. The port's
   // endpoint is opened on its first access.
   std::optional<uint8_t> ReadUart(uint16_t address);
   // Writes the UART register at `address`; false when no UART sits there.
   bool WriteUart(uint16_t address, uint8_t value);
-  // The IRQ lines that the UARTs' interrupt outputs hold up, one bit per line.
-  uint8_t RequestLines() const;
+  // The IRQ lines that the UARTs' interrupt outputs hold up, one bit per line. Kept up to date
+  // by every change of a UART, so asking costs nothing.
+  uint8_t RequestLines() const { return requestLines_; }
 
   // A byte moved, the screen changed or a key came: the idle count starts again.
   void NoteActivity();
@@ -99,7 +106,32 @@ class HostLoop {
     bool refusedSinceService = false;
   };
 
+  // After this many calls in a row that moved no byte, the host blocks until something arrives
+  // (see IdleWait).
+  static constexpr int kIdleCalls = 1000;
+  // Reading the monotonic clock costs more than the rest of a call (a byte sent takes some ten
+  // calls), so it is read on every kCallsPerClockRead-th call only, and afresh after a wait: the
+  // service time is then looked at a few microseconds late at most.
+  static constexpr int kCallsPerClockRead = 16;
+
+  void Pass(Call call);
+  // A register access or a service changed what a pass would move.
+  void WantPass(ComPort& com) {
+    com.stale = true;
+    passWanted_ = true;
+  }
+  // The port's interrupt output as the 8259 is to see it, after any change of its UART (two ports
+  // share each IRQ line).
+  void NoteRequest(const ComPort& com) {
+    const bool up = com.opened && com.uart.InterruptRequest();
+    requestsByPort_[static_cast<size_t>(com.com - 1)] =
+        up ? static_cast<uint8_t>(1u << com.wiring.irq) : 0;
+    uint8_t lines = 0;
+    for (const uint8_t portLines : requestsByPort_) lines |= portLines;
+    requestLines_ = lines;
+  }
   ComPort* PortAt(uint16_t address, uint8_t* offset);
+  void Transmit(ComPort& com);
   void EnsureOpen(ComPort& com);
   void ForwardModemControl(ComPort& com);
   void ForwardLineSettings(ComPort& com);
@@ -119,10 +151,17 @@ class HostLoop {
   int64_t serviceIntervalNs_;
   int64_t nextServiceNs_ = 0;
   int idleCalls_ = 0;
+  int callsUntilClockRead_ = 0;  // the next call reads the clock
+  // A pass is wanted on the next call: a port is stale, or some open port is not queued (its
+  // answers can change at any time), or the endpoints are serviced on every call.
+  bool passWanted_ = false;
+  bool passOnEveryCall_ = false;
+  bool unqueuedPortOpen_ = false;
+  std::array<uint8_t, kComPortCount> requestsByPort_{};
+  uint8_t requestLines_ = 0;
   bool activity_ = false;
   int64_t lastActivityNs_ = 0;
   int64_t nowNs_ = 0;  // the monotonic clock as last read
-  int callsSinceClockRead_;
   bool standardErrorIsCallersLine_ = false;
 };
 
