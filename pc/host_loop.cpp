@@ -61,16 +61,6 @@ void HostLoop::NoteActivity() {
 
 void HostLoop::ReadClockNextCall() { callsUntilClockRead_ = 0; }
 
-HostLoop::ComPort* HostLoop::PortAt(uint16_t address, uint8_t* offset) {
-  for (ComPort& com : ports_) {
-    if (address >= com.wiring.base && address < com.wiring.base + uart_reg::kPortCount) {
-      *offset = static_cast<uint8_t>(address - com.wiring.base);
-      return &com;
-    }
-  }
-  return nullptr;
-}
-
 // The endpoint is opened when the program first touches the port's UART: a local session, which
 // never does, opens nothing.
 void HostLoop::EnsureOpen(ComPort& com) {
@@ -101,22 +91,11 @@ bool HostLoop::AnyPortOpened() const {
   return false;
 }
 
-std::optional<uint8_t> HostLoop::ReadUart(uint16_t address) {
-  uint8_t offset = 0;
-  ComPort* com = PortAt(address, &offset);
-  if (!com) return std::nullopt;
-  EnsureOpen(*com);
-  if (offset == uart_reg::kData) WantPass(*com);  // the receiver may take the next byte
-  const uint8_t value = com->uart.Read(offset);
-  NoteRequest(*com);
-  return value;
-}
-
 bool HostLoop::WriteUart(uint16_t address, uint8_t value) {
   uint8_t offset = 0;
   ComPort* com = PortAt(address, &offset);
   if (!com) return false;
-  EnsureOpen(*com);
+  if (!com->opened) EnsureOpen(*com);
   com->uart.Write(offset, value);
   switch (offset) {
     case uart_reg::kData:

@@ -62,7 +62,16 @@ class HostLoop {
 
   // The UART register at I/O address `address`; nothing when no UART sits there. The port's
   // endpoint is opened on its first access.
-  std::optional<uint8_t> ReadUart(uint16_t address);
+  std::optional<uint8_t> ReadUart(uint16_t address) {
+    uint8_t offset = 0;
+    ComPort* com = PortAt(address, &offset);
+    if (!com) return std::nullopt;
+    if (!com->opened) EnsureOpen(*com);
+    if (offset == uart_reg::kData) WantPass(*com);  // the receiver may take the next byte
+    const uint8_t value = com->uart.Read(offset);
+    NoteRequest(*com);
+    return value;
+  }
   // Writes the UART register at `address`; false when no UART sits there.
   bool WriteUart(uint16_t address, uint8_t value);
   // The IRQ lines that the UARTs' interrupt outputs hold up, one bit per line. Kept up to date
@@ -109,10 +118,10 @@ class HostLoop {
   // After this many calls in a row that moved no byte, the host blocks until something arrives
   // (see IdleWait).
   static constexpr int kIdleCalls = 1000;
-  // Reading the monotonic clock costs more than the rest of a call (a byte sent takes some ten
-  // calls), so it is read on every kCallsPerClockRead-th call only, and afresh after a wait: the
-  // service time is then looked at a few microseconds late at most.
-  static constexpr int kCallsPerClockRead = 16;
+  // Reading the monotonic clock costs more than several calls (a byte sent takes some eight), so
+  // it is read on every kCallsPerClockRead-th call only, and afresh after a wait: the service
+  // time is then looked at a microsecond late or so.
+  static constexpr int kCallsPerClockRead = 64;
 
   void Pass(Call call);
   // A register access or a service changed what a pass would move.
@@ -124,13 +133,31 @@ class HostLoop {
   // share each IRQ line).
   void NoteRequest(const ComPort& com) {
     const bool up = com.opened && com.uart.InterruptRequest();
-    requestsByPort_[static_cast<size_t>(com.com - 1)] =
-        up ? static_cast<uint8_t>(1u << com.wiring.irq) : 0;
+    uint8_t& portLines = requestsByPort_[static_cast<size_t>(com.com - 1)];
+    const uint8_t now = up ? static_cast<uint8_t>(1u << com.wiring.irq) : 0;
+    if (now == portLines) return;
+    portLines = now;
     uint8_t lines = 0;
     for (const uint8_t portLines : requestsByPort_) lines |= portLines;
     requestLines_ = lines;
   }
-  ComPort* PortAt(uint16_t address, uint8_t* offset);
+  // The port whose registers hold `address`, and the register's offset in `offset`; the port
+  // last used is looked at first.
+  ComPort* PortAt(uint16_t address, uint8_t* offset) {
+    if (lastPort_ &&
+        static_cast<uint16_t>(address - lastPort_->wiring.base) < uart_reg::kPortCount) {
+      *offset = static_cast<uint8_t>(address - lastPort_->wiring.base);
+      return lastPort_;
+    }
+    for (ComPort& com : ports_) {
+      if (address >= com.wiring.base && address < com.wiring.base + uart_reg::kPortCount) {
+        *offset = static_cast<uint8_t>(address - com.wiring.base);
+        lastPort_ = &com;
+        return &com;
+      }
+    }
+    return nullptr;
+  }
   void Transmit(ComPort& com);
   void EnsureOpen(ComPort& com);
   void ForwardModemControl(ComPort& com);
@@ -148,6 +175,7 @@ class HostLoop {
   std::function<int64_t()> monotonicNs_;
   std::function<void(pollfd* fds, int count, int timeoutMs)> waitForEvents_;
   std::array<ComPort, kComPortCount> ports_;
+  ComPort* lastPort_ = nullptr;
   int64_t serviceIntervalNs_;
   int64_t nextServiceNs_ = 0;
   int idleCalls_ = 0;
