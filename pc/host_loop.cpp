@@ -200,7 +200,7 @@ void HostLoop::ServiceEndpoints(int64_t nowNs) {
   bool moved = false;
   for (ComPort& com : ports_) {
     if (!com.queued) continue;
-    moved |= com.queued->Service();
+    moved |= com.queued->ServiceHoldingOutput();
     WantPass(com);
     com.refusedSinceService = false;
   }
