@@ -17,9 +17,10 @@ ratepin: pc real48
 data: door pc real48
 visitlog: door pc real48
 bulletin: data door pc real48
-game: data door real48 bulletin visitlog
-reroll: data door real48 visitlog
-bulvsys: data door pc real48 bulletin visitlog
+league: data door pc real48 visitlog
+game: data door real48 bulletin visitlog league
+reroll: data door real48 visitlog league
+bulvsys: data door pc real48 bulletin visitlog league
 '
 
 status=0
