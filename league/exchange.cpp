@@ -102,7 +102,13 @@ void Log(LeagueRun& run, std::string_view event, const std::string& fields) {
   visitlog::LogEvent(run.door, event, fields);
 }
 
-std::string SentFolder(LeagueRun& run) { return run.door.machine.HostPath(kSentFolder); }
+// The folder of kept packets as an absolute path: the mailer reads the flow files' lines from a
+// directory of its own.
+std::string SentFolder(LeagueRun& run) {
+  const std::string path = run.door.machine.HostPath(kSentFolder);
+  if (!path.empty() && path.front() == '/') return path;
+  return run.door.machine.GetCurrentDirectory() + "/" + path;
+}
 
 // What a send needs before it writes anything: the keys, the list, this board in it.
 struct SendContext {
@@ -180,9 +186,23 @@ BoardPacket BuildPacket(LeagueRun& run, SendContext& context) {
   packet.standings = OwnStandings(context.game, run.door.machine.GetDate().day);
   packet.news = FreshNews(run.door, state);
   packet.notes = state.notesOut;
-  for (const BoardRecord& record : state.boards) {
-    packet.receipts.push_back(
-        {record.board, record.generation, record.Highest(), record.Missing()});
+  for (const Member& member : context.list.members) {
+    if (member.board == run.config.boardNumber) continue;
+    const auto first = std::find_if(state.firstSent.begin(), state.firstSent.end(),
+                                    [&](const FirstSent& f) { return f.board == member.board; });
+    uint32_t firstSent = state.nextSequence;
+    if (first == state.firstSent.end()) {
+      state.firstSent.push_back({member.board, firstSent});
+    } else {
+      firstSent = first->sequence;
+    }
+    Receipt receipt{member.board, 0, 0, {}, firstSent};
+    if (const BoardRecord* record = state.Find(member.board)) {
+      receipt.generation = record->generation;
+      receipt.highest = record->Highest();
+      receipt.missing = record->Missing();
+    }
+    packet.receipts.push_back(receipt);
   }
   return packet;
 }
@@ -255,7 +275,8 @@ AttachFigures AttachEverywhere(LeagueRun& run, SendContext& context, const std::
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::vector<std::string> files;
     for (const std::string& name : names) files.push_back(SentFolder(run) + "/" + name);
-    if (!listPath.empty() && (!record || record->listSerial < context.list.header.sequence)) {
+    const bool listIsNews = !record || record->listSerial < context.list.header.sequence;
+    if (!listPath.empty() && listIsNews && member.board != context.list.header.sender) {
       files.push_back(listPath);
     }
     const std::optional<FtnAddress> address = ParseFtnAddress(member.address);
@@ -323,6 +344,11 @@ Verdict ApplyBoardPacket(LeagueState& state, const BoardPacket& packet, uint16_t
     return Verdict::kDuplicate;
   }
   record.floor = std::min(record.floor, header.sequence);
+  for (const Receipt& receipt : packet.receipts) {
+    if (receipt.board == myBoard && receipt.firstSent >= 1) {
+      record.floor = std::min(record.floor, receipt.firstSent);
+    }
+  }
   AddToRanges(record.received, header.sequence);
   record.name = packet.boardName;
   record.lastArrival = std::string(arrival);
@@ -363,11 +389,6 @@ Screened ScreenPacket(std::string_view bytes, const LeagueConfig& config,
       return screened;
     }
     screened.list = DecodeMemberList(bytes, &why);
-    if (screened.list && screened.list->header.sequence <= held->header.sequence) {
-      why =
-          screened.list->header.sequence == held->header.sequence ? "duplicate" : "old-member-list";
-      screened.list.reset();
-    }
     return screened;
   }
   const Member* sender = held->Find(header->sender);
@@ -474,6 +495,7 @@ RunEnd SendPacket(LeagueRun& run) {
   if (generation != state.generation) {
     state.generation = generation;
     state.nextSequence = 1;
+    state.firstSent.clear();
   }
   const BoardPacket packet = BuildPacket(run, *context);
   const std::string bytes = EncodeBoardPacket(packet, context->keys.secretKey);
@@ -556,6 +578,25 @@ RunEnd ReceivePackets(LeagueRun& run) {
       screened.why = "too-large";
     } else {
       screened = ScreenPacket(*bytes, run.config, list);
+    }
+    if (screened.list && screened.list->header.sequence == list->header.sequence) {
+      // The list held already, sent again to a board that had not said it holds it.
+      Log(run, "league-receive",
+          visitlog::LogQuoted("file", name) + visitlog::LogField("kind", "member-list") +
+              visitlog::LogField("serial", std::to_string(list->header.sequence)) +
+              visitlog::LogField("how", "held"));
+      applied.push_back(name);
+      continue;
+    }
+    if (screened.list && screened.list->header.sequence <= list->header.sequence) {
+      // The coordinator's list held already (or an older one), sent on by a board that had not
+      // said it holds the newest.
+      Log(run, "league-receive",
+          visitlog::LogQuoted("file", name) + visitlog::LogField("kind", "member-list") +
+              visitlog::LogField("serial", std::to_string(screened.list->header.sequence)) +
+              visitlog::LogField("how", "held"));
+      applied.push_back(name);
+      continue;
     }
     if (screened.list) {
       const int written = pc::ReplaceWholeFile(run.door.machine, kMemberListFile, *bytes);

@@ -166,6 +166,10 @@ std::string EncodeLeagueState(const LeagueState& state) {
   out.U8(kStateVersion);
   out.U32(state.generation);
   out.U32(state.nextSequence);
+  WriteList(out, state.firstSent, [&](const FirstSent& first) {
+    out.U16(first.board);
+    out.U32(first.sequence);
+  });
   WriteList(out, state.boards, [&](const BoardRecord& board) { WriteBoard(out, board); });
   out.U32(state.newsSerial);
   WriteList(out, state.news, [&](const LeagueNewsLine& line) {
@@ -206,6 +210,10 @@ std::optional<LeagueState> DecodeLeagueState(std::string_view bytes) {
   if (in.U8() != kStateVersion) return std::nullopt;
   state.generation = in.U32();
   state.nextSequence = in.U32();
+  ReadList(in, state.firstSent, 6, total, [&](FirstSent& first) {
+    first.board = in.U16();
+    first.sequence = in.U32();
+  });
   ReadList(in, state.boards, 20, total, [&](BoardRecord& board) { ReadBoard(in, board, total); });
   state.newsSerial = in.U32();
   ReadList(in, state.news, 7, total, [&](LeagueNewsLine& line) {

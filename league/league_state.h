@@ -81,9 +81,16 @@ struct PendingAttach {
   std::string fileName;
 };
 
+// The first packet of this board's generation that was sent to a member.
+struct FirstSent {
+  uint16_t board = 0;
+  uint32_t sequence = 0;
+};
+
 struct LeagueState {
   uint32_t generation = 0;  // of this board's last packet
   uint32_t nextSequence = 1;
+  std::vector<FirstSent> firstSent;  // of this generation
   std::vector<BoardRecord> boards;
   uint32_t newsSerial = 0;
   std::vector<LeagueNewsLine> news;

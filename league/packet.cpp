@@ -120,6 +120,7 @@ std::string EncodeBoardPacket(const BoardPacket& packet, std::string_view secret
       out.U32(range.first);
       out.U32(range.last);
     });
+    out.U32(receipt.firstSent);
   });
   return Signed(out, secretKey);
 }
@@ -211,7 +212,7 @@ std::optional<BoardPacket> DecodeBoardPacket(std::string_view bytes, std::string
     note.fromName = ReadText(in, kPlayerNameBytes, textsGood);
     note.text = ReadText(in, kNoteBytes, textsGood);
   }
-  packet.receipts.resize(ReadCount(in, 12, left()));
+  packet.receipts.resize(ReadCount(in, 16, left()));
   for (Receipt& receipt : packet.receipts) {
     receipt.board = in.U16();
     receipt.generation = in.U32();
@@ -222,6 +223,7 @@ std::optional<BoardPacket> DecodeBoardPacket(std::string_view bytes, std::string
       range.last = in.U32();
       if (range.first > range.last || range.last > receipt.highest) in.Fail();
     }
+    receipt.firstSent = in.U32();
   }
   if (in.failed() || !in.AtEnd()) {
     *fault = "malformed";

@@ -23,7 +23,8 @@
 // played today (1), day of the month last played (1, 0 never)), its news (2: count, then texts),
 // its notes (2: count, then per note: addressee's board (2), addressee (text), sender (text), the
 // note (text)), its receipts (2: count, then per member: board (2), generation (4), highest
-// sequence received (4), missing ranges (2: count, then first and last (4 each))).
+// sequence received (4), missing ranges (2: count, then first and last (4 each)), the first
+// sequence it sent that member in its own generation (4)).
 //
 // A member list's body: the league's name (text), its members (2: count, then per member: board
 // (2), name (text), FTN address (text), public key (32)).
@@ -96,12 +97,15 @@ struct SequenceRange {
   bool operator==(const SequenceRange&) const = default;
 };
 
-// What a board has received of one member's packets in that member's generation.
+// What a board has received of one member's packets in that member's generation, and the first
+// of its own packets of this generation that it sent that member (what came before was never
+// meant for it: a board that joins late looks for nothing older).
 struct Receipt {
   uint16_t board = 0;
   uint32_t generation = 0;
   uint32_t highest = 0;
   std::vector<SequenceRange> missing;
+  uint32_t firstSent = 0;
 };
 
 struct BoardPacket {
