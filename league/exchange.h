@@ -56,7 +56,7 @@ struct LeagueRun {
   LeagueConfig config;
   std::ostream& out;
   std::ostream& err;
-  int busyWaitMs = 5000;  // how long a busy flag is waited for
+  int busyWaitMs = 3000;  // how long a busy flag is waited for
 };
 
 // `bulvsys league send`: one packet for every member, and the resends they asked for.

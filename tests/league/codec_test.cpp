@@ -73,16 +73,16 @@ TEST(LeaguePacket, TextsACallerCouldNotTypeAreRefused) {
   const struct {
     const char* text;
     bool good;
-  } kCases[] = {{"Plain Name", true},     {"Caf\x82", true},      {"Bell\x07", false},
-                {"Escape\x1b[2J", false}, {"Delete\x7f", false},  {"Colour`4", false},
-                {"", true}};
+  } kCases[] = {
+      {"Plain Name", true},  {"Caf\x82", true},   {"Bell\x07", false}, {"Escape\x1b[2J", false},
+      {"Delete\x7f", false}, {"Colour`4", false}, {"", true}};
   for (const auto& c : kCases) {
     BoardPacket packet = FullPacket();
     packet.notes[0].text = c.text;
     std::string fault;
-    const bool read = league::DecodeBoardPacket(
-                          league::EncodeBoardPacket(packet, Keys().secretKey), &fault)
-                          .has_value();
+    const bool read =
+        league::DecodeBoardPacket(league::EncodeBoardPacket(packet, Keys().secretKey), &fault)
+            .has_value();
     EXPECT_EQ(read, c.good) << c.text;
   }
 }
@@ -95,8 +95,8 @@ BoardPacket PacketOf(uint16_t sender, uint32_t generation, uint32_t sequence) {
   packet.boardName = "B";
   packet.standings = {{"S" + std::to_string(sequence), sequence, 0, 1}};
   packet.news = {"news " + std::to_string(generation) + "." + std::to_string(sequence)};
-  packet.notes = {{1, "Carol", "Bob", "note " + std::to_string(generation) + "." +
-                                          std::to_string(sequence)}};
+  packet.notes = {
+      {1, "Carol", "Bob", "note " + std::to_string(generation) + "." + std::to_string(sequence)}};
   packet.receipts = {{1, 0, 0, {}, 1}};
   return packet;
 }
@@ -109,13 +109,13 @@ TEST(LeagueRules, GenerationThenSequenceDecideNeverTheClock) {
     uint32_t standingsFrom;  // the sequence whose standings are held after it
     std::vector<SequenceRange> missing;
   } kSteps[] = {
-      {1, 2, Verdict::kApplied, 2, {{1, 1}}},        // packet 1 is missing in transit
+      {1, 2, Verdict::kApplied, 2, {{1, 1}}},  // packet 1 is missing in transit
       {1, 5, Verdict::kApplied, 5, {{1, 1}, {3, 4}}},
       {1, 5, Verdict::kDuplicate, 5, {{1, 1}, {3, 4}}},
-      {1, 3, Verdict::kLate, 5, {{1, 1}, {4, 4}}},   // fills a gap, keeps the newer standings
+      {1, 3, Verdict::kLate, 5, {{1, 1}, {4, 4}}},  // fills a gap, keeps the newer standings
       {1, 1, Verdict::kLate, 5, {{4, 4}}},
-      {2, 1, Verdict::kApplied, 1, {}},              // a reroll: the board's records anew
-      {1, 4, Verdict::kOldGeneration, 1, {}},        // the old game's late packet
+      {2, 1, Verdict::kApplied, 1, {}},        // a reroll: the board's records anew
+      {1, 4, Verdict::kOldGeneration, 1, {}},  // the old game's late packet
       {2, 1, Verdict::kDuplicate, 1, {}},
   };
   league::LeagueState state;
@@ -193,7 +193,8 @@ TEST(LeagueConfig, EveryValueIsCheckedAndAFaultNamesItsLine) {
       {"address = 21:1/102", "address = 21/102", "line 6: address must be"},
       {"outbound = /var/spool/ftn/out", "outbound = out", "line 7: outbound must be"},
       {"board_name = The Ledge", "board_name = The\x1bLedge", "line 5: board_name must be"},
-      {"coordinator = 1", "coordinator = 1\ncoordinator = 2", "line 10: coordinator is given twice"},
+      {"coordinator = 1", "coordinator = 1\ncoordinator = 2",
+       "line 10: coordinator is given twice"},
       {"coordinator = 1", "coordinater = 1", "line 9: unknown key coordinater"},
       {"inbound = /var/spool/ftn/in", "inbound /var/spool/ftn/in", "line 8: not a key = value"},
       {"inbound = /var/spool/ftn/in\n", "", "BULVLEAG.CFG: no inbound line"},
