@@ -247,6 +247,10 @@ std::optional<MemberList> DecodeMemberList(std::string_view bytes, std::string* 
   if (!body) return std::nullopt;
   MemberList list;
   list.header = *ReadHeader(bytes, fault);
+  if (list.header.generation != 0) {
+    *fault = "malformed";  // a member list belongs to no game's generation
+    return std::nullopt;
+  }
   WireReader in(*body);
   bool textsGood = true;
   list.leagueName = ReadText(in, kLeagueNameBytes, textsGood);
