@@ -33,6 +33,9 @@ const std::vector<Command> kCommands = {
      WriteBulletinNow},
     {"nodes", "[N]", 0, 1,
      "how many callers may play at once, and who plays now; N (1 to 99) sets it", ShowOrSetNodes},
+    {"league", "COMMAND ...", 1, 5,
+     "the league of boards: keys, create, add, remove, join, send, receive, status",
+     RunLeagueCommand},
 };
 
 constexpr const char* kDataFiles[] = {data::kGameConfigFile, data::kCompanyTableFile,
