@@ -9,6 +9,7 @@
 #include "data/player_file.h"
 #include "data/seats.h"
 #include "data/shared_session.h"
+#include "door/exits.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/serial.h"
@@ -34,7 +35,7 @@ constexpr std::string_view kArriving = "Arriving";
   door::NewLine(door);
   door::NoteRefusal(door, door::Refusal::kPlayingElsewhere);
   door::TellSysopOfRefusal(door, "the caller of the drop file " +
-                                     door::FullPath(door, door.dropFileName) +
+                                     door::FullPath(door, door.visitLog.dropFileName) +
                                      " is playing on node " + std::to_string(node));
   door::LeaveDoor(door, 0);
 }
@@ -66,10 +67,7 @@ std::vector<data::Note> TakeNotes(data::Session& session) {
 
 void RefuseGameInUse(data::Session& session, InUse why) {
   door::Door& door = session.door;
-  door::NewLine(door);
-  WarningLine(door, "Bullvane Is In Use On Another Node Right Now.");
-  WarningLine(door, "Please Try Again Later...");
-  door::NewLine(door);
+  data::ShowGameInUse(door);
   door::NoteRefusal(door, door::Refusal::kInUse);
   std::string reason;
   switch (why) {
@@ -130,7 +128,7 @@ void TakeSeat(data::Session& session) {
   data::WriteSharedSession(door, shared);
   session.shared = shared;
   session.tradesSeen = shared.trades;
-  door.loggedNode = session.presence.node;
+  door.visitLog.loggedNode = session.presence.node;
 }
 
 void ShowDoing(data::Session& session, std::string_view doing) {

@@ -17,6 +17,7 @@
 
 #include "pc/byte_queue.h"
 #include "pc/channel.h"
+#include "pc/charset_endpoint.h"
 #include "pc/delivery.h"
 #include "pc/descriptor.h"
 #include "pc/line_termios.h"
@@ -394,7 +395,9 @@ std::string EndpointName(int com) {
   return "/dev/ttyS" + std::to_string(com - 1);
 }
 
-std::unique_ptr<Line> OpenEndpoint(int com, std::string_view name) {
+namespace {
+
+std::unique_ptr<Line> OpenLinuxEndpoint(int com, std::string_view name) {
   if (name == "stdio") return OpenStream<StreamLine>(com, name, -1, true);
   if (name.starts_with(kFdPrefix)) {
     const std::optional<int> fd = InheritedDescriptor(com, name, kFdPrefix);
@@ -418,6 +421,12 @@ std::unique_ptr<Line> OpenEndpoint(int com, std::string_view name) {
   auto line = std::make_unique<TtyDeviceLine>(std::move(fd));
   line->Service();
   return line;
+}
+
+}  // namespace
+
+std::unique_ptr<Line> OpenEndpoint(int com, std::string_view name) {
+  return WithLineCharset(OpenLinuxEndpoint(com, name), CharsetSettingFromEnvironment());
 }
 
 std::unique_ptr<Line> OpenComEndpoint(int com) { return OpenEndpoint(com, EndpointName(com)); }
