@@ -67,10 +67,7 @@ std::vector<data::Note> TakeNotes(data::Session& session) {
 
 void RefuseGameInUse(data::Session& session, InUse why) {
   door::Door& door = session.door;
-  door::NewLine(door);
-  WarningLine(door, "Bullvane Is In Use On Another Node Right Now.");
-  WarningLine(door, "Please Try Again Later...");
-  door::NewLine(door);
+  data::ShowGameInUse(door);
   door::NoteRefusal(door, door::Refusal::kInUse);
   std::string reason;
   switch (why) {
