@@ -59,7 +59,7 @@ void ShowStanding(door::Door& door, size_t position, const Standing& standing) {
 
 void ShowRankings(data::Session& session) {
   door::Door& door = session.door;
-  door.OutputStopped = false;
+  const door::StoppableListing listing(door);
 
   std::vector<data::PlayerRecord> records;
   UnderGameLock(session, [&] { records = data::ReadAllPlayerRecords(door); });
@@ -84,7 +84,6 @@ void ShowRankings(data::Session& session) {
     door::PrintLineStoppable(door,
                              "The Current Bullvane Stock Master is " + table.front().name + ".");
   }
-  door.OutputStopped = false;
 }
 
 }  // namespace game
