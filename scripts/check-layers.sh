@@ -18,7 +18,7 @@ data: door pc real48
 visitlog: door pc real48
 bulletin: data door pc real48
 game: data door real48 bulletin visitlog
-reroll: data door real48 visitlog
+reroll: data door real48 bulletin visitlog
 bulvsys: data door pc real48 bulletin visitlog
 '
 
