@@ -106,10 +106,9 @@ StoredDay Stored(const CalendarDay& d) {
 // neither.
 std::optional<CalendarDay> Read(const StoredDay& d) {
   if (d.year == 0 && d.month == 0 && d.day == 0) return CalendarDay{};
-  using namespace std::chrono;
-  const year_month_day ymd{year{d.year}, month{d.month}, day{d.day}};
-  if (d.year < 1980 || !ymd.ok()) return std::nullopt;
-  return CalendarDay{d.year, d.month, d.day};
+  const CalendarDay day{d.year, d.month, d.day};
+  if (!IsCalendarDay(day)) return std::nullopt;
+  return day;
 }
 
 StoredGame Stored(const HallGame& game) {
@@ -147,6 +146,13 @@ const uint8_t* Bytes(std::string_view bytes, size_t offset) {
 }  // namespace
 
 CalendarDay DayOf(const pc::DosDate& date) { return {date.year, date.month, date.day}; }
+
+bool IsCalendarDay(const CalendarDay& d) {
+  using namespace std::chrono;
+  const year_month_day ymd{year{d.year}, month{static_cast<unsigned>(d.month)},
+                           day{static_cast<unsigned>(d.day)}};
+  return d.year >= 1980 && d.month >= 1 && d.day >= 1 && ymd.ok();
+}
 
 int DaysBetween(const CalendarDay& from, const CalendarDay& to) {
   using namespace std::chrono;

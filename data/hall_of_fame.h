@@ -35,6 +35,8 @@ struct CalendarDay {
 };
 
 CalendarDay DayOf(const pc::DosDate& date);
+// Whether `day` is a day of the calendar from 1980 on.
+bool IsCalendarDay(const CalendarDay& day);
 // Days from `from` to `to` (negative when `to` comes first); both must be known.
 int DaysBetween(const CalendarDay& from, const CalendarDay& to);
 
