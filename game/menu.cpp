@@ -78,10 +78,10 @@ void ReadCommand(data::Session& session) {
   // A note that another broker sends while the caller waits here reaches him at once.
   struct NotesWhileWaiting {
     door::Door& door;
-    ~NotesWhileWaiting() { door.whileWaiting = nullptr; }
+    ~NotesWhileWaiting() { door.whileWaiting.show = nullptr; }
   } notes{door};
   if (shared) {
-    door.whileWaiting = [&session] {
+    door.whileWaiting.show = [&session] {
       if (NoteWaiting(session)) DeliverNotes(session);
     };
   }

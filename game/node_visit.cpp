@@ -9,6 +9,7 @@
 #include "data/player_file.h"
 #include "data/seats.h"
 #include "data/shared_session.h"
+#include "door/exits.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/serial.h"
@@ -34,7 +35,7 @@ constexpr std::string_view kArriving = "Arriving";
   door::NewLine(door);
   door::NoteRefusal(door, door::Refusal::kPlayingElsewhere);
   door::TellSysopOfRefusal(door, "the caller of the drop file " +
-                                     door::FullPath(door, door.dropFileName) +
+                                     door::FullPath(door, door.visitLog.dropFileName) +
                                      " is playing on node " + std::to_string(node));
   door::LeaveDoor(door, 0);
 }
@@ -130,7 +131,7 @@ void TakeSeat(data::Session& session) {
   data::WriteSharedSession(door, shared);
   session.shared = shared;
   session.tradesSeen = shared.trades;
-  door.loggedNode = session.presence.node;
+  door.visitLog.loggedNode = session.presence.node;
 }
 
 void ShowDoing(data::Session& session, std::string_view doing) {

@@ -1,5 +1,6 @@
-// The game program's spine: start-up, log-in, the once-a-day rule, the turn loop with its
-// checkpoint before every command and the majority check after it, and the end of the visit.
+// The game program's spine: start-up, then logging in (game/log_in.h), the turn loop with its
+// checkpoint before every command and the majority check after it, and the end of the visit
+// (game/visit_end.h).
 
 #include "game/session_driver.h"
 
@@ -14,6 +15,7 @@
 #include "data/player_file.h"
 #include "data/seats.h"
 #include "data/shared_session.h"
+#include "door/exits.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/random.h"
@@ -24,6 +26,7 @@
 #include "game/command_numbers.h"
 #include "game/commands.h"
 #include "game/effects.h"
+#include "game/log_in.h"
 #include "game/market_board.h"
 #include "game/market_engine.h"
 #include "game/menu.h"
@@ -34,6 +37,7 @@
 #include "game/prompts.h"
 #include "game/rankings.h"
 #include "game/session_texts.h"
+#include "game/visit_end.h"
 #include "visitlog/visit_log.h"
 
 namespace game {
@@ -44,18 +48,10 @@ using door::Print;
 using door::PrintLine;
 using door::SetColour;
 
-constexpr int kNoRisksThisSession = 10;  // above any daily risk limit (0..9)
-constexpr int kStartingCashDraw = 3000;
-constexpr double kStartingCashFloor = 4000.0;
-constexpr int kRichestShareDivisor = 30;
-
 constexpr const char* kDataFiles[] = {data::kCompanyTableFile, data::kGameConfigFile,
                                       data::kMessageFile, data::kPlayerFile};
 
-// --- Start-up ---
-
 constexpr std::string_view kAtThePrompt = "At The Prompt";
-constexpr std::string_view kLeaving = "Leaving";
 
 // How many callers may play at once, from the sysop's BULVNODE.CFG. A file that cannot be used
 // counts as one caller at a time, and the sysop is told so.
@@ -82,86 +78,6 @@ std::optional<data::GameLock> HoldGameForTheVisit(data::Session& session) {
   }
   return lock;
 }
-
-// --- Log-in ---
-
-// A name that stands for somebody else: the founding shareholder, the whole board (the news and
-// the messages to all), another player's notices ("Bob+"), or nobody (an empty name, whose
-// messages would be stored as free records).
-bool NameIsRefused(const std::string& name) {
-  return name == data::kSentinelName || name.empty() || data::IsAddressingName(name);
-}
-
-[[noreturn]] void RefuseName(data::Session& session) {
-  door::Door& door = session.door;
-  door::ClearScreen(door);
-  PrintLine(door, "Dont Cheat, It is Not Nice...");
-  const bool sentinel = door.caller.CallerName == data::kSentinelName;
-  door::NoteRefusal(door, sentinel ? door::Refusal::kSentinelName : door::Refusal::kReservedName);
-  const std::string whose = sentinel ? "the founding shareholder's" : "a reserved";
-  door::TellSysopOfRefusal(
-      door, whose + " name in the drop file " + door::FullPath(door, door.dropFileName));
-  door::ReturnToBbs(door, session.bbsName);
-}
-
-// A first-time caller's starting cash: a thirtieth of the richest player's net worth (the sentinel
-// not counted), raised by 4000 when that is below 4000; 4000 when there is nobody to compare with.
-Real48 StartingCashBase(const std::vector<data::PlayerRecord>& records) {
-  Real48 best(kStartingCashFloor);
-  for (size_t k = 1; k < records.size(); ++k) {
-    if (k == 1 || records[k].netWorth > best) best = records[k].netWorth;
-  }
-  if (best != Real48(kStartingCashFloor)) {
-    best = Int(best / Real48(kRichestShareDivisor));
-    if (best < Real48(kStartingCashFloor)) best = best + Real48(kStartingCashFloor);
-  }
-  return best;
-}
-
-// A first-time caller's record: his name, his starting cash (the base and a random part), the
-// day's turns and his two terminal settings.
-data::PlayerRecord NewPlayerRecord(door::Door& door, Real48 cashBase, bool ansi, bool lineFeeds) {
-  data::PlayerRecord record;
-  record.name.Assign(door.caller.CallerName);
-  door::Randomize(door);
-  record.cash = cashBase + Real48(static_cast<int>(door::Random(door, kStartingCashDraw)));
-  record.netWorth = record.cash;
-  record.lastPlayedDay = data::kNeverPlayedDay;
-  record.spareByte = data::kNeverPlayedDay;
-  record.turnsLeft = data::kTurnsPerDay;
-  record.ansiColour = ansi ? 1 : 0;
-  record.lineFeeds = lineFeeds ? 1 : 0;
-  return record;
-}
-
-[[noreturn]] void RefuseAtCapacity(data::Session& session) {
-  door::Door& door = session.door;
-  PrintLine(door, "Sorry Game is Running At Capacity...");
-  NewLine(door);
-  SetColour(door, door::kLightCyan);
-  PrintLine(door, "Now Returning You To " + session.bbsName + "...");
-  door::NoteRefusal(door, door::Refusal::kAtCapacity);
-  door::TellSysopOfRefusal(door, "a new player, and the player file " +
-                                     door::FullPath(door, data::kPlayerFile) + " is full");
-  door::ReturnToBbs(door, session.bbsName);
-}
-
-// The caller's record found, or made for a first-time caller, and loaded; true for a first-time
-// caller.
-bool LogIn(data::Session& session) {
-  UnderGameLock(session, [&] { data::FindPlayer(session); });
-  const bool newPlayer = session.lookupResult == data::kPlayerNotFound;
-  if (newPlayer) CreatePlayer(session);
-  UnderGameLock(session, [&] { data::LoadPlayer(session); });
-  // A caller who left with turns unused may not come back for fresh risks: the stored count
-  // decides, before the day's allowance is restored.
-  if (session.turnsLeft >= 1 && session.turnsLeft < data::kTurnsPerDay) {
-    session.risksTaken = kNoRisksThisSession;
-  }
-  return newPlayer;
-}
-
-// --- The turn loop ---
 
 // The market and the caller's record written, and the record read back.
 void Checkpoint(data::Session& session) {
@@ -226,101 +142,6 @@ void PlayTurnAmongOthers(data::Session& session) {
   } while (!session.turnEnded);
 }
 
-// --- The end of the visit ---
-
-void OfferMessages(data::Session& session) {
-  door::Door& door = session.door;
-  UnderGameLock(session, [&] { session.playerCount = data::CountPlayerRecords(door); });
-  if (session.playerCount <= 2) return;  // nobody to write to but oneself
-  while (true) {
-    const bool send = AskYesNo(door, "[ Send Message ] ", MarkerColour::kTwice);
-    NewLine(door);
-    NewLine(door);
-    if (!send) return;
-    SendMessage(session);
-  }
-}
-
-void OfferBoard(data::Session& session) {
-  door::Door& door = session.door;
-  door::ClearScreen(door);
-  if (AskYesNo(door, "[ View Company Board ] ")) {
-    door::ClearScreen(door);
-    ShowCompanyBoard(session, kWholeBoard);
-  }
-}
-
-// Every record's net worth recomputed at the closing prices, so that the ranking compares like with
-// like. Works on its own copies: the caller's session values stay as they are. One pass over the
-// file; each record shows a progress dot before it is revalued and one after it is written back.
-void RevaluePlayers(data::Session& session) {
-  door::Door& door = session.door;
-  Effect(session, [&] {
-    data::RewritePlayerRecords(door, [&](int k, data::PlayerRecord& record) {
-      if (k > 0) ProgressDot(door);  // the record before has been written back
-      ProgressDot(door);
-      record.netWorth = data::NetWorthAt(record.cash, record.holdings, session.market.price);
-      session.recordBuffer = record;
-      return true;
-    });
-  });
-  ProgressDot(door);
-}
-
-void OfferRankings(data::Session& session) {
-  door::Door& door = session.door;
-  NewLine(door);
-  NewLine(door);
-  if (!AskYesNo(door, "[ View Player Rankings ] ", MarkerColour::kTwice)) return;
-  door::ClearScreen(door);
-  InfoLine(door, "Ranking Players");
-  PrintArrow(door);  // the progress dots follow on its line
-  RevaluePlayers(session);
-  ShowRankings(session);
-}
-
-// The save after the messages; with several callers the seat says the caller is leaving.
-void SaveBeforeLeaving(data::Session& session) {
-  if (!data::SeveralCallers(session)) {
-    data::SaveGame(session, data::SaveMode::kNormal);
-    return;
-  }
-  Effect(session, [&] { ShowDoing(session, kLeaving); });
-}
-
-// The closing save restarts the prices of fallen companies; with several callers only the last
-// visit in progress to close does, for all of them.
-void ClosingSave(data::Session& session) {
-  if (!data::SeveralCallers(session)) {
-    data::SaveGame(session, data::SaveMode::kClosing);
-    return;
-  }
-  Effect(session, [&] { CloseSharedSession(session); });
-}
-
-[[noreturn]] void EndSession(data::Session& session) {
-  door::Door& door = session.door;
-  NewLine(door);
-  NewLine(door);
-  InfoLine(door, "Game Over");
-  NewLine(door);
-  OfferMessages(session);
-  SaveBeforeLeaving(session);
-  OfferBoard(session);
-  ClosingSave(session);
-  OfferRankings(session);
-  if (session.turnsLeft != 0) {
-    NewLine(door);
-    NewLine(door);
-    SetColour(door, door::kWhite);
-    Print(door, "You Have " + door::NumberText(Real48(session.turnsLeft)) +
-                    " Turn(s) Remaining Today...");
-  }
-  NewLine(door);
-  door.ending = session.command == kQuitCommand ? door::Ending::kQuit : door::Ending::kLastTurn;
-  door::ReturnToBbs(door, session.bbsName);
-}
-
 }  // namespace
 
 void CheckDataFiles(data::Session& session) {
@@ -340,55 +161,6 @@ void CheckDataFiles(data::Session& session) {
   door::NoteRefusal(door, door::Refusal::kMissingDataFiles);
   door::TellSysopOfRefusal(door, "data files not found (bulvrr makes a new game):" + missing);
   door::LeaveDoor(door, 0);
-}
-
-void CreatePlayer(data::Session& session) {
-  door::Door& door = session.door;
-  std::vector<data::PlayerRecord> records;
-  UnderGameLock(session, [&] { records = data::ReadAllPlayerRecords(door); });
-  Real48 best = StartingCashBase(records);
-  door.AnsiEnabled = false;
-  door.LineFeedsEnabled = false;
-  if (static_cast<int>(records.size()) >= data::kMaxPlayerRecords) RefuseAtCapacity(session);
-
-  door::ClearScreen(door);
-  PrintLine(door, "Welcome, " + door.caller.CallerName + " To Bullvane");
-  NewLine(door);
-  // Asked without colours: they stay off until the answer.
-  door.AnsiEnabled = AskYesNoAfterArrow(door, "Do You Want Ansi Colors [Y/N]");
-  NewLine(door);
-  const bool lineFeeds = AskYesNoAfterArrow(door, "Do You Need Line Feeds [Y/N]");
-
-  // Appended to the file as it stands now: another first-time caller may have been added since
-  // the questions, and the richest player's worth may have moved.
-  bool full = false;
-  UnderGameLock(session, [&] {
-    records = data::ReadAllPlayerRecords(door);
-    full = static_cast<int>(records.size()) >= data::kMaxPlayerRecords;
-    if (full) return;
-    best = StartingCashBase(records);
-    const data::PlayerRecord record = NewPlayerRecord(door, best, door.AnsiEnabled, lineFeeds);
-    const int position = static_cast<int>(records.size());
-    data::WritePlayerRecord(door, position, record);
-    session.currentRecord = position + 1;
-  });
-  if (full) RefuseAtCapacity(session);
-}
-
-void CheckPlayedToday(data::Session& session) {
-  door::Door& door = session.door;
-  const int lastPlayedDay = session.recordBuffer.lastPlayedDay;
-  if (session.turnsLeft == 0 && lastPlayedDay == session.today) {
-    door::ClearScreen(door);
-    SetColour(door, door::kLightCyan);
-    PrintLine(door, "Sorry, You Have Already Played Once Today");
-    door::NoteRefusal(door, door::Refusal::kPlayedToday);
-    door::TellSysopOfRefusal(door, "the caller of the drop file " +
-                                       door::FullPath(door, door.dropFileName) +
-                                       " has played his turns today");
-    door::ReturnToBbs(door, session.bbsName);
-  }
-  if (lastPlayedDay != session.today) session.turnsLeft = data::kTurnsPerDay;
 }
 
 void RunGame(data::Session& session, const std::vector<std::string>& args) {
@@ -412,7 +184,7 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
   session.sessionOver = false;
   // The market is read before the name check so that its refusal can name the board.
   UnderGameLock(session, [&] { data::LoadMarket(session); });
-  if (NameIsRefused(door.caller.CallerName)) RefuseName(session);
+  CheckCallerName(session);
 
   const bool newPlayer = LogIn(session);
   ShowCredits(session, kGameTitle, kGameVersion);

@@ -12,8 +12,8 @@ constexpr int kBulletinWaitMs = 5000;
 // A visit that was played may have changed the standings. A refused visit wrote nothing, and after
 // the run-time error report the files may not be readable.
 bool VisitWasPlayed(const door::Door& door, int exitCode) {
-  if (!door.visitBegun || exitCode != 0) return false;
-  switch (door.ending) {
+  if (!door.visitLog.visitBegun || exitCode != 0) return false;
+  switch (door.visitLog.ending) {
     case door::Ending::kQuit:
     case door::Ending::kLastTurn:
     case door::Ending::kHangUp:

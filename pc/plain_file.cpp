@@ -17,6 +17,10 @@ constexpr char kBuildSuffix[] = ".new";
 // opens the new one. A few rounds always suffice; the bound only keeps a broken file system from
 // holding the program.
 constexpr int kOpenRounds = 4;
+// A line for the log may find the file rotated under it once for every other program that logs at
+// the same moment (each rotation is one round); the bound is generous for that and still keeps a
+// broken file system from holding the program.
+constexpr int kLogRounds = 64;
 
 int OpenRetrying(const std::string& path, int flags) {
   return RetryOnInterrupt([&] { return open(path.c_str(), flags | O_CLOEXEC, 0666); });
@@ -102,7 +106,7 @@ int AppendToLog(Machine& machine, std::string_view dosName, std::string_view rot
                 int64_t rotateBytes, std::string_view line) {
   const std::string path = machine.HostPath(dosName);
   const std::string text = std::string(line) + "\n";
-  for (int round = 0; round < kOpenRounds; ++round) {
+  for (int round = 0; round < kLogRounds; ++round) {
     const OpenedFile file = OpenOrCreateFile(path, O_WRONLY | O_APPEND);
     const OwnedDescriptor& log = file.fd;
     if (!log.valid()) return file.reason;

@@ -15,6 +15,7 @@
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "data/seats.h"
+#include "door/exits.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/random.h"
@@ -166,7 +167,7 @@ void RerollMain(door::Door& door, const std::vector<std::string>& args) {
     door::NewLine(door);
     door::NewLine(door);
     door::PrintLine(door, "Reroll Aborted...");
-    door.ending = door::Ending::kAborted;
+    door.visitLog.ending = door::Ending::kAborted;
     EndReroll(door);
   }
   Erase(door, kConfirmQuestion.size());
@@ -194,7 +195,7 @@ void RerollMain(door::Door& door, const std::vector<std::string>& args) {
   door::PrintLine(door, "Game is Now Ready For Playing...");
   door::NewLine(door);
   ShowContactLines(door);
-  door.ending = door::Ending::kDone;
+  door.visitLog.ending = door::Ending::kDone;
   EndReroll(door);
 }
 

@@ -1,6 +1,7 @@
 // Terminal input: keys, prompts, number and line entry, the inactivity limit and the carrier watch.
 
 #include "door/input.h"
+#include "door/exits.h"
 
 #include <gtest/gtest.h>
 
@@ -167,9 +168,9 @@ TEST(Input, GetKeySetsLastKeyTime) {
   rig.clock.AdvanceMs(90'500);
   rig.Keys("k");
   GetKey(*rig.door);
-  EXPECT_EQ(rig.door->LastKeyTime, TimeOfDaySeconds(*rig.door));
-  EXPECT_EQ(rig.door->LastKeyTime, Real48(36090.5));
-  EXPECT_EQ(rig.door->lastKeyMs, rig.clock.MonotonicMs());
+  EXPECT_EQ(rig.door->clocks.LastKeyTime, TimeOfDaySeconds(*rig.door));
+  EXPECT_EQ(rig.door->clocks.LastKeyTime, Real48(36090.5));
+  EXPECT_EQ(rig.door->clocks.lastKeyMs, rig.clock.MonotonicMs());
   EXPECT_EQ(rig.console.screen, "");
 }
 
@@ -285,7 +286,7 @@ TEST(Input, InactivityLimit) {
                                     std::string(door::kInactivityMessage));
       EXPECT_FALSE(rig.line->dtr);
     }
-    EXPECT_EQ(door.ending, Ending::kInactivity);
+    EXPECT_EQ(door.visitLog.ending, Ending::kInactivity);
   }
 }
 
@@ -337,7 +338,7 @@ TEST(Input, WhileWaitingIsCalledAboutOnceASecondAndShowsItsLinesInTheMiddle) {
   RestartInactivityClock(door);
   Print(door, "Choose --==> ");
   int calls = 0;
-  door.whileWaiting = [&] {
+  door.whileWaiting.show = [&] {
     if (++calls != 3) return;
     ShowInTheMiddle(door, [&] { PrintLine(door, "---===> A Note"); });
   };
@@ -399,7 +400,7 @@ TEST(Input, TheCallersTimeOnTheBoard) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(keysTaken, 7);
-  EXPECT_EQ(door.ending, Ending::kTimeUp);
+  EXPECT_EQ(door.visitLog.ending, Ending::kTimeUp);
   const std::string prompt = "Command --==> ";
   const std::string key = "k\r\n";
   const auto warning = [&](size_t which) {
