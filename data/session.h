@@ -46,6 +46,10 @@ struct Session {
   int turnsPlayed = 0;
   Real48 savedNetWorth;
 
+  // Whether the hall of fame holds a game (command A), once read; rerolls, the only writer of the
+  // hall, never run during a visit.
+  std::optional<bool> hallOfFameShown;
+
   // Several callers at once (the sysop's BULVNODE.CFG above 1); with one caller these stay as they
   // are and the visit holds the game lock from its start to its end.
   int callersAtOnce = 1;

@@ -65,6 +65,10 @@ void ShowStanding(door::Door& door, size_t position, const Standing& standing) {
 
 }  // namespace
 
+void ShowRankedLine(door::Door& door, size_t position, std::string_view name, Real48 worth) {
+  ShowStanding(door, position, {std::string(name.substr(0, kRankedNameChars)), worth});
+}
+
 void ShowRankings(data::Session& session) {
   door::Door& door = session.door;
   door.OutputStopped = false;

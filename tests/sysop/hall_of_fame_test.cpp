@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,49 @@ TEST(HallOfFame, ThreeRerollsKeepTheirGames) {
   EXPECT_EQ(Lines(ansi).size(), 24u);
 }
 
+// Dave, a player of the game in play, at his first command prompt.
+std::unique_ptr<BulvSession> DaveAtHisPrompt(GameDirectory& game, const FakeDate& date) {
+  Join({{"Dave", 5000}});
+  game.WriteDropFile("Dave", /*remote=*/true);
+  auto dave = std::make_unique<BulvSession>(game, Side::kRemote, date);
+  dave->Expect("PRESS SPACE");
+  dave->Type(" ");
+  dave->Expect("PRESS SPACE");
+  dave->Type(" ");
+  dave->Expect(kPrompt);
+  return dave;
+}
+
+TEST(HallOfFame, ACallerSeesItFromTheOptionsMenu) {
+  GameDirectory game;
+  PlayThreeGames(game);
+  auto dave = DaveAtHisPrompt(game, {2027, 2, 2});
+  dave->Type("?");
+  const std::string menu = dave->Expect(kPrompt);
+  EXPECT_NE(menu.find("[Q] Quit The Game\r\n[A] Hall Of Fame\r\n"), std::string::npos) << menu;
+
+  dave->Type("A");
+  const std::string hall = dave->Expect(kPrompt);
+  EXPECT_NE(hall.find("Hall Of Fame <==--"), std::string::npos) << hall;
+  const size_t third = hall.find("---===> Game Ended February 1, 2027: 17 Days, 11 Players\r\n");
+  const size_t second = hall.find("---===> Game Ended January 15, 2027: 14 Days, 1 Player\r\n");
+  const size_t first = hall.find("---===> Game Ended January 1, 2027: 2 Players\r\n");
+  ASSERT_NE(third, std::string::npos) << hall;
+  ASSERT_NE(second, std::string::npos) << hall;
+  ASSERT_NE(first, std::string::npos) << hall;
+  EXPECT_LT(third, second);
+  EXPECT_LT(second, first);
+  EXPECT_NE(hall.find("---===>     1  Player 11                   $   20000011", third),
+            std::string::npos)
+      << hall;
+  EXPECT_NE(hall.find("---===>    10  Player 2 ", third), std::string::npos) << hall;
+  EXPECT_EQ(hall.find("Player 1 ", third), std::string::npos) << "the eleventh is not kept";
+  EXPECT_NE(hall.find("---===>     1  Carol", second), std::string::npos) << hall;
+  EXPECT_NE(hall.find("---===>     3  Bob", first), std::string::npos) << hall;
+  // The command costs no turn.
+  EXPECT_NE(hall.find("[ 10 Turns Remain]"), std::string::npos) << hall;
+}
+
 TEST(HallOfFame, AFirstRerollKeepsNoGameAndShowsNothing) {
   GameDirectory game;
   game.Reroll({2027, 1, 1});
@@ -137,6 +181,13 @@ TEST(HallOfFame, AFirstRerollKeepsNoGameAndShowsNothing) {
   game.Reroll({2027, 1, 2});
   EXPECT_TRUE(Hall(game).games.empty());
   EXPECT_EQ(Hall(game).currentGameBegan, (data::CalendarDay{2027, 1, 2}));
+
+  // A hall without a game: no line in the menu, and A is no key.
+  auto dave = DaveAtHisPrompt(game, {2027, 1, 3});
+  dave->Type("A?");
+  const std::string menu = dave->Expect(kPrompt);
+  EXPECT_EQ(menu.find("Hall Of Fame"), std::string::npos) << menu;
+  EXPECT_EQ(menu.find("Options <==--"), 0u) << menu;
 }
 
 }  // namespace
