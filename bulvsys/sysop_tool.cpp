@@ -10,6 +10,7 @@
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "data/seats.h"
+#include "data/whole_game.h"
 #include "door/startup.h"
 #include "pc/cp437.h"
 
@@ -119,10 +120,10 @@ std::string Lowered(std::string_view text) {
 void Tool::Complain(std::string_view text) { err << kProgram << ": " << text << "\n"; }
 
 bool Tool::TakeGameLock() {
-  lock = data::LockGame(door);
-  if (lock && !data::AnySeatHeld(door)) return true;
-  if (lock) {
-    lock.reset();
+  data::WholeGame whole = data::TakeWholeGame(door);
+  lock = std::move(whole.lock);
+  if (lock) return true;
+  if (whole.inUse == data::InUse::kSeatsHeld) {
     Complain(
         "the game is in use (callers are playing: their seats are held); try again when "
         "they have left");

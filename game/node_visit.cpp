@@ -81,10 +81,7 @@ int NodeOfVisit(int givenNode, int seat, const std::vector<data::Presence>& pres
 
 void RefuseGameInUse(data::Session& session, InUse why) {
   door::Door& door = session.door;
-  door::NewLine(door);
-  WarningLine(door, "Bullvane Is In Use On Another Node Right Now.");
-  WarningLine(door, "Please Try Again Later...");
-  door::NewLine(door);
+  data::ShowGameInUse(door);
   door::NoteRefusal(door, door::Refusal::kInUse);
   std::string reason;
   switch (why) {

@@ -9,15 +9,11 @@
 
 #include "data/seats.h"
 #include "data/session.h"
+#include "data/whole_game.h"
 
 namespace game {
 
-// Why the game is in use, for the sysop's line.
-enum class InUse {
-  kLocked,      // the game lock is held: a visit of one caller at a time, a reroll, bulvsys
-  kSeatsTaken,  // every seat of a game of several callers is taken
-  kSeatsHeld,   // callers of a game of several hold seats (and this visit is one caller at a time)
-};
+using data::InUse;
 
 // Another node's game (or every seat of it) or the sysop's reroll holds the game: the caller is
 // told to try again later and goes back to the board, nothing written.

@@ -15,6 +15,7 @@
 #include "data/player_file.h"
 #include "data/seats.h"
 #include "data/shared_session.h"
+#include "data/whole_game.h"
 #include "door/exits.h"
 #include "door/input.h"
 #include "door/output.h"
@@ -69,14 +70,9 @@ void ApplyNodeSetting(data::Session& session) {
 // One caller at a time: the visit holds the game lock for its whole run. A visit of a game of
 // several callers still in progress (the setting changed under it) keeps the game too.
 std::optional<data::GameLock> HoldGameForTheVisit(data::Session& session) {
-  door::Door& door = session.door;
-  std::optional<data::GameLock> lock = data::LockGame(door);
-  if (!lock) RefuseGameInUse(session, InUse::kLocked);
-  if (door::FileExists(door, data::kSharedSessionFile) && data::AnySeatHeld(door)) {
-    lock.reset();
-    RefuseGameInUse(session, InUse::kSeatsHeld);
-  }
-  return lock;
+  data::WholeGame whole = data::TakeWholeGame(session.door);
+  if (!whole.lock) RefuseGameInUse(session, whole.inUse);
+  return std::move(whole.lock);
 }
 
 // The market and the caller's record written, and the record read back.

@@ -20,22 +20,17 @@ bool SameOpenFile(int a, int b) {
 }
 
 constexpr int64_t kDefaultServiceIntervalNs = 150'000;
-// The idle rule: after this many calls in a row that moved no byte, the host blocks until something
-// arrives or the wait bound passes. The bound grows with the time since the last byte moved (1 ms
-// after a burst of traffic, tens of ms once the program has been quiet that long, at most
-// kIdleWaitMs), so a program in the middle of an exchange is never held up, and one that waits
-// for a key wakes only a few times a second.
-constexpr int kIdleCalls = 1000;
+// The idle rule: after HostLoop::kIdleCalls calls in a row that moved no byte, the host blocks
+// until something arrives or the wait bound passes. The bound grows with the time since the last
+// byte moved (1 ms after a burst of traffic, tens of ms once the program has been quiet that long,
+// at most kIdleWaitMs), so a program in the middle of an exchange is never held up, and one that
+// waits for a key wakes only a few times a second.
 constexpr int kIdleWaitMs = 200;
 // After a wait in which nothing arrived, the program needs only a pass or two of its wait loop (its
 // clock and carrier checks) before the next one.
 constexpr int kCallsBetweenIdleWaits = 100;
 constexpr int kExitDrainMs = 2000;
 constexpr int kMaxWatched = 16;
-// Reading the monotonic clock costs more than the rest of a call (a byte sent takes some ten
-// calls), so it is read on every kCallsPerClockRead-th call only, and afresh after a wait: the
-// service time is then looked at a few microseconds late at most.
-constexpr int kCallsPerClockRead = 16;
 
 void WaitOrSignal(pollfd* fds, int count, int timeoutMs) {
   WaitForDescriptors(fds, count, timeoutMs);
@@ -50,8 +45,9 @@ HostLoop::HostLoop(HostLoopSetup setup)
       waitForEvents_(setup_.waitForEvents ? setup_.waitForEvents : WaitOrSignal),
       serviceIntervalNs_(setup_.serviceIntervalUs >= 0 ? setup_.serviceIntervalUs * 1000
                                                        : kDefaultServiceIntervalNs),
-      lastActivityNs_(monotonicNs_()),
-      callsSinceClockRead_(kCallsPerClockRead) {
+      lastActivityNs_(monotonicNs_()) {
+  passOnEveryCall_ = serviceIntervalNs_ == 0;
+  passWanted_ = passOnEveryCall_;
   for (size_t i = 0; i < ports_.size(); ++i) {
     ports_[i].wiring = kComPorts[i];
     ports_[i].com = static_cast<int>(i) + 1;
@@ -63,17 +59,7 @@ void HostLoop::NoteActivity() {
   idleCalls_ = 0;
 }
 
-void HostLoop::ReadClockNextCall() { callsSinceClockRead_ = kCallsPerClockRead; }
-
-HostLoop::ComPort* HostLoop::PortAt(uint16_t address, uint8_t* offset) {
-  for (ComPort& com : ports_) {
-    if (address >= com.wiring.base && address < com.wiring.base + uart_reg::kPortCount) {
-      *offset = static_cast<uint8_t>(address - com.wiring.base);
-      return &com;
-    }
-  }
-  return nullptr;
-}
+void HostLoop::ReadClockNextCall() { callsUntilClockRead_ = 0; }
 
 // The endpoint is opened when the program first touches the port's UART: a local session, which
 // never does, opens nothing.
@@ -82,10 +68,16 @@ void HostLoop::EnsureOpen(ComPort& com) {
   com.opened = true;
   console_.SetRemoteVisit(true);
   com.line = setup_.openLine ? setup_.openLine(com.com) : nullptr;
-  if (!com.line) return;
+  WantPass(com);
+  if (!com.line) {
+    unqueuedPortOpen_ = true;  // a byte written there is dropped at the next pass
+    return;
+  }
   com.queued = dynamic_cast<QueuedEndpoint*>(com.line.get());
   com.givenLines = com.line->Status();
   com.uart.SetModemInputs(com.givenLines, /*initial=*/true);
+  NoteRequest(com);
+  if (!com.queued) unqueuedPortOpen_ = true;
   if (com.queued && com.queued->UsesStandardStreams()) {
     console_.SetSilent(true);
     standardErrorIsCallersLine_ = SameOpenFile(STDOUT_FILENO, STDERR_FILENO);
@@ -99,36 +91,35 @@ bool HostLoop::AnyPortOpened() const {
   return false;
 }
 
-std::optional<uint8_t> HostLoop::ReadUart(uint16_t address) {
-  uint8_t offset = 0;
-  ComPort* com = PortAt(address, &offset);
-  if (!com) return std::nullopt;
-  EnsureOpen(*com);
-  if (offset == uart_reg::kData) com->stale = true;  // the receiver may take the next byte
-  return com->uart.Read(offset);
-}
-
 bool HostLoop::WriteUart(uint16_t address, uint8_t value) {
   uint8_t offset = 0;
   ComPort* com = PortAt(address, &offset);
   if (!com) return false;
-  EnsureOpen(*com);
-  com->stale = true;
+  if (!com->opened) EnsureOpen(*com);
   com->uart.Write(offset, value);
-  if (offset == uart_reg::kModemControl) ForwardModemControl(*com);
-  if (offset == uart_reg::kLineControl) ForwardLineSettings(*com);
-  if (offset == uart_reg::kData) MoveBytes(*com);  // THRE again at once while the queue has room
-  return true;
-}
-
-uint8_t HostLoop::RequestLines() const {
-  uint8_t lines = 0;
-  for (const ComPort& com : ports_) {
-    if (com.opened && com.uart.InterruptRequest()) {
-      lines |= static_cast<uint8_t>(1u << com.wiring.irq);
-    }
+  switch (offset) {
+    case uart_reg::kData:
+      // THRE again at once while the queue has room. A queued line that nothing changed since the
+      // last pass has nothing new to give: only the byte moves.
+      if (com->stale || !com->queued) {
+        MoveBytes(*com);
+      } else {
+        Transmit(*com);
+      }
+      break;
+    case uart_reg::kModemControl:
+      ForwardModemControl(*com);
+      WantPass(*com);
+      break;
+    case uart_reg::kLineControl:
+      ForwardLineSettings(*com);
+      WantPass(*com);
+      break;
+    default:
+      break;  // the interrupt enable and the scratch register: nothing the line sees
   }
-  return lines;
+  NoteRequest(*com);
+  return true;
 }
 
 void HostLoop::ForwardModemControl(ComPort& com) {
@@ -150,6 +141,7 @@ void HostLoop::MoveBytes(ComPort& com) {
   if (uart.modemControl() & kMcrLoop) return;  // loopback: the UART talks to itself
   if (!com.line) {
     if (uart.TransmitPending()) uart.TransmitTaken();  // nothing is plugged in: the byte is lost
+    NoteRequest(com);
     return;
   }
   if (!uart.ReceiverFull()) {
@@ -160,17 +152,22 @@ void HostLoop::MoveBytes(ComPort& com) {
       com.answerDue = true;
     }
   }
-  if (uart.TransmitPending()) {
-    const uint8_t byte = uart.PendingTransmit();
-    bool taken = com.line->Write(&byte, 1) == 1;
-    if (!taken && RoomMayBeMade(com)) taken = com.line->Write(&byte, 1) == 1;
-    if (taken) {
-      uart.TransmitTaken();
-      NoteActivity();
-      if (com.answerDue) SendAnswer(com);
-    }
-  }
+  Transmit(com);
   GiveModemInputs(com);
+  NoteRequest(com);
+}
+
+// The byte written to THR, to the endpoint.
+void HostLoop::Transmit(ComPort& com) {
+  Uart& uart = com.uart;
+  if (!uart.TransmitPending() || (uart.modemControl() & kMcrLoop)) return;
+  const uint8_t byte = uart.PendingTransmit();
+  bool taken = com.line->Write(&byte, 1) == 1;
+  if (!taken && RoomMayBeMade(com)) taken = com.line->Write(&byte, 1) == 1;
+  if (!taken) return;
+  uart.TransmitTaken();
+  NoteActivity();
+  if (com.answerDue) SendAnswer(com);
 }
 
 // A full queue is handed on to the kernel at once, once per service interval, so a program
@@ -180,6 +177,7 @@ bool HostLoop::RoomMayBeMade(ComPort& com) {
   if (!com.queued || com.refusedSinceService) return false;
   com.refusedSinceService = true;
   com.queued->Service();
+  WantPass(com);
   return true;
 }
 
@@ -188,7 +186,7 @@ void HostLoop::SendAnswer(ComPort& com) {
   com.answerDue = false;
   if (!com.queued) return;
   com.queued->Service();
-  com.stale = true;
+  WantPass(com);
 }
 
 void HostLoop::GiveModemInputs(ComPort& com) {
@@ -202,8 +200,8 @@ void HostLoop::ServiceEndpoints(int64_t nowNs) {
   bool moved = false;
   for (ComPort& com : ports_) {
     if (!com.queued) continue;
-    moved |= com.queued->Service();
-    com.stale = true;
+    moved |= com.queued->ServiceHoldingOutput();
+    WantPass(com);
     com.refusedSinceService = false;
   }
   moved |= console_.Service();
@@ -214,24 +212,26 @@ void HostLoop::ServiceEndpoints(int64_t nowNs) {
 }
 
 int64_t HostLoop::Now() {
-  if (++callsSinceClockRead_ >= kCallsPerClockRead) {
-    callsSinceClockRead_ = 0;
+  if (callsUntilClockRead_ <= 0) {
+    callsUntilClockRead_ = kCallsPerClockRead;
     nowNs_ = monotonicNs_();
   }
   return nowNs_;
 }
 
-void HostLoop::Prepare(Call call) {
+// The idle count has been taken by Prepare already.
+void HostLoop::Pass(Call call) {
   const int64_t now = Now();
   if (activity_) {
     activity_ = false;
     lastActivityNs_ = now;
   }
   if (now >= nextServiceNs_) ServiceEndpoints(now);
+  passWanted_ = passOnEveryCall_ || unqueuedPortOpen_;
   for (ComPort& com : ports_) {
     if (com.opened && (com.stale || !com.queued)) MoveBytes(com);
   }
-  if (call == Call::kPoll && ++idleCalls_ >= kIdleCalls) {
+  if (call == Call::kPoll && idleCalls_ >= kIdleCalls) {
     idleCalls_ = kIdleCalls - kCallsBetweenIdleWaits;
     IdleWait(now);  // anything that arrives during it resets the count
   }
@@ -245,7 +245,7 @@ void HostLoop::IdleWait(int64_t nowNs) {
   for (ComPort& com : ports_) {
     if (!com.queued) continue;
     moved |= com.queued->Service();
-    com.stale = true;
+    WantPass(com);
   }
   if (moved) {
     NoteActivity();

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "data/game_lock.h"
 #include "data/node_setting.h"
 #include "data/seats.h"
 #include "data/shared_session.h"
+#include "data/whole_game.h"
 #include "tests/support/game/in_memory_game.h"
 
 namespace {
@@ -146,3 +148,42 @@ TEST(Seats, SecondsSince1980) {
 }
 
 }  // namespace
+
+// The whole game for one program (a visit of one caller at a time, the reroll, the sysop's
+// changes): refused while another program holds the game lock, and while any seat is held, whether
+// or not the shared values' file is there; the lock of a refusal is let go.
+TEST(WholeGame, RefusedWhileTheLockOrASeatIsHeld) {
+  struct Case {
+    const char* what;
+    bool lockHeld;
+    bool seatHeld;
+    bool sharedFile;
+    std::optional<data::InUse> refused;
+  };
+  const Case cases[] = {
+      {"nobody else", false, false, false, std::nullopt},
+      {"only the shared file", false, false, true, std::nullopt},
+      {"the lock held", true, false, false, data::InUse::kLocked},
+      {"a seat held", false, true, true, data::InUse::kSeatsHeld},
+      {"a seat held, no shared file", false, true, false, data::InUse::kSeatsHeld},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::InMemoryGame game;
+    if (c.sharedFile) data::WriteSharedSession(game.door, data::SharedSession{});
+    std::optional<data::GameLock> other;
+    if (c.lockHeld) other = data::LockGame(game.door);
+    std::optional<data::Seat> seat;
+    if (c.seatHeld) seat = data::TakeFreeSeat(game.door, 4);
+
+    data::WholeGame whole = data::TakeWholeGame(game.door);
+    EXPECT_EQ(whole.lock.has_value(), !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(whole.inUse, *c.refused);
+    }
+    whole.lock.reset();
+    other.reset();
+    seat.reset();
+    EXPECT_TRUE(data::TakeWholeGame(game.door).lock) << "nothing is left held";
+  }
+}
