@@ -58,7 +58,8 @@ void ShowStanding(door::Door& door, size_t position, const Standing& standing) {
 }  // namespace
 
 void ShowRankedLine(door::Door& door, size_t position, std::string_view name, Real48 worth) {
-  ShowStanding(door, position, {std::string(name.substr(0, kRankedNameChars)), worth});
+  ShowStanding(door, position,
+               data::Standing{std::string(name.substr(0, data::kRankedNameChars)), worth});
 }
 
 void ShowRankings(data::Session& session) {
