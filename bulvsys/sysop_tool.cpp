@@ -36,6 +36,9 @@ const std::vector<Command> kCommands = {
     {"daily", "", 0, 0,
      "the nightly event: bulletins, the visit log, idle players out (--remove-idle DAYS)",
      RunDailyEvent},
+    {"league", "COMMAND ...", 1, 5,
+     "the league of boards: keys, create, add, remove, join, send, receive, status",
+     RunLeagueCommand},
 };
 
 constexpr const char* kDataFiles[] = {data::kGameConfigFile, data::kCompanyTableFile,

@@ -23,6 +23,8 @@
 #include "door/serial.h"
 #include "door/startup.h"
 #include "door/sysop_note.h"
+#include "league/league_config.h"
+#include "league/league_state.h"
 
 namespace reroll {
 namespace {
@@ -173,6 +175,9 @@ void RerollMain(door::Door& door, const std::vector<std::string>& args) {
   door::PrintLine(door, "BULV.PLY  Rerolled");
   RerollMessages(door);
   door::PrintLine(door, "BULV.MSG  Rerolled");
+  // A board of a league tells the others that its old game is over: its packets from now on are
+  // of a new generation, and the old generation's late packets are refused.
+  if (door::FileExists(door, league::kLeagueConfigFile)) league::RaiseGeneration(door);
 
   door::NewLine(door);
   door::PrintLine(door, "Game is Now Ready For Playing...");
