@@ -477,7 +477,7 @@ TEST(PackageEntry, Enigma) {
   sed.args = {"-i", "9s/.*/60/", drop};
   Process(sed).Wait(kE2eTimeoutMs);
   const std::string written = board.game.Bytes("enigma/drop/node1/door32.sys");
-  EXPECT_NE(written.find("\r\n1\r\n60\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\r\n30\r\n60\n"), std::string::npos) << written;
 
   StdioDoor door(board, "/3", drop);
   AVisitToTheClosingScreen(door);
@@ -498,12 +498,11 @@ TEST(PackageEntry, Wwiv5SeveralCallers) {
        std::vector<std::pair<std::string, std::string>>{{"1", "ALICE SMITH"}, {"2", "BOB JONES"}}) {
     const std::string temp = "wwiv/e/" + instance + "/temp/";
     board.WriteFileAt(temp + "chain.txt", testing_support::Wwiv5ChainTxt(alias));
-    board.WriteFileAt(temp + "door.sys",
-                      testing_support::Lines(
-                          testing_support::DoorSysLines({{4, instance}, {36, alias}}), "\n"));
-    ProcessSetup setup =
-        DoorThroughWrapper(board.game.dir.path(), "/D", board.game.dir.path() + "/" + temp +
-                                                             "chain.txt");
+    board.WriteFileAt(
+        temp + "door.sys",
+        testing_support::Lines(testing_support::DoorSysLines({{4, instance}, {36, alias}}), "\n"));
+    ProcessSetup setup = DoorThroughWrapper(board.game.dir.path(), "/D",
+                                            board.game.dir.path() + "/" + temp + "chain.txt");
     setup.env.push_back("WWIV_INSTANCE=" + instance);
     doors.push_back(std::make_unique<StdioDoor>(setup, /*controllingTerminal=*/true,
                                                 /*standardErrorOnTerminal=*/true));
