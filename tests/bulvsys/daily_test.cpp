@@ -14,6 +14,7 @@
 #include "tests/support/machine/faketime.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/programs/bulv_session.h"
+#include "visitlog/visit_log.h"
 
 namespace {
 
@@ -123,6 +124,25 @@ TEST(BulvsysDaily, TwiceInARowDoesNoMoreThanOnce) {
   ASSERT_EQ(removals.size(), 1u);
   EXPECT_NE(removals[0].find(" remove name=\"Bob\" player=3 idle-days=21"), std::string::npos)
       << removals[0];
+}
+
+TEST(BulvsysDaily, RotatesTheVisitLogWhenItIsDue) {
+  GameDirectory game;
+  game.WriteFiles(ThreePlayers());
+  const std::string old(static_cast<size_t>(visitlog::kRotateBytes), 'x');
+  game.dir.WriteFile("BULV.LOG", old + "\n");
+  const Result first = Daily(game, kFirstNight, {});
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_NE(first.out.find("BULV.LOG rotated to BULV.LOG.1.\n"), std::string::npos) << first.out;
+  EXPECT_EQ(game.Bytes("BULV.LOG.1"), old + "\n");
+  ASSERT_EQ(LogLines(game, "daily").size(), 1u);
+  EXPECT_NE(LogLines(game, "daily")[0].find(" log=rotated "), std::string::npos);
+
+  const Result second = Daily(game, kFirstNight, {});
+  EXPECT_EQ(second.out.find("rotated"), std::string::npos) << second.out;
+  EXPECT_EQ(game.Bytes("BULV.LOG.1"), old + "\n");
+  ASSERT_EQ(LogLines(game, "daily").size(), 2u);
+  EXPECT_NE(LogLines(game, "daily")[1].find(" log=kept "), std::string::npos);
 }
 
 TEST(BulvsysDaily, APlayerIdleForMoreThanAMonthIsKnownToBe) {
