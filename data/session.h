@@ -54,6 +54,9 @@ struct Session {
   SharedSession shared;      // as the last effect read (and wrote) it
   uint32_t tradesSeen = 0;   // the trade count as of the caller's last command prompt
   bool gameHeld = false;     // an effect holds the game lock now
+
+  // A league is set up (BULVLEAG.CFG read without a fault at the start of the visit).
+  bool leagueSetUp = false;
 };
 
 // Whether the visit shares the game with visits on other nodes.
