@@ -49,13 +49,13 @@ std::optional<league::LeagueConfig> Config(data::Session& session) {
 
 void TellSysop(data::Session& session, const std::string& fault) {
   session.door.machine.NoteForSysop(fault);
-  visitlog::LogEvent(session.door, "league-refused",
-                     visitlog::LogQuoted("file", league::kLeagueConfigFile) +
-                         visitlog::LogQuoted("why", fault));
+  visitlog::LogEvent(
+      session.door, "league-refused",
+      visitlog::LogQuoted("file", league::kLeagueConfigFile) + visitlog::LogQuoted("why", fault));
 }
 
-void StandingRow(door::Door& door, size_t place, const std::string& name,
-                 const std::string& board, int64_t worth) {
+void StandingRow(door::Door& door, size_t place, const std::string& name, const std::string& board,
+                 int64_t worth) {
   door::SetColour(door, door::kLightMagenta);
   door::PrintStoppable(door, std::string(kArrow) + " ");
   door::SetColour(door, door::kLightCyan);
@@ -109,7 +109,8 @@ void ShowLeagueNewsAndNotes(data::Session& session) {
           notes.push_back(note);
           return true;
         });
-        for (const league::BoardRecord& record : state.boards) boardNames[record.board] = record.name;
+        for (const league::BoardRecord& record : state.boards)
+          boardNames[record.board] = record.name;
         return true;
       },
       &fault);
@@ -169,7 +170,8 @@ void ShowLeagueStandings(data::Session& session) {
   door::ClearScreen(door);
   door::SetColour(door, door::kLightCyan);
   door::PrintLineStoppable(door, "League Standings: " + config->leagueName);
-  door::PrintLineStoppable(door, "        Name                      Board                Net Worth");
+  door::PrintLineStoppable(door,
+                           "        Name                      Board                Net Worth");
   door::SetColour(door, door::kLightMagenta);
   door::PrintLineStoppable(door, kRule);
   for (const league::RankedPlayer& ranked : table.top) {
@@ -183,7 +185,8 @@ void ShowLeagueStandings(data::Session& session) {
   door::SetColour(door, door::kLightMagenta);
   door::PrintLineStoppable(door, kRule);
   door::SetColour(door, door::kLightCyan);
-  door::PrintLineStoppable(door, "        Board                     Brokers              Net Worth");
+  door::PrintLineStoppable(door,
+                           "        Board                     Brokers              Net Worth");
   for (const league::BoardTotal& total : table.totals) {
     door::SetColour(door, door::kLightMagenta);
     door::PrintStoppable(door, std::string(kArrow) + "       ");
