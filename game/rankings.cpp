@@ -57,6 +57,11 @@ void ShowStanding(door::Door& door, size_t position, const Standing& standing) {
 
 }  // namespace
 
+void ShowRankedLine(door::Door& door, size_t position, std::string_view name, Real48 worth) {
+  ShowStanding(door, position,
+               data::Standing{std::string(name.substr(0, data::kRankedNameChars)), worth});
+}
+
 void ShowRankings(data::Session& session) {
   door::Door& door = session.door;
   const door::StoppableListing listing(door);

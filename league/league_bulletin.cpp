@@ -23,9 +23,9 @@ std::string Row(size_t place, const std::string& name, const std::string& board,
 
 std::string TotalRow(const BoardTotal& total) {
   char line[128];
-  std::snprintf(line, sizeof line, "      %-30.30s %3zu players    %16lld",
+  std::snprintf(line, sizeof line, "      %-30.30s %3zu %-7s    %16lld",
                 total.board->boardName.c_str(), total.players,
-                static_cast<long long>(total.netWorth));
+                total.players == 1 ? "player" : "players", static_cast<long long>(total.netWorth));
   return line;
 }
 

@@ -201,6 +201,8 @@ class TtyDeviceLine final : public DescriptorLine {
     if (off) ioctl(channel_.fd(), TIOCMBIC, &off);
   }
 
+  bool ModemLinesPolled() const override { return hasModemLines_; }
+
   void SetLineSettings(const LineSettings& settings) override {
     Drain(kCloseDrainMs);  // bytes already sent go out in the old format
     if (!ApplyLineSettings(channel_.fd(), settings)) {

@@ -26,6 +26,8 @@ constexpr int64_t kDefaultServiceIntervalNs = 150'000;
 // at most kIdleWaitMs), so a program in the middle of an exchange is never held up, and one that
 // waits for a key wakes only a few times a second.
 constexpr int kIdleWaitMs = 200;
+// The longest wait a key wait may ask for in one go (an hour): the limits it watches come sooner.
+constexpr int64_t kLongestWaitMs = 3'600'000;
 // After a wait in which nothing arrived, the program needs only a pass or two of its wait loop (its
 // clock and carrier checks) before the next one.
 constexpr int kCallsBetweenIdleWaits = 100;
@@ -57,6 +59,15 @@ HostLoop::HostLoop(HostLoopSetup setup)
 void HostLoop::NoteActivity() {
   activity_ = true;
   idleCalls_ = 0;
+  keyWaitMs_ = -1;
+  ++activitySerial_;
+}
+
+bool HostLoop::ListenForBell(const std::string& hostPath) {
+  if (bell_.listening() && bell_.path() == hostPath) return true;
+  bell_ = BellWatch();
+  bellRung_ = true;
+  return bell_.Listen(hostPath);
 }
 
 void HostLoop::ReadClockNextCall() { callsUntilClockRead_ = 0; }
@@ -257,27 +268,52 @@ void HostLoop::IdleWait(int64_t nowNs) {
     watched[0] = pollfd{fd, POLLIN, 0};
     count = 1;
   }
+  bool modemLinesPolled = false;
   for (ComPort& com : ports_) {
     if (com.queued) {
       count += com.queued->WatchDescriptors(watched.data() + count, kMaxWatched - count);
+      modemLinesPolled |= com.queued->ModemLinesPolled();
     }
   }
   // Nothing that could wake the wait (a scripted machine): waiting would only stall.
   if (count == 0) {
     idleCalls_ = 0;
+    keyWaitMs_ = -1;
     return;
   }
-  const int64_t quietMs = (nowNs - lastActivityNs_) / 1'000'000;
-  const int boundMs = setup_.idleWaitMs >= 0 ? setup_.idleWaitMs : kIdleWaitMs;
-  int timeoutMs = static_cast<int>(std::clamp<int64_t>(quietMs, 1, boundMs > 0 ? boundMs : 1));
-  if (const int wake = console_.WakeAfterMs(); wake >= 0 && wake < timeoutMs) timeoutMs = wake;
+  const int bellAt = count;
+  if (bell_.listening() && count < kMaxWatched)
+    watched[static_cast<size_t>(count++)] = {bell_.descriptor(), POLLIN, 0};
+  const int timeoutMs = WaitBoundMs(nowNs, modemLinesPolled);
+  keyWaitMs_ = -1;
 
   waitForEvents_(watched.data(), count, timeoutMs);  // a hang-up signal ends it at once
+  if (bellAt < count && (watched[static_cast<size_t>(bellAt)].revents & POLLIN) &&
+      bell_.TakeRings()) {
+    bellRung_ = true;
+  }
   ReadClockNextCall();
   ServiceEndpoints(monotonicNs_());
   for (ComPort& com : ports_) {
     if (com.opened) MoveBytes(com);
   }
+}
+
+// How long an idle wait may last. A key wait that said what it waits for sleeps until then; any
+// other wait grows with the quiet time so far, up to the setup's bound. A modem whose lines only a
+// look tells (a serial port's carrier) is looked at within the bound whatever the key wait said.
+int HostLoop::WaitBoundMs(int64_t nowNs, bool modemLinesPolled) const {
+  const int boundMs = setup_.idleWaitMs >= 0 ? setup_.idleWaitMs : kIdleWaitMs;
+  int64_t timeoutMs = 0;
+  if (keyWaitMs_ >= 0) {
+    timeoutMs = modemLinesPolled ? std::min<int64_t>(keyWaitMs_, boundMs) : keyWaitMs_;
+  } else {
+    const int64_t quietMs = (nowNs - lastActivityNs_) / 1'000'000;
+    timeoutMs = std::clamp<int64_t>(quietMs, 1, boundMs > 0 ? boundMs : 1);
+  }
+  timeoutMs = std::min<int64_t>(timeoutMs, kLongestWaitMs);
+  if (const int wake = console_.WakeAfterMs(); wake >= 0 && wake < timeoutMs) timeoutMs = wake;
+  return static_cast<int>(timeoutMs);
 }
 
 void HostLoop::Shutdown(int64_t deadlineNs) {

@@ -12,7 +12,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
+#include "pc/bell.h"
 #include "pc/com_ports.h"
 #include "pc/console.h"
 #include "pc/line.h"
@@ -80,6 +83,24 @@ class HostLoop {
 
   // A byte moved, the screen changed or a key came: the idle count starts again.
   void NoteActivity();
+  // A mark of the activity so far: a key wait takes one as its pass begins.
+  uint64_t ActivityMark() const { return activitySerial_; }
+  // The program waits for a key and, having looked at everything since `mark`, has nothing to do
+  // before one comes, a hang-up signal arrives, the bell rings or `timeoutMs` passes: the next
+  // call that finds nothing to move sleeps until then at once, rather than after the idle rule's
+  // run of polls and in its growing steps. Activity since `mark` (a byte that came while the pass
+  // looked elsewhere) voids the offer, and so does any before that call.
+  void MayWaitFor(int64_t timeoutMs, uint64_t mark) {
+    if (mark != activitySerial_) return;
+    keyWaitMs_ = timeoutMs < 0 ? 0 : timeoutMs;
+    idleCalls_ = kIdleCalls;
+  }
+  // Listens from now on for the bell of the file at `hostPath` (pc/bell.h), in place of any other;
+  // false when it cannot be heard. The same file again keeps the watch (and what it heard).
+  bool ListenForBell(const std::string& hostPath);
+  // The bell has rung since the last call (or since listening began: what rang before cannot be
+  // told, so a new watch counts as rung).
+  bool TakeBellRung() { return std::exchange(bellRung_, false); }
   // The program may have waited inside its call (for a key): the next call reads the clock afresh.
   void ReadClockNextCall();
   // Before an orderly exit: gives each endpoint a bounded time to hand on what it still holds,
@@ -168,6 +189,7 @@ class HostLoop {
   void GiveModemInputs(ComPort& com);
   void ServiceEndpoints(int64_t nowNs);
   void IdleWait(int64_t nowNs);
+  int WaitBoundMs(int64_t nowNs, bool modemLinesPolled) const;
   int64_t Now();
 
   HostLoopSetup setup_;
@@ -180,6 +202,10 @@ class HostLoop {
   int64_t nextServiceNs_ = 0;
   int idleCalls_ = 0;
   int callsUntilClockRead_ = 0;  // the next call reads the clock
+  int64_t keyWaitMs_ = -1;       // what MayWaitFor offered; -1: nothing
+  uint64_t activitySerial_ = 0;  // NoteActivity calls so far
+  BellWatch bell_;
+  bool bellRung_ = false;
   // A pass is wanted on the next call: a port is stale, or some open port is not queued (its
   // answers can change at any time), or the endpoints are serviced on every call.
   bool passWanted_ = false;

@@ -39,6 +39,9 @@ class QueuedEndpoint {
   // (pc/delivery.h): before an orderly exit, or before the line is closed. Not at all when the far
   // side is gone.
   virtual void AwaitDelivery(int64_t deadlineNs) = 0;
+  // The modem lines change without a descriptor turning ready (a serial port's carrier and CTS):
+  // a wait must end now and then for a look at them.
+  virtual bool ModemLinesPolled() const { return false; }
   // The endpoint is the program's own standard input and output: the local console stays silent.
   virtual bool UsesStandardStreams() const { return false; }
 };

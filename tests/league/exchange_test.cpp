@@ -156,4 +156,59 @@ TEST(LeagueExchange, ABoardThatJoinsLateCatchesUp) {
   EXPECT_TRUE(game.BadFiles(3).empty());
 }
 
+// What a board holds of the league, without the stamps of its own clock.
+std::string Holdings(const league::LeagueState& state) {
+  std::string text;
+  for (const league::BoardRecord& record : state.boards) {
+    text += "board " + std::to_string(record.board) + " g" + std::to_string(record.generation) +
+            " s" + std::to_string(record.standingsSequence) + " from " +
+            std::to_string(record.floor) + " missing " + std::to_string(record.Missing().size()) +
+            ":";
+    for (const league::SequenceRange& range : record.received) {
+      text += " " + std::to_string(range.first) + "-" + std::to_string(range.last);
+    }
+    for (const league::LeaguePlayer& player : record.standings) {
+      text += " " + player.name + "=" + std::to_string(player.netWorth);
+    }
+    text += "\n";
+  }
+  for (const league::ArrivedNote& note : state.notesIn) text += "note " + note.note.text + "\n";
+  for (const league::LeagueNewsLine& line : state.news) text += "news " + line.text + "\n";
+  return text;
+}
+
+// Four exchanges through a mover that loses, repeats and holds back, a note on the way.
+std::vector<std::string> PlayFourRounds(League& game) {
+  QueueNote(game, 3, 2, "B Player 3", "across the days");
+  int round = 0;
+  for (; round < 4; ++round) {
+    for (int board = 1; board <= 3; ++board) game.MustRun(board, {"league", "send"});
+    game.Carry([&](const std::string& file, int to) {
+      if (round == 0 && file.starts_with("03") && to == 2) return Carry::kDrop;
+      if (round == 0 && file.starts_with("01")) return Carry::kDelay;
+      if (round == 1 && to == 3) return Carry::kDuplicate;
+      return Carry::kDeliver;
+    });
+    for (int board = 1; board <= 3; ++board) game.MustRun(board, {"league", "receive"});
+  }
+  std::vector<std::string> holdings;
+  for (int board = 1; board <= 3; ++board) holdings.push_back(Holdings(StateOf(game, board)));
+  return holdings;
+}
+
+TEST(LeagueExchange, BoardsClocksADayApartChangeNothing) {
+  League sameDay(3);
+  const std::vector<std::string> expected = PlayFourRounds(sameDay);
+  League daysApart(3);
+  daysApart.Board(1).date.day = 21;
+  daysApart.Board(3).date.day = 23;
+  daysApart.Board(3).date.year = 2026;
+  EXPECT_EQ(PlayFourRounds(daysApart), expected);
+  EXPECT_NE(expected[1].find("note across the days"), std::string::npos) << expected[1];
+  for (const std::string& held : expected) {
+    EXPECT_EQ(held.find("missing 0:"), held.find("missing")) << "nothing left missing: " << held;
+    EXPECT_EQ(held.find("missing 1"), std::string::npos) << held;
+  }
+}
+
 }  // namespace
