@@ -68,6 +68,9 @@ struct Session {
   Presence presence;         // what the seat says of this visit
   SharedSession shared;      // as the last effect read (and wrote) it
   uint32_t tradesSeen = 0;   // the trade count as of the caller's last command prompt
+
+  // A league is set up (BULVLEAG.CFG read without a fault at the start of the visit).
+  bool leagueSetUp = false;
 };
 
 // Whether the visit shares the game with visits on other nodes (as decided when it started).

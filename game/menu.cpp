@@ -112,7 +112,7 @@ std::string_view CommandWord(int command) {
 void ShowMenu(data::Session& session) {
   door::Door& door = session.door;
   door::ClearScreen(door);
-  door.OutputStopped = false;
+  const door::StoppableListing listing(door);
   BannerLines(door, kMenuBannerIndent);
   BannerLine(door, kMenuBannerIndent, door::kLightMagenta, std::string(kBannerWidth, ' '));
   BannerLine(door, kMenuBannerIndent, door::kGreen, "       Options Menu       ");
@@ -129,12 +129,11 @@ void ShowMenu(data::Session& session) {
     PrintLineStoppable(door, kHallOfFameOptionLine);
   }
   NewLineStoppable(door);
-  door.OutputStopped = false;
 }
 
 void ShowInformation(data::Session& session) {
   door::Door& door = session.door;
-  door.OutputStopped = false;
+  const door::StoppableListing listing(door);
   NewLineStoppable(door);
   SetColour(door, door::kLightMagenta);
   PrintLineStoppable(door, "Bullvane Version 3.30");
@@ -147,7 +146,6 @@ void ShowInformation(data::Session& session) {
     }
     NewLineStoppable(door);
   }
-  door.OutputStopped = false;
 }
 
 }  // namespace game

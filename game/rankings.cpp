@@ -64,7 +64,7 @@ void ShowRankedLine(door::Door& door, size_t position, std::string_view name, Re
 
 void ShowRankings(data::Session& session) {
   door::Door& door = session.door;
-  door.OutputStopped = false;
+  const door::StoppableListing listing(door);
 
   std::vector<data::PlayerRecord> records;
   UnderGameLock(session, [&] { records = data::ReadAllPlayerRecords(door); });
@@ -89,7 +89,6 @@ void ShowRankings(data::Session& session) {
     door::PrintLineStoppable(door,
                              "The Current Bullvane Stock Master is " + table.front().name + ".");
   }
-  door.OutputStopped = false;
 }
 
 }  // namespace game
