@@ -85,6 +85,7 @@ void ReadCommand(data::Session& session) {
       if (NoteWaiting(session)) DeliverNotes(session);
     };
   }
+  door.clocks.timeWarningsHeld = false;  // the first prompt: a warning due since the start comes
   const char key = door::WaitKeyIn(door, shared ? kSharedGameCommandKeys : kCommandKeys);
   for (const MenuKey& entry : kMenuKeys) {
     if (entry.key != key) continue;

@@ -146,7 +146,7 @@ void PlayTurnAmongOthers(data::Session& session) {
 
 void CheckDataFiles(data::Session& session) {
   door::Door& door = session.door;
-  door::ClearScreen(door);
+  door::ClearScreenBeforeLogIn(door);
   std::string missing;
   for (const char* name : kDataFiles) {
     if (door::FileExists(door, name)) continue;
@@ -168,6 +168,9 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
   session.risksTaken = 0;
   door::Randomize(door);
   door::StartDoor(door, args);
+  // A caller who comes with less than two minutes left hears of it at his first command prompt,
+  // not over the credits, which the next screen clears.
+  door.clocks.timeWarningsHeld = true;
   ApplyNodeSetting(session);
   // With one caller at a time, another node playing or the sysop's reroll running would overwrite
   // this visit's checkpoints: the visit holds the game. With several, it holds a seat, and the game
