@@ -5,6 +5,7 @@
 #include "door/input.h"
 
 #include "door/exits.h"
+#include "door/held_output.h"
 #include "door/output.h"
 #include "door/serial.h"
 
@@ -97,6 +98,7 @@ void RestartInactivityClock(Door& door) {
 }
 
 uint8_t GetKey(Door& door) {
+  if (door.held.holding) throw KeyWaitWhileHeld();
   pc::Machine& machine = door.machine;
   uint8_t key = 0;
   int64_t nowMs = 0;

@@ -4,6 +4,7 @@
 #include "door/serial.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "door/exits.h"
@@ -171,7 +172,9 @@ bool SerialSendStoppable(Door& door, uint8_t b) {
   if (door.OutputStopped || !door.caller.Remote) return true;
   bool ready = false;
   bool spaceSeen = false;
-  const int64_t sinceMs = door.machine.MonotonicMs();
+  // When the wait began: read only once the port has been found busy, since a port that is ready
+  // at once (nearly every byte) has not waited at all.
+  std::optional<int64_t> sinceMs;
   while (true) {
     ready = PortReady(door);
     if (!door.OutputStopped) {
@@ -185,7 +188,8 @@ bool SerialSendStoppable(Door& door, uint8_t b) {
       }
     }
     if (CarrierLost(door) || HangupSignalled(door) || ready || door.OutputStopped) break;
-    EndIfStalled(door, sinceMs);
+    if (!sinceMs) sinceMs = door.machine.MonotonicMs();
+    EndIfStalled(door, *sinceMs);
   }
   // The CR LF just sent occupy the transmitter: b waits for it again rather than overwrite the LF.
   if (ready && spaceSeen) ready = WaitUntilReady(door);

@@ -82,13 +82,9 @@ class CharsetLine final : public Line, public QueuedEndpoint {
 
   void SetLineSettings(const LineSettings& settings) override { inner_->SetLineSettings(settings); }
 
-  bool Service() override {
-    bool moved = queued_ ? queued_->Service() : false;
-    FlushPending();
-    const size_t before = keys_.size();
-    Pull();
-    return moved || keys_.size() != before;
-  }
+  bool Service() override { return ServiceWith(/*holdOutput=*/false); }
+  bool ServiceHoldingOutput() override { return ServiceWith(/*holdOutput=*/true); }
+  bool ModemLinesPolled() const override { return queued_ && queued_->ModemLinesPolled(); }
 
   int WatchDescriptors(pollfd* fds, int capacity) const override {
     return queued_ ? queued_->WatchDescriptors(fds, capacity) : 0;
@@ -110,6 +106,15 @@ class CharsetLine final : public Line, public QueuedEndpoint {
   }
 
  private:
+  bool ServiceWith(bool holdOutput) {
+    bool moved = false;
+    if (queued_) moved = holdOutput ? queued_->ServiceHoldingOutput() : queued_->Service();
+    FlushPending();
+    const size_t before = keys_.size();
+    Pull();
+    return moved || keys_.size() != before;
+  }
+
   void WriteRaw(std::string_view bytes) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     inner_->Write(data, bytes.size());

@@ -49,13 +49,8 @@ class DescriptorLine : public Line, public QueuedEndpoint {
 
   ModemLines Status() override { return lines_; }
 
-  bool Service() override {
-    const ModemLines before = lines_;
-    const bool received = TakeIn();
-    const bool sent = HandOn();
-    WatchLines();
-    return received || sent || before != lines_;
-  }
+  bool Service() override { return ServiceWith(/*holdOutput=*/false); }
+  bool ServiceHoldingOutput() override { return ServiceWith(/*holdOutput=*/true); }
 
   int WatchDescriptors(pollfd* fds, int capacity) const override {
     if (gone_) return 0;
@@ -130,8 +125,26 @@ class DescriptorLine : public Line, public QueuedEndpoint {
     return received;
   }
 
+  bool ServiceWith(bool holdOutput) {
+    const ModemLines before = lines_;
+    const bool received = TakeIn();
+    const bool sent = HoldsOutput(holdOutput) ? false : HandOn();
+    WatchLines();
+    return received || sent || before != lines_;
+  }
+
+  // The output stays queued: the service may hold it, and it has not waited kOutputHoldNs yet.
+  bool HoldsOutput(bool mayHold) {
+    if (sending_.empty()) return false;
+    if (!mayHold) return false;
+    const int64_t nowNs = MonotonicNs();
+    if (heldSinceNs_ == 0) heldSinceNs_ = nowNs;
+    return nowNs - heldSinceNs_ < kOutputHoldNs;
+  }
+
   // Hands queued output on to the kernel, as much as it takes; true when bytes went.
   bool HandOn() {
+    heldSinceNs_ = 0;
     bool sent = false;
     while (!gone_ && !sending_.empty()) {
       size_t n = 0;
@@ -150,6 +163,8 @@ class DescriptorLine : public Line, public QueuedEndpoint {
   }
 
   bool gone_ = false;
+  // When the output now queued was first seen at a service that held it; 0: none is held.
+  int64_t heldSinceNs_ = 0;
   ModemLines lines_{.cts = true, .dsr = true, .ri = false, .dcd = true};
   OutputPace pace_;  // what was handed to the kernel, for the wait before an exit
   ByteQueue<kReceiveQueueBytes> received_;
@@ -184,6 +199,8 @@ class TtyDeviceLine final : public DescriptorLine {
     if (on) ioctl(channel_.fd(), TIOCMBIS, &on);
     if (off) ioctl(channel_.fd(), TIOCMBIC, &off);
   }
+
+  bool ModemLinesPolled() const override { return hasModemLines_; }
 
   void SetLineSettings(const LineSettings& settings) override {
     Drain(kCloseDrainMs);  // bytes already sent go out in the old format

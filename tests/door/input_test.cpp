@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "door/held_output.h"
 #include "door/output.h"
 #include "door/startup.h"
 #include "tests/support/door/door_rig.h"
@@ -473,6 +476,39 @@ TEST(Input, EndedLocalKeyboardDoesNotEndARemoteVisit) {
   rig.console.keyboardEnds = true;
   rig.CallerTypes("z");
   EXPECT_EQ(GetKey(*rig.door), 'z');
+}
+
+// A key wait while output is held back (while the game lock is held) would hold every other caller
+// up for as long as this one thinks: every kind of wait refuses at once, though the key is there,
+// and waits again as usual once the output has been sent.
+TEST(Input, NoKeyIsWaitedForWhileOutputIsHeldBack) {
+  struct Wait {
+    const char* what;
+    std::function<void(Door&)> wait;
+  };
+  const Wait waits[] = {
+      {"a key", [](Door& door) { GetKey(door); }},
+      {"a text key", [](Door& door) { GetTextKey(door); }},
+      {"a hot key", [](Door& door) { WaitKeyIn(door, "Y"); }},
+      {"the pause", [](Door& door) { PressSpace(door); }},
+      {"a number", [](Door& door) { ReadNumber(door, 2); }},
+      {"a line", [](Door& door) { ReadText(door, 10, kWhite); }},
+  };
+  for (const Wait& w : waits) {
+    SCOPED_TRACE(w.what);
+    DoorRig rig;
+    rig.Keys("Y 1\r");
+    HoldOutput(*rig.door);
+    EXPECT_THROW(w.wait(*rig.door), KeyWaitWhileHeld);
+    EXPECT_EQ(Remaining(rig.console), "Y 1\r") << "no key taken";
+    SendHeldOutput(*rig.door);
+  }
+  DoorRig rig;
+  rig.Keys("Y");
+  HoldOutput(*rig.door);
+  EXPECT_THROW(GetKey(*rig.door), KeyWaitWhileHeld);
+  SendHeldOutput(*rig.door);
+  EXPECT_EQ(GetKey(*rig.door), 'Y');
 }
 
 }  // namespace
