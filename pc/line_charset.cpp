@@ -81,12 +81,13 @@ std::optional<CharsetSetting> ParseCharsetSetting(std::string_view text) {
   return std::nullopt;
 }
 
-CharsetSetting CharsetSettingFromEnvironment() {
+CharsetSetting CharsetSettingFromEnvironment(bool reportUnknown) {
   const char* value = std::getenv("BULV_CHARSET");
   if (value == nullptr) return CharsetSetting::kCp437;
   if (const std::optional<CharsetSetting> setting = ParseCharsetSetting(value)) return *setting;
-  std::fprintf(stderr, "%s: BULV_CHARSET=%s names no character set (cp437, utf-8, auto): cp437\n",
-               program_invocation_short_name, value);
+  if (reportUnknown)
+    std::fprintf(stderr, "%s: BULV_CHARSET=%s names no character set (cp437, utf-8, auto): cp437\n",
+                 program_invocation_short_name, value);
   return CharsetSetting::kCp437;
 }
 
