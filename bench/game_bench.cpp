@@ -282,8 +282,7 @@ std::vector<Figure> VisitFigures() {
       // work.
       {"exit after the closing screen (the linger for a relay)", Median(exitMs), "ms",
        std::nullopt},
-      {"exit after the last key, a short closing screen", Median(quickExitMs), "ms",
-       kQuickExitMs},
+      {"exit after the last key, a short closing screen", Median(quickExitMs), "ms", kQuickExitMs},
       {"ten-turn visit end to end, CPU", Median(visitCpuMs), "ms", kVisitCpuMs},
   };
 }

@@ -54,9 +54,17 @@ void EndForHangUpWhileSending(Door& door) {
 void EndForTimeUp(Door& door) {
   door.visitLog.ending = Ending::kTimeUp;
   pc::Machine& machine = door.machine;
-  machine.ScreenClear();
+  // The screen cleared as every screen is: an ANSI caller's with the form feed and the ANSI clear,
+  // the local one at once. A caller without ANSI gets the form feed (after a carriage return, as
+  // every last message), never an escape.
+  const bool clearsCallersScreen = door.AnsiEnabled && !door.OutputStopped;
+  ClearScreen(door);
   for (char ch : kTimeUpMessage) machine.ScreenWrite(static_cast<uint8_t>(ch));
-  SendLastMessage(door, kTimeUpMessage);
+  if (clearsCallersScreen) {
+    for (char ch : kTimeUpMessage) SerialSendByte(door, static_cast<uint8_t>(ch));
+  } else {
+    SendLastMessage(door, kTimeUpMessage);
+  }
   LeaveDoor(door, 0);
 }
 
