@@ -517,8 +517,8 @@ TEST(Input, NoKeyIsWaitedForWhileOutputIsHeldBack) {
       {"a text key", [](Door& door) { GetTextKey(door); }},
       {"a hot key", [](Door& door) { WaitKeyIn(door, "Y"); }},
       {"the pause", [](Door& door) { PressSpace(door); }},
-      {"a number", [](Door& door) { ReadNumber(door, 2); }},
-      {"a line", [](Door& door) { ReadText(door, 10, kWhite); }},
+      {"a number", [](Door& door) { (void)ReadNumber(door, 2); }},
+      {"a line", [](Door& door) { (void)ReadText(door, 10, kWhite); }},
   };
   for (const Wait& w : waits) {
     SCOPED_TRACE(w.what);
