@@ -22,6 +22,7 @@ enum CommandNumber : int {
   kDocumentationCommand = 18,
   kBrokersCommand = 19,
   kMenuCommand = 20,
+  kLeagueCommand = 21,  // a key only on a board of a league
 };
 
 }  // namespace game

@@ -11,6 +11,7 @@
 #include "game/examine.h"
 #include "game/forced_sale.h"
 #include "game/histories.h"
+#include "game/league_visit.h"
 #include "game/loans.h"
 #include "game/menu.h"
 #include "game/money.h"
@@ -82,7 +83,8 @@ constexpr Command kCommands[] = {
     {kInformationCommand, ShowInformation},
     {kDocumentationCommand, OnlineDocumentation},
     {kMenuCommand, ShowMenu},
-    {kBrokersCommand, ShowBrokersOnline},  // a key only while several callers may play at once
+    {kBrokersCommand, ShowBrokersOnline},   // a key only while several callers may play at once
+    {kLeagueCommand, ShowLeagueStandings},  // a key only on a board of a league
 };
 
 }  // namespace

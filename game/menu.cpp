@@ -44,12 +44,16 @@ constexpr MenuKey kMenuKeys[] = {
     {'I', kInformationCommand, "Information"},
     {'O', kDocumentationCommand, "Online Documentation"},
     {'?', kMenuCommand, "Options"},
-    {'B', kBrokersCommand, "Brokers Online"},  // only while several callers may play at once
+    {'B', kBrokersCommand, "Brokers Online"},   // only while several callers may play at once
+    {'G', kLeagueCommand, "League Standings"},  // only on a board of a league
 };
 constexpr std::string_view kMenuBannerIndent = "  ";
 
 constexpr char kCommandKeys[] = "PSTVWLYHEFMQCIOpstvwlyhefmqcio?";
 constexpr char kSharedGameCommandKeys[] = "PSTVWLYHEFMQCIOBpstvwlyhefmqciob?";
+// The keys of a board of a league: its standings besides.
+constexpr char kLeagueCommandKeys[] = "PSTVWLYHEFMQCIOGpstvwlyhefmqciog?";
+constexpr char kSharedLeagueCommandKeys[] = "PSTVWLYHEFMQCIOBGpstvwlyhefmqciobg?";
 
 constexpr std::string_view kOptionLines[] = {
     "[P] Purchase         [H] Company Histories",
@@ -63,6 +67,14 @@ constexpr std::string_view kOptionLines[] = {
 };
 // The last line while several callers may play at once.
 constexpr std::string_view kSharedGameLastOptionLine = "[Q] Quit The Game    [B] Brokers Online";
+// The line after them on a board of a league.
+constexpr std::string_view kLeagueOptionLine = "[G] League Standings";
+
+const char* CommandKeys(const data::Session& session) {
+  const bool shared = data::AmongOthers(session);
+  if (session.leagueSetUp) return shared ? kSharedLeagueCommandKeys : kLeagueCommandKeys;
+  return shared ? kSharedGameCommandKeys : kCommandKeys;
+}
 
 }  // namespace
 
@@ -85,7 +97,7 @@ void ReadCommand(data::Session& session) {
       if (NoteWaiting(session)) DeliverNotes(session);
     };
   }
-  const char key = door::WaitKeyIn(door, shared ? kSharedGameCommandKeys : kCommandKeys);
+  const char key = door::WaitKeyIn(door, CommandKeys(session));
   for (const MenuKey& entry : kMenuKeys) {
     if (entry.key != key) continue;
     session.command = entry.command;
@@ -116,6 +128,10 @@ void ShowMenu(data::Session& session) {
     }
     SetColour(door, door::kLightCyan);
     PrintLineStoppable(door, line);
+  }
+  if (session.leagueSetUp) {
+    SetColour(door, door::kLightCyan);
+    PrintLineStoppable(door, kLeagueOptionLine);
   }
   NewLineStoppable(door);
   door.OutputStopped = false;

@@ -166,12 +166,13 @@ ConfigReading ParseLeagueConfig(std::string_view text) {
 ConfigReading ReadLeagueConfig(door::Door& door) {
   ConfigReading reading;
   int error = 0;
-  const std::optional<std::string> text = pc::ReadWholeFile(door.machine, kLeagueConfigFile, &error);
+  const std::optional<std::string> text =
+      pc::ReadWholeFile(door.machine, kLeagueConfigFile, &error);
   if (!text && (error == ENOENT || error == ENOTDIR)) return reading;  // no league here
   reading.present = true;
   if (!text) {
-    reading.fault = std::string(kLeagueConfigFile) + ": cannot be read (" +
-                    pc::FileErrorReason(error) + ")";
+    reading.fault =
+        std::string(kLeagueConfigFile) + ": cannot be read (" + pc::FileErrorReason(error) + ")";
     return reading;
   }
   if (text->size() > kConfigCapBytes) {
