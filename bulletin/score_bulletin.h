@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/canvas.h"
 #include "data/game_snapshot.h"
 #include "data/standings.h"
 #include "door/door.h"
@@ -25,11 +26,6 @@ using data::Standing;
 // Every record of the player file, the founding shareholder included, with its net worth at the
 // market's prices: richest first, equal worths in record order, as the rankings list them.
 std::vector<Standing> RankPlayers(const data::GameSnapshot& game);
-
-struct Bulletin {
-  std::string ansi;   // the bytes of BULVSCOR.ANS
-  std::string ascii;  // the bytes of BULVSCOR.ASC
-};
 
 // Both bulletins of `game` as of the date and time given. Lines end with CR LF.
 Bulletin DrawBulletin(const data::GameSnapshot& game, const pc::DosDate& date,

@@ -54,6 +54,10 @@ struct Session {
   int turnsPlayed = 0;
   Real48 savedNetWorth;
 
+  // Whether the hall of fame holds a game (command A), once read; rerolls, the only writer of the
+  // hall, never run during a visit.
+  std::optional<bool> hallOfFameShown;
+
   int callersAtOnce = 1;  // the sysop's BULVNODE.CFG: how many callers may play at once
   Sharing sharing = Sharing::kWholeGame;
   std::optional<GameLock> wholeGame;   // Sharing::kWholeGame: held for the whole visit

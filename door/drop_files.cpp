@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/input.h"
+#include "pc/environment.h"
 #include "pc/text_file.h"
 
 namespace door {
@@ -166,6 +167,19 @@ int SecondsLeftFrom(std::string_view line, int secondsPerUnit) {
 int NodeFrom(std::string_view line) {
   return PositiveUpTo(ReadNumberField(line, false), 9999).value_or(0);
 }
+
+}  // namespace
+
+int NodeFromEnvironment() {
+  for (const std::string_view variable : kNodeVariables) {
+    const std::optional<std::string> value = pc::EnvironmentValue(variable);
+    if (!value) continue;
+    if (const int node = NodeFrom(*value); node > 0) return node;
+  }
+  return 0;
+}
+
+namespace {
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

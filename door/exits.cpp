@@ -47,9 +47,12 @@ void EndForHangUpWhileSending(Door& door) {
 void EndForTimeUp(Door& door) {
   door.visitLog.ending = Ending::kTimeUp;
   pc::Machine& machine = door.machine;
-  machine.ScreenClear();
+  // The screen cleared as every screen is: an ANSI caller's with the form feed and the ANSI clear,
+  // the local one at once. A caller without ANSI gets the form feed alone, never an escape.
+  const bool clearsCallersScreen = door.AnsiEnabled && !door.OutputStopped;
+  ClearScreen(door);
+  if (!clearsCallersScreen) SerialSendByte(door, kFormFeed);
   for (char ch : kTimeUpMessage) machine.ScreenWrite(static_cast<uint8_t>(ch));
-  SerialSendByte(door, kFormFeed);
   for (char ch : kTimeUpMessage) SerialSendByte(door, static_cast<uint8_t>(ch));
   LeaveDoor(door, 0);
 }

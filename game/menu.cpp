@@ -9,6 +9,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/command_numbers.h"
+#include "game/hall_of_fame.h"
 #include "game/node_visit.h"
 #include "game/opening_screens.h"
 #include "game/prompts.h"
@@ -45,15 +46,13 @@ constexpr MenuKey kMenuKeys[] = {
     {'O', kDocumentationCommand, "Online Documentation"},
     {'?', kMenuCommand, "Options"},
     {'B', kBrokersCommand, "Brokers Online"},   // only while several callers may play at once
+    {'A', kHallOfFameCommand, "Hall Of Fame"},  // only while the hall of fame holds a game
     {'G', kLeagueCommand, "League Standings"},  // only on a board of a league
 };
 constexpr std::string_view kMenuBannerIndent = "  ";
 
 constexpr char kCommandKeys[] = "PSTVWLYHEFMQCIOpstvwlyhefmqcio?";
 constexpr char kSharedGameCommandKeys[] = "PSTVWLYHEFMQCIOBpstvwlyhefmqciob?";
-// The keys of a board of a league: its standings besides.
-constexpr char kLeagueCommandKeys[] = "PSTVWLYHEFMQCIOGpstvwlyhefmqciog?";
-constexpr char kSharedLeagueCommandKeys[] = "PSTVWLYHEFMQCIOBGpstvwlyhefmqciobg?";
 
 constexpr std::string_view kOptionLines[] = {
     "[P] Purchase         [H] Company Histories",
@@ -67,14 +66,12 @@ constexpr std::string_view kOptionLines[] = {
 };
 // The last line while several callers may play at once.
 constexpr std::string_view kSharedGameLastOptionLine = "[Q] Quit The Game    [B] Brokers Online";
+// A line of its own once the hall of fame holds a game.
+constexpr std::string_view kHallOfFameOptionLine = "[A] Hall Of Fame";
+constexpr char kHallOfFameKey[] = "A";
 // The line after them on a board of a league.
 constexpr std::string_view kLeagueOptionLine = "[G] League Standings";
-
-const char* CommandKeys(const data::Session& session) {
-  const bool shared = data::AmongOthers(session);
-  if (session.leagueSetUp) return shared ? kSharedLeagueCommandKeys : kLeagueCommandKeys;
-  return shared ? kSharedGameCommandKeys : kCommandKeys;
-}
+constexpr char kLeagueKey[] = "G";
 
 }  // namespace
 
@@ -97,7 +94,10 @@ void ReadCommand(data::Session& session) {
       if (NoteWaiting(session)) DeliverNotes(session);
     };
   }
-  const char key = door::WaitKeyIn(door, CommandKeys(session));
+  std::string keys = shared ? kSharedGameCommandKeys : kCommandKeys;
+  if (HallOfFameShown(session)) keys += kHallOfFameKey;
+  if (session.leagueSetUp) keys += kLeagueKey;
+  const char key = door::WaitKeyIn(door, keys);
   for (const MenuKey& entry : kMenuKeys) {
     if (entry.key != key) continue;
     session.command = entry.command;
@@ -117,7 +117,7 @@ std::string_view CommandWord(int command) {
 void ShowMenu(data::Session& session) {
   door::Door& door = session.door;
   door::ClearScreen(door);
-  door.OutputStopped = false;
+  const door::StoppableListing listing(door);
   BannerLines(door, kMenuBannerIndent);
   BannerLine(door, kMenuBannerIndent, door::kLightMagenta, std::string(kBannerWidth, ' '));
   BannerLine(door, kMenuBannerIndent, door::kGreen, "       Options Menu       ");
@@ -129,17 +129,20 @@ void ShowMenu(data::Session& session) {
     SetColour(door, door::kLightCyan);
     PrintLineStoppable(door, line);
   }
+  if (HallOfFameShown(session)) {
+    SetColour(door, door::kLightCyan);
+    PrintLineStoppable(door, kHallOfFameOptionLine);
+  }
   if (session.leagueSetUp) {
     SetColour(door, door::kLightCyan);
     PrintLineStoppable(door, kLeagueOptionLine);
   }
   NewLineStoppable(door);
-  door.OutputStopped = false;
 }
 
 void ShowInformation(data::Session& session) {
   door::Door& door = session.door;
-  door.OutputStopped = false;
+  const door::StoppableListing listing(door);
   NewLineStoppable(door);
   SetColour(door, door::kLightMagenta);
   PrintLineStoppable(door, "Bullvane Version 3.30");
@@ -152,7 +155,6 @@ void ShowInformation(data::Session& session) {
     }
     NewLineStoppable(door);
   }
-  door.OutputStopped = false;
 }
 
 }  // namespace game

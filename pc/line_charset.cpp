@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "pc/cp437.h"
+#include "pc/run_time_error.h"
 
 namespace pc {
 namespace {
@@ -85,8 +86,8 @@ CharsetSetting CharsetSettingFromEnvironment() {
   const char* value = std::getenv("BULV_CHARSET");
   if (value == nullptr) return CharsetSetting::kCp437;
   if (const std::optional<CharsetSetting> setting = ParseCharsetSetting(value)) return *setting;
-  std::fprintf(stderr, "%s: BULV_CHARSET=%s names no character set (cp437, utf-8, auto): cp437\n",
-               program_invocation_short_name, value);
+  WriteSysopLine("BULV_CHARSET=" + std::string(value) +
+                 " names no character set (cp437, utf-8, auto): cp437");
   return CharsetSetting::kCp437;
 }
 

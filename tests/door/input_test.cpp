@@ -417,6 +417,32 @@ TEST(Input, TheCallersTimeOnTheBoard) {
   EXPECT_TRUE(rig.line->dtr);
 }
 
+// The time-up message comes on a cleared screen, cleared as every screen of the game is: the form
+// feed and the ANSI clear for a caller with colours, the form feed alone (never an escape) for one
+// without.
+TEST(Input, TheTimeUpMessageComesOnAClearedScreen) {
+  for (const bool ansi : {true, false}) {
+    SCOPED_TRACE(ansi ? "ANSI" : "no ANSI");
+    TempDirectory dir;
+    dir.Write("CHAIN.TXT", Lines(ChainLines({{16, "45"}})));
+    TimedKeyboard keyboard(1000);
+    keyboard.KeyAfter(80000, 'k');
+    DoorRig rig({.com = 1, .console = &keyboard});
+    keyboard.clock = &rig.clock;
+    StartDoor(*rig.door, {"/W", "1"});
+    rig.door->AnsiEnabled = ansi;
+    const auto code = rig.Run([&] { GetKey(*rig.door); });
+    EXPECT_EQ(code, 0);
+    const std::string clear = ansi ? "\x0c\x1b[2J\x1b[H" : "\x0c";
+    EXPECT_TRUE(rig.line->sent.ends_with(clear + std::string(door::kTimeUpMessage)))
+        << rig.line->sent;
+    if (!ansi) {
+      EXPECT_EQ(rig.line->sent.find('\x1b'), std::string::npos) << rig.line->sent;
+    }
+    EXPECT_TRUE(keyboard.screen.ends_with("<CLS>" + std::string(door::kTimeUpMessage)));
+  }
+}
+
 // A caller who comes with less than a minute left is warned once, at the first key wait; one who
 // comes with no time usable has no bound.
 TEST(Input, TimeLeftWarningsForAShortTime) {
