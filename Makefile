@@ -90,7 +90,7 @@ fuzz:
 # PLAYER=Bob plays as another player at the same console).
 .PHONY: play
 play: configure
-	cmake --build $(BUILD) -j $(JOBS) --target bulv bulvrr
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 	@REROLL=$(REROLL) PLAYER=$(PLAYER) sh scripts/play.sh $(BUILD)
 
 # Installation: the four programs, the door wrapper, the sample board, the documents and the manual

@@ -34,6 +34,6 @@ Bulletin DrawBulletin(const data::GameSnapshot& game, const pc::DosDate& date,
 // Reads the data files and writes both bulletins, dated by the machine's clock. An empty text when
 // both were written, else what went wrong in one line (the files left as they were, or the ANSI
 // bulletin new and the ASCII one old when only the second write failed).
-std::string WriteBulletin(door::Door& door);
+[[nodiscard]] std::string WriteBulletin(door::Door& door);
 
 }  // namespace bulletin

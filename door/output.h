@@ -35,6 +35,10 @@ void Print(Door& door, std::string_view text);
 void PrintLine(Door& door, std::string_view text);
 void NewLine(Door& door);
 void ClearScreen(Door& door);
+// The clear before the caller's terminal is known (before his record is read): a form feed, which
+// a BBS terminal takes as a clear, and no escape sequence, which a terminal without ANSI would
+// show.
+void ClearScreenBeforeLogIn(Door& door);
 // A stoppable listing: while it runs, a space from the caller cuts the rest of it short (the
 // *Stoppable calls then show nothing, nor do colours change); it begins and ends with the output
 // going on as usual, however it ends.

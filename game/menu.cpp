@@ -97,6 +97,7 @@ void ReadCommand(data::Session& session) {
   std::string keys = shared ? kSharedGameCommandKeys : kCommandKeys;
   if (HallOfFameShown(session)) keys += kHallOfFameKey;
   if (session.leagueSetUp) keys += kLeagueKey;
+  door.clocks.timeWarningsHeld = false;  // the first prompt: a warning due since the start comes
   const char key = door::WaitKeyIn(door, keys);
   for (const MenuKey& entry : kMenuKeys) {
     if (entry.key != key) continue;

@@ -135,12 +135,6 @@ void TakeSeat(data::Session& session) {
 
   const int seat = session.seat->number();
   const int node = NodeOfVisit(door.caller.node, seat, present);
-  if (door.caller.node > 0 && node != door.caller.node) {
-    visitlog::LogEvent(door, "node-taken",
-                       visitlog::LogField("node", std::to_string(node)) +
-                           visitlog::LogField("drop-node", std::to_string(door.caller.node)) +
-                           visitlog::LogQuoted("name", door.caller.CallerName));
-  }
   session.presence = {seat,
                       node,
                       shared.visitsBegun,
@@ -153,6 +147,13 @@ void TakeSeat(data::Session& session) {
   session.shared = shared;
   session.tradesSeen = shared.trades;
   door.visitLog.loggedNode = session.presence.node;
+  lock.reset();  // the log is written without holding the game
+  if (door.caller.node > 0 && node != door.caller.node) {
+    visitlog::LogEvent(door, "node-taken",
+                       visitlog::LogField("node", std::to_string(node)) +
+                           visitlog::LogField("drop-node", std::to_string(door.caller.node)) +
+                           visitlog::LogQuoted("name", door.caller.CallerName));
+  }
 }
 
 void ShowDoing(data::Session& session, std::string_view doing, const data::LockHeld&) {

@@ -285,7 +285,7 @@ TEST(Input, InactivityLimit) {
     EXPECT_EQ(keyboard.screen, Times(c.warnings, InactivityWarningShown()) + "<CLS>" +
                                    std::string(door::kInactivityMessage));
     if (c.remote) {
-      EXPECT_EQ(rig.line->sent, Times(c.warnings, InactivityWarningShown()) + "\x0c" +
+      EXPECT_EQ(rig.line->sent, Times(c.warnings, InactivityWarningShown()) + "\r\x0c" +
                                     std::string(door::kInactivityMessage));
       EXPECT_FALSE(rig.line->dtr);
     }
@@ -413,7 +413,7 @@ TEST(Input, TheCallersTimeOnTheBoard) {
                                prompt + key + prompt + warning(1) + prompt + key + prompt + key +
                                prompt + key + prompt;
   EXPECT_EQ(keyboard.screen, expected + "<CLS>" + std::string(door::kTimeUpMessage));
-  EXPECT_EQ(rig.line->sent, expected + "\x0c" + std::string(door::kTimeUpMessage));
+  EXPECT_EQ(rig.line->sent, expected + "\r\x0c" + std::string(door::kTimeUpMessage));
   EXPECT_TRUE(rig.line->dtr);
 }
 
@@ -517,8 +517,8 @@ TEST(Input, NoKeyIsWaitedForWhileOutputIsHeldBack) {
       {"a text key", [](Door& door) { GetTextKey(door); }},
       {"a hot key", [](Door& door) { WaitKeyIn(door, "Y"); }},
       {"the pause", [](Door& door) { PressSpace(door); }},
-      {"a number", [](Door& door) { ReadNumber(door, 2); }},
-      {"a line", [](Door& door) { ReadText(door, 10, kWhite); }},
+      {"a number", [](Door& door) { (void)ReadNumber(door, 2); }},
+      {"a line", [](Door& door) { (void)ReadText(door, 10, kWhite); }},
   };
   for (const Wait& w : waits) {
     SCOPED_TRACE(w.what);

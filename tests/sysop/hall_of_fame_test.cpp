@@ -190,4 +190,18 @@ TEST(HallOfFame, AFirstRerollKeepsNoGameAndShowsNothing) {
   EXPECT_EQ(menu.find("Options <==--"), 0u) << menu;
 }
 
+// A hall that does not read as one is the sysop's to look at: the reroll leaves it as it is and
+// makes the new game all the same.
+TEST(HallOfFame, ADamagedHallIsLeftAsItIs) {
+  GameDirectory game;
+  GameFiles old = GameFiles::Fresh();
+  old.players.push_back(GameFiles::NewPlayer("Alice", Real48(9000000)));
+  game.WriteFiles(old);
+  game.dir.WriteFile(data::kHallOfFameFile, "not a hall of fame");
+  game.Reroll({2027, 1, 1});
+  EXPECT_EQ(game.Bytes(data::kHallOfFameFile), "not a hall of fame");
+  EXPECT_EQ(GameFiles::Read().players.size(), 1u) << "the new game is made";
+  EXPECT_NE(access(bulletin::kAsciiHallBulletin, F_OK), 0);
+}
+
 }  // namespace
