@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/game_lock.h"
 #include "door/door.h"
 #include "pc/file_lock.h"
 
@@ -36,7 +37,7 @@ struct Presence {
 
 void EncodePresence(const Presence& presence, uint8_t* bytes);  // kPresenceRecordSize bytes
 // Nothing when the bytes are no presence record (a file never written, or damaged).
-std::optional<Presence> DecodePresence(const uint8_t* bytes, int seat);
+[[nodiscard]] std::optional<Presence> DecodePresence(const uint8_t* bytes, int seat);
 
 // A seat held by this visit.
 class Seat {
@@ -53,12 +54,11 @@ class Seat {
 };
 
 // The lowest of the seats 1..`seats` that nobody holds, now held; nothing when all are taken.
-// Under the game lock.
-std::optional<Seat> TakeFreeSeat(door::Door& door, int seats);
+[[nodiscard]] std::optional<Seat> TakeFreeSeat(door::Door& door, int seats, const LockHeld& held);
 
 // Everybody who holds one of the seats 1..`seats`, in seat order. A held seat whose record cannot
-// be read is left out. Under the game lock.
-std::vector<Presence> PresentCallers(door::Door& door, int seats);
+// be read is left out.
+std::vector<Presence> PresentCallers(door::Door& door, int seats, const LockHeld& held);
 
 // Tells the holder of `seat`, waiting for a key, that something waits for him (a note): his
 // seat file's bell (pc/bell.h) rings; its record stays as it is.

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "door/exits.h"
+#include "door/held_output.h"
 #include "door/output.h"
 #include "door/serial.h"
 
@@ -62,7 +63,9 @@ void WatchTheClocks(Door& door, int64_t nowMs, bool keyCame) {
     door.clocks.inactivityWarned = true;
     WarnCaller(door, kInactivityWarning);
   }
-  if (door.clocks.visitEndsMs) WarnOfTheTimeLeft(door, *door.clocks.visitEndsMs - nowMs);
+  if (door.clocks.visitEndsMs && !door.clocks.timeWarningsHeld) {
+    WarnOfTheTimeLeft(door, *door.clocks.visitEndsMs - nowMs);
+  }
 }
 
 // The caller is gone: carrier lost, the BBS closed his terminal (a hang-up signal), or, at the
@@ -126,6 +129,7 @@ void RestartInactivityClock(Door& door) {
 }
 
 uint8_t GetKey(Door& door) {
+  if (door.held.holding) throw KeyWaitWhileHeld();
   pc::Machine& machine = door.machine;
   uint8_t key = 0;
   int64_t nowMs = 0;

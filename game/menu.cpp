@@ -9,6 +9,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/command_numbers.h"
+#include "game/hall_of_fame.h"
 #include "game/node_visit.h"
 #include "game/opening_screens.h"
 #include "game/prompts.h"
@@ -44,7 +45,8 @@ constexpr MenuKey kMenuKeys[] = {
     {'I', kInformationCommand, "Information"},
     {'O', kDocumentationCommand, "Online Documentation"},
     {'?', kMenuCommand, "Options"},
-    {'B', kBrokersCommand, "Brokers Online"},  // only while several callers may play at once
+    {'B', kBrokersCommand, "Brokers Online"},   // only while several callers may play at once
+    {'A', kHallOfFameCommand, "Hall Of Fame"},  // only while the hall of fame holds a game
 };
 constexpr std::string_view kMenuBannerIndent = "  ";
 
@@ -63,6 +65,9 @@ constexpr std::string_view kOptionLines[] = {
 };
 // The last line while several callers may play at once.
 constexpr std::string_view kSharedGameLastOptionLine = "[Q] Quit The Game    [B] Brokers Online";
+// A line of its own once the hall of fame holds a game.
+constexpr std::string_view kHallOfFameOptionLine = "[A] Hall Of Fame";
+constexpr char kHallOfFameKey[] = "A";
 
 }  // namespace
 
@@ -74,7 +79,7 @@ void ReadCommand(data::Session& session) {
   door::Print(door, "[ " + door::NumberText(Real48(session.turnsLeft)) + " Turns Remain] ");
   SetColour(door, door::kLightMagenta);
   door::Print(door, kPromptArrow);
-  const bool shared = data::SeveralCallers(session);
+  const bool shared = data::AmongOthers(session);
   // A note that another broker sends while the caller waits here reaches him at once: the sender
   // rings the bell of this caller's seat.
   struct NotesWhileWaiting {
@@ -90,7 +95,10 @@ void ReadCommand(data::Session& session) {
     };
     if (session.seat) door.whileWaiting.bell = data::SeatFileName(session.seat->number());
   }
-  const char key = door::WaitKeyIn(door, shared ? kSharedGameCommandKeys : kCommandKeys);
+  std::string keys = shared ? kSharedGameCommandKeys : kCommandKeys;
+  if (HallOfFameShown(session)) keys += kHallOfFameKey;
+  door.clocks.timeWarningsHeld = false;  // the first prompt: a warning due since the start comes
+  const char key = door::WaitKeyIn(door, keys);
   for (const MenuKey& entry : kMenuKeys) {
     if (entry.key != key) continue;
     session.command = entry.command;
@@ -110,25 +118,28 @@ std::string_view CommandWord(int command) {
 void ShowMenu(data::Session& session) {
   door::Door& door = session.door;
   door::ClearScreen(door);
-  door.OutputStopped = false;
+  const door::StoppableListing listing(door);
   BannerLines(door, kMenuBannerIndent);
   BannerLine(door, kMenuBannerIndent, door::kLightMagenta, std::string(kBannerWidth, ' '));
   BannerLine(door, kMenuBannerIndent, door::kGreen, "       Options Menu       ");
   NewLineStoppable(door);
   for (std::string_view line : kOptionLines) {
-    if (line == kOptionLines[std::size(kOptionLines) - 1] && data::SeveralCallers(session)) {
+    if (line == kOptionLines[std::size(kOptionLines) - 1] && data::AmongOthers(session)) {
       line = kSharedGameLastOptionLine;
     }
     SetColour(door, door::kLightCyan);
     PrintLineStoppable(door, line);
   }
+  if (HallOfFameShown(session)) {
+    SetColour(door, door::kLightCyan);
+    PrintLineStoppable(door, kHallOfFameOptionLine);
+  }
   NewLineStoppable(door);
-  door.OutputStopped = false;
 }
 
 void ShowInformation(data::Session& session) {
   door::Door& door = session.door;
-  door.OutputStopped = false;
+  const door::StoppableListing listing(door);
   NewLineStoppable(door);
   SetColour(door, door::kLightMagenta);
   PrintLineStoppable(door, "Bullvane Version 3.30");
@@ -141,7 +152,6 @@ void ShowInformation(data::Session& session) {
     }
     NewLineStoppable(door);
   }
-  door.OutputStopped = false;
 }
 
 }  // namespace game

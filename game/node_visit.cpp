@@ -16,6 +16,7 @@
 #include "door/sysop_note.h"
 #include "game/effects.h"
 #include "game/prompts.h"
+#include "visitlog/visit_log.h"
 
 namespace game {
 namespace {
@@ -63,7 +64,20 @@ std::vector<data::Note> TakeNotes(data::Session& session) {
   return mine;
 }
 
+bool NodeHeld(int node, const std::vector<data::Presence>& present) {
+  return std::any_of(present.begin(), present.end(),
+                     [node](const data::Presence& other) { return other.node == node; });
+}
+
 }  // namespace
+
+int NodeOfVisit(int givenNode, int seat, const std::vector<data::Presence>& present) {
+  if (givenNode > 0 && !NodeHeld(givenNode, present)) return givenNode;
+  if (!NodeHeld(seat, present)) return seat;
+  int free = 1;
+  while (NodeHeld(free, present)) ++free;
+  return free;
+}
 
 void RefuseGameInUse(data::Session& session, InUse why) {
   door::Door& door = session.door;
@@ -88,22 +102,26 @@ void RefuseGameInUse(data::Session& session, InUse why) {
 
 void TakeSeat(data::Session& session) {
   door::Door& door = session.door;
+  // A refusal before the seat is taken names the node the BBS gave.
+  door.visitLog.loggedNode = door.caller.node;
   std::optional<data::GameLock> lock = data::LockGameWithin(door, kSeatWaitMs);
   if (!lock) RefuseGameInUse(session, InUse::kLocked);
 
-  const std::vector<data::Presence> present = data::PresentCallers(door, session.callersAtOnce);
+  const data::LockHeld& held = lock->Held();
+  const std::vector<data::Presence> present =
+      data::PresentCallers(door, session.callersAtOnce, held);
   for (const data::Presence& other : present) {
     if (other.name != door.caller.CallerName) continue;
     lock.reset();
     RefuseNameInPlay(session, other.node);
   }
-  session.seat = data::TakeFreeSeat(door, session.callersAtOnce);
+  session.seat = data::TakeFreeSeat(door, session.callersAtOnce, held);
   if (!session.seat) {
     lock.reset();
     RefuseGameInUse(session, InUse::kSeatsTaken);
   }
 
-  data::SharedSession shared = data::ReadSharedSession(door);
+  data::SharedSession shared = data::ReadSharedSession(door, held);
   if (present.empty()) {
     // Nobody else plays: what the last session's visits shared is over.
     shared.collapsed = {};
@@ -116,29 +134,36 @@ void TakeSeat(data::Session& session) {
   shared.visitsBegun += 1;
 
   const int seat = session.seat->number();
-  const int node = door.caller.node;  // 0 when the drop file names none
+  const int node = NodeOfVisit(door.caller.node, seat, present);
   session.presence = {seat,
-                      node > 0 ? node : seat,
+                      node,
                       shared.visitsBegun,
                       data::ThisProcessId(),
                       data::SecondsSince1980(door),
                       door.caller.CallerName,
                       std::string(kArriving)};
   session.seat->Show(door, session.presence);
-  data::WriteSharedSession(door, shared);
+  data::WriteSharedSession(door, shared, held);
   session.shared = shared;
   session.tradesSeen = shared.trades;
   door.visitLog.loggedNode = session.presence.node;
+  lock.reset();  // the log is written without holding the game
+  if (door.caller.node > 0 && node != door.caller.node) {
+    visitlog::LogEvent(door, "node-taken",
+                       visitlog::LogField("node", std::to_string(node)) +
+                           visitlog::LogField("drop-node", std::to_string(door.caller.node)) +
+                           visitlog::LogQuoted("name", door.caller.CallerName));
+  }
 }
 
-void ShowDoing(data::Session& session, std::string_view doing) {
-  if (!data::SeveralCallers(session) || !session.seat) return;
+void ShowDoing(data::Session& session, std::string_view doing, const data::LockHeld&) {
+  if (!session.seat) return;
   session.presence.doing = std::string(doing.substr(0, data::kDoingChars));
   session.seat->Show(session.door, session.presence);
 }
 
-void TellOfOtherBrokers(data::Session& session) {
-  if (!data::SeveralCallers(session)) return;
+void TellOfOtherBrokers(data::Session& session, const data::LockHeld&) {
+  if (!data::AmongOthers(session)) return;
   const uint32_t others = session.shared.trades - session.tradesSeen;
   session.tradesSeen = session.shared.trades;
   if (others > 0) InfoLine(session.door, TradesLine(others));
@@ -146,16 +171,15 @@ void TellOfOtherBrokers(data::Session& session) {
 }
 
 bool NoteWaiting(data::Session& session) {
-  return data::SeveralCallers(session) &&
-         data::NoteWaitingFor(session.door, session.presence.visit);
+  return data::AmongOthers(session) && data::NoteWaitingFor(session.door, session.presence.visit);
 }
 
 void DeliverNotes(data::Session& session) {
   std::vector<data::Note> notes;
-  UnderGameLock(session, [&] {
-    session.shared = data::ReadSharedSession(session.door);
+  UnderGameLock(session, [&](const data::LockHeld& held) {
+    session.shared = data::ReadSharedSession(session.door, held);
     notes = TakeNotes(session);
-    if (!notes.empty()) data::WriteSharedSession(session.door, session.shared);
+    if (!notes.empty()) data::WriteSharedSession(session.door, session.shared, held);
   });
   if (notes.empty()) return;
   door::ShowInTheMiddle(session.door, [&] {
@@ -163,15 +187,15 @@ void DeliverNotes(data::Session& session) {
   });
 }
 
-bool OtherVisitsInProgress(data::Session& session) {
-  for (const data::Presence& p : data::PresentCallers(session.door, session.callersAtOnce)) {
+bool OtherVisitsInProgress(data::Session& session, const data::LockHeld& held) {
+  for (const data::Presence& p : data::PresentCallers(session.door, session.callersAtOnce, held)) {
     if (p.seat != session.presence.seat) return true;
   }
   return false;
 }
 
-void CloseSharedSession(data::Session& session) {
-  if (OtherVisitsInProgress(session)) return;
+void CloseSharedSession(data::Session& session, const data::LockHeld& held) {
+  if (OtherVisitsInProgress(session, held)) return;
   data::Market& m = session.market;
   data::RestartFallenPrices(m);
   for (int i = 1; i <= kCompanies; ++i) {

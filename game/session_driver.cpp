@@ -67,19 +67,31 @@ void ApplyNodeSetting(data::Session& session) {
       visitlog::LogQuoted("problem", setting.problem) + visitlog::LogField("callers", "1"));
 }
 
-// One caller at a time: the visit holds the game lock for its whole run. A visit of a game of
-// several callers still in progress (the setting changed under it) keeps the game too.
-std::optional<data::GameLock> HoldGameForTheVisit(data::Session& session) {
+// How the visit shares the game, decided here once: with one caller at a time, another node
+// playing or the sysop's reroll running would overwrite this visit's checkpoints, so the visit
+// holds the whole game; with several, it holds a seat, and the game only for each effect.
+void DecideSharing(data::Session& session) {
+  if (session.callersAtOnce > 1) {
+    session.sharing = data::Sharing::kAmongOthers;
+    TakeSeat(session);
+    return;
+  }
+  session.sharing = data::Sharing::kWholeGame;
   data::WholeGame whole = data::TakeWholeGame(session.door);
   if (!whole.lock) RefuseGameInUse(session, whole.inUse);
-  return std::move(whole.lock);
+  session.wholeGame = std::move(whole.lock);
+  session.lockHeld = &session.wholeGame->Held();
 }
 
-// The market and the caller's record written, and the record read back.
-void Checkpoint(data::Session& session) {
-  data::SaveGame(session, data::SaveMode::kNormal);
-  data::LoadPlayer(session);
-}
+// The game held for the visit is given back as the run ends, however it ends, before the visit's
+// closing work (the score bulletin) takes the lock again.
+struct GiveBackTheGame {
+  data::Session& session;
+  ~GiveBackTheGame() {
+    session.lockHeld = nullptr;
+    session.wholeGame.reset();
+  }
+};
 
 // The turn's end: the turn counted and, unless the caller quit, the market's end-of-turn update.
 void EndTurn(data::Session& session) {
@@ -92,57 +104,44 @@ void EndTurn(data::Session& session) {
   ReportTurn(session);
 }
 
+// Before the command prompt, with several callers: the seat says the caller waits there, and he
+// is told how many trades the others made and given the notes they sent.
+void ReachPrompt(data::Session& session, const data::LockHeld& held) {
+  ShowDoing(session, kAtThePrompt, held);
+  TellOfOtherBrokers(session, held);
+}
+
+// One turn: commands until one ends the turn. Before each the checkpoint (with one caller the
+// working copies saved and the record read back); the review of the companies with the command's
+// word on the seat; the command; then, as one effect up to the next prompt, the majority check,
+// the end of the turn when it has ended, and the prompt reached.
 void PlayTurn(data::Session& session) {
   do {
     Checkpoint(session);
     session.turnEnded = false;
     ReadCommand(session);
-    ReviewCompanies(session);
-    session.turnEnded = false;
-    RunCommand(session, session.command);
-    MajorityCheck(session);
-  } while (!session.turnEnded);
-
-  EndTurn(session);
-  // What the turn did is saved at once: after the last turn the visit still asks questions, and
-  // a hang-up there must not give the turn back. (Another turn begins with this checkpoint.)
-  if (session.command != kQuitCommand && session.sessionOver) Checkpoint(session);
-}
-
-// Before the command prompt, with several callers: the seat says the caller waits there, and he
-// is told how many trades the others made and given the notes they sent.
-void ReachPrompt(data::Session& session) {
-  ShowDoing(session, kAtThePrompt);
-  TellOfOtherBrokers(session);
-}
-
-// The turn with several callers: the same steps, each change an effect of its own between two
-// keys; what follows a command up to the next prompt (the majority check, the end of the turn when
-// it has ended, the checkpoint) is one effect. The visit's first prompt is reached in an effect of
-// its own (RunGame's).
-void PlayTurnAmongOthers(data::Session& session) {
-  do {
-    session.turnEnded = false;
-    ReadCommand(session);
-    Effect(session, [&] {
-      ShowDoing(session, CommandWord(session.command));
+    Effect(session, [&](const data::LockHeld& held) {
+      ShowDoing(session, CommandWord(session.command), held);
       ReviewCompanies(session);
     });
     session.turnEnded = false;
     RunCommand(session, session.command);
-    Effect(session, [&] {
+    Effect(session, [&](const data::LockHeld& held) {
       MajorityCheck(session);
       if (session.turnEnded) EndTurn(session);
-      if (!session.sessionOver) ReachPrompt(session);
+      if (!session.sessionOver) ReachPrompt(session, held);
     });
   } while (!session.turnEnded);
+  // What the turn did is saved at once: after the last turn the visit still asks questions, and
+  // a hang-up there must not give the turn back. (Another turn begins with this checkpoint.)
+  if (session.command != kQuitCommand && session.sessionOver) Checkpoint(session);
 }
 
 }  // namespace
 
 void CheckDataFiles(data::Session& session) {
   door::Door& door = session.door;
-  door::ClearScreen(door);
+  door::ClearScreenBeforeLogIn(door);
   std::string missing;
   for (const char* name : kDataFiles) {
     if (door::FileExists(door, name)) continue;
@@ -164,16 +163,12 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
   session.risksTaken = 0;
   door::Randomize(door);
   door::StartDoor(door, args);
+  // A caller who comes with less than two minutes left hears of it at his first command prompt,
+  // not over the credits, which the next screen clears.
+  door.clocks.timeWarningsHeld = true;
   ApplyNodeSetting(session);
-  // With one caller at a time, another node playing or the sysop's reroll running would overwrite
-  // this visit's checkpoints: the visit holds the game. With several, it holds a seat, and the game
-  // only for each effect.
-  std::optional<data::GameLock> lock;
-  if (data::SeveralCallers(session)) {
-    TakeSeat(session);
-  } else {
-    lock = HoldGameForTheVisit(session);
-  }
+  GiveBackTheGame giveBack{session};
+  DecideSharing(session);
   visitlog::LogVisitStart(door);
   CheckDataFiles(session);
   session.today = door::DayOfMonth(door);
@@ -193,12 +188,8 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
   UnderGameLock(session, [&] { data::LoadPlayerNames(session); });
   door::RestartInactivityClock(door);
 
-  if (data::SeveralCallers(session)) {
-    Effect(session, [&] { ReachPrompt(session); });
-    while (!session.sessionOver) PlayTurnAmongOthers(session);
-  } else {
-    while (!session.sessionOver) PlayTurn(session);
-  }
+  Effect(session, [&](const data::LockHeld& held) { ReachPrompt(session, held); });
+  while (!session.sessionOver) PlayTurn(session);
   EndSession(session);
 }
 

@@ -35,7 +35,7 @@ void CloseVisit(data::Session& session, int exitCode) {
   // The visit gave the game lock back as it left: taken again, the bulletin is drawn from files
   // that no other node is changing. A node that took the game meanwhile writes it at its own end.
   // With several callers at once the lock is only held for a moment at a time: it is waited for.
-  const std::optional<data::GameLock> lock = data::SeveralCallers(session)
+  const std::optional<data::GameLock> lock = data::AmongOthers(session)
                                                  ? data::LockGameWithin(door, kBulletinWaitMs)
                                                  : data::LockGame(door);
   if (!lock) return;

@@ -25,8 +25,6 @@ using door::NewLine;
 using door::Print;
 using door::SetColour;
 
-constexpr std::string_view kLeaving = "Leaving";
-
 void OfferMessages(data::Session& session) {
   door::Door& door = session.door;
   UnderGameLock(session, [&] { session.playerCount = data::CountPlayerRecords(door); });
@@ -76,25 +74,6 @@ void OfferRankings(data::Session& session) {
   PrintArrow(door);  // the progress dots follow on its line
   RevaluePlayers(session);
   ShowRankings(session);
-}
-
-// The save after the messages; with several callers the seat says the caller is leaving.
-void SaveBeforeLeaving(data::Session& session) {
-  if (!data::SeveralCallers(session)) {
-    data::SaveGame(session, data::SaveMode::kNormal);
-    return;
-  }
-  Effect(session, [&] { ShowDoing(session, kLeaving); });
-}
-
-// The closing save restarts the prices of fallen companies; with several callers only the last
-// visit in progress to close does, for all of them.
-void ClosingSave(data::Session& session) {
-  if (!data::SeveralCallers(session)) {
-    data::SaveGame(session, data::SaveMode::kClosing);
-    return;
-  }
-  Effect(session, [&] { CloseSharedSession(session); });
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class FileLock {
   // a link; an existing one is not changed) without waiting: nothing when another open file holds
   // it. A lock file that cannot be opened (a link that is not trusted or leads to nothing, not a
   // regular file) ends the run with the run-time error report.
-  static std::optional<FileLock> TryLock(Machine& machine, std::string_view dosName);
+  [[nodiscard]] static std::optional<FileLock> TryLock(Machine& machine, std::string_view dosName);
 
   // The same, waiting for as long as another open file holds the lock.
   static FileLock Lock(Machine& machine, std::string_view dosName);
@@ -28,8 +28,8 @@ class FileLock {
   // The same, waiting for up to `timeoutMs` of monotonic time: nothing when the lock stayed held
   // all that time. The wait is cut short by a timer's SIGALRM to the waiting thread (the program
   // keeps a handler for SIGALRM that does nothing).
-  static std::optional<FileLock> LockWithin(Machine& machine, std::string_view dosName,
-                                            int timeoutMs);
+  [[nodiscard]] static std::optional<FileLock> LockWithin(Machine& machine,
+                                                          std::string_view dosName, int timeoutMs);
 
   // Whether an open file holds the lock of `dosName` now. A name that nothing has is held by
   // nobody, and nothing is made for it. The test takes a shared lock for a moment, so it is sure

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "door/held_output.h"
 #include "door/output.h"
 #include "door/startup.h"
 #include "tests/support/door/door_rig.h"
@@ -282,7 +285,7 @@ TEST(Input, InactivityLimit) {
     EXPECT_EQ(keyboard.screen, Times(c.warnings, InactivityWarningShown()) + "<CLS>" +
                                    std::string(door::kInactivityMessage));
     if (c.remote) {
-      EXPECT_EQ(rig.line->sent, Times(c.warnings, InactivityWarningShown()) + "\x0c" +
+      EXPECT_EQ(rig.line->sent, Times(c.warnings, InactivityWarningShown()) + "\r\x0c" +
                                     std::string(door::kInactivityMessage));
       EXPECT_FALSE(rig.line->dtr);
     }
@@ -410,8 +413,34 @@ TEST(Input, TheCallersTimeOnTheBoard) {
                                prompt + key + prompt + warning(1) + prompt + key + prompt + key +
                                prompt + key + prompt;
   EXPECT_EQ(keyboard.screen, expected + "<CLS>" + std::string(door::kTimeUpMessage));
-  EXPECT_EQ(rig.line->sent, expected + "\x0c" + std::string(door::kTimeUpMessage));
+  EXPECT_EQ(rig.line->sent, expected + "\r\x0c" + std::string(door::kTimeUpMessage));
   EXPECT_TRUE(rig.line->dtr);
+}
+
+// The time-up message comes on a cleared screen, cleared as every screen of the game is: the form
+// feed and the ANSI clear for a caller with colours, the form feed alone (never an escape) for one
+// without.
+TEST(Input, TheTimeUpMessageComesOnAClearedScreen) {
+  for (const bool ansi : {true, false}) {
+    SCOPED_TRACE(ansi ? "ANSI" : "no ANSI");
+    TempDirectory dir;
+    dir.Write("CHAIN.TXT", Lines(ChainLines({{16, "45"}})));
+    TimedKeyboard keyboard(1000);
+    keyboard.KeyAfter(80000, 'k');
+    DoorRig rig({.com = 1, .console = &keyboard});
+    keyboard.clock = &rig.clock;
+    StartDoor(*rig.door, {"/W", "1"});
+    rig.door->AnsiEnabled = ansi;
+    const auto code = rig.Run([&] { GetKey(*rig.door); });
+    EXPECT_EQ(code, 0);
+    const std::string clear = ansi ? "\x0c\x1b[2J\x1b[H" : "\x0c";
+    EXPECT_TRUE(rig.line->sent.ends_with(clear + std::string(door::kTimeUpMessage)))
+        << rig.line->sent;
+    if (!ansi) {
+      EXPECT_EQ(rig.line->sent.find('\x1b'), std::string::npos) << rig.line->sent;
+    }
+    EXPECT_TRUE(keyboard.screen.ends_with("<CLS>" + std::string(door::kTimeUpMessage)));
+  }
 }
 
 // A caller who comes with less than a minute left is warned once, at the first key wait; one who
@@ -473,6 +502,39 @@ TEST(Input, EndedLocalKeyboardDoesNotEndARemoteVisit) {
   rig.console.keyboardEnds = true;
   rig.CallerTypes("z");
   EXPECT_EQ(GetKey(*rig.door), 'z');
+}
+
+// A key wait while output is held back (while the game lock is held) would hold every other caller
+// up for as long as this one thinks: every kind of wait refuses at once, though the key is there,
+// and waits again as usual once the output has been sent.
+TEST(Input, NoKeyIsWaitedForWhileOutputIsHeldBack) {
+  struct Wait {
+    const char* what;
+    std::function<void(Door&)> wait;
+  };
+  const Wait waits[] = {
+      {"a key", [](Door& door) { GetKey(door); }},
+      {"a text key", [](Door& door) { GetTextKey(door); }},
+      {"a hot key", [](Door& door) { WaitKeyIn(door, "Y"); }},
+      {"the pause", [](Door& door) { PressSpace(door); }},
+      {"a number", [](Door& door) { (void)ReadNumber(door, 2); }},
+      {"a line", [](Door& door) { (void)ReadText(door, 10, kWhite); }},
+  };
+  for (const Wait& w : waits) {
+    SCOPED_TRACE(w.what);
+    DoorRig rig;
+    rig.Keys("Y 1\r");
+    HoldOutput(*rig.door);
+    EXPECT_THROW(w.wait(*rig.door), KeyWaitWhileHeld);
+    EXPECT_EQ(Remaining(rig.console), "Y 1\r") << "no key taken";
+    SendHeldOutput(*rig.door);
+  }
+  DoorRig rig;
+  rig.Keys("Y");
+  HoldOutput(*rig.door);
+  EXPECT_THROW(GetKey(*rig.door), KeyWaitWhileHeld);
+  SendHeldOutput(*rig.door);
+  EXPECT_EQ(GetKey(*rig.door), 'Y');
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ const std::vector<Opener>& Openers() {
       {"a file looked for", [](pc::Machine& m) { return pc::FileExists(m, "FILE") ? 0 : 2; }},
       {"the lock",
        [](pc::Machine& m) {
-         pc::FileLock::TryLock(m, "FILE");
+         (void)pc::FileLock::TryLock(m, "FILE");  // the opening is what is tried
          return 0;
        }},
       {"a file read whole",

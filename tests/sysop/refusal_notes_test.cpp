@@ -122,6 +122,12 @@ TEST(RefusalNotes, EveryRefusalOfTheGameIsOneLineOnStandardError) {
        [](const AliceGame& a) {
          return "bulv: refused: a reserved name in the drop file " + a.Path("CHAIN.TXT") + "\n";
        }},
+      {"a port without a serial port",
+       {"/W", "5"},
+       [](AliceGame& a) { a.game.WriteDropFile("Alice", /*remote=*/true); },
+       [](const AliceGame&) {
+         return "bulv: refused: COM5 has no serial port (COM1 to COM4 are supported)\n";
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
