@@ -280,8 +280,7 @@ std::vector<Figure> CrowdFigures() {
   const Measures crowd = Play(kCrowd, setting);
   const Measures typist = Play(1, setting, kTypistPauseMs);
   const Measures typists = Play(kCrowd, setting, kTypistPauseMs);
-  const Measures fullHouse =
-      Play(kFullHouse, std::to_string(kFullHouse) + "\r\n", kTypistPauseMs);
+  const Measures fullHouse = Play(kFullHouse, std::to_string(kFullHouse) + "\r\n", kTypistPauseMs);
   const double aloneP99 = Percentile(alone.answerMs, 99);
   return {
       {"game lock held per command, 16 callers, median", Median(crowd.commandMs), "ms",
@@ -302,8 +301,7 @@ std::vector<Figure> CrowdFigures() {
       {"key to answer, 2 callers, p99", Percentile(pair.answerMs, 99), "ms", {}},
       {"key to answer, 16 callers, median", Median(crowd.answerMs), "ms", {}},
       {"key to answer, 16 callers, p90", Percentile(crowd.answerMs, 90), "ms", {}},
-      {"key to answer, 16 callers, p99", Percentile(crowd.answerMs, 99), "ms",
-       kCrowdAnswerP99Ms},
+      {"key to answer, 16 callers, p99", Percentile(crowd.answerMs, 99), "ms", kCrowdAnswerP99Ms},
       {"  / one caller alone", Percentile(crowd.answerMs, 99) / aloneP99, "x", {}},
       {"keys answered, 16 callers", static_cast<double>(crowd.answerMs.size()), "", {}},
       {"game lock held per command, 16 typists (a key each 20 ms), median",
