@@ -106,6 +106,7 @@ NoteOutcome LeaveNote(data::Session& session, const data::Presence& reader, cons
   shared.notes.push_back({reader.visit, session.presence.node,
                           door.caller.CallerName.substr(0, data::kNoteSenderChars), text});
   data::WriteSharedSession(door, shared, held);
+  data::RingSeat(door, reader.seat);
   return NoteOutcome::kSent;
 }
 

@@ -84,15 +84,20 @@ void ReadCommand(data::Session& session) {
   SetColour(door, door::kLightMagenta);
   door::Print(door, kPromptArrow);
   const bool shared = data::AmongOthers(session);
-  // A note that another broker sends while the caller waits here reaches him at once.
+  // A note that another broker sends while the caller waits here reaches him at once: the sender
+  // rings the bell of this caller's seat.
   struct NotesWhileWaiting {
     door::Door& door;
-    ~NotesWhileWaiting() { door.whileWaiting.show = nullptr; }
+    ~NotesWhileWaiting() {
+      door.whileWaiting.show = nullptr;
+      door.whileWaiting.bell.clear();
+    }
   } notes{door};
   if (shared) {
     door.whileWaiting.show = [&session] {
       if (NoteWaiting(session)) DeliverNotes(session);
     };
+    if (session.seat) door.whileWaiting.bell = data::SeatFileName(session.seat->number());
   }
   std::string keys = shared ? kSharedGameCommandKeys : kCommandKeys;
   if (HallOfFameShown(session)) keys += kHallOfFameKey;
