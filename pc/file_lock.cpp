@@ -31,10 +31,10 @@ void InstallQuietAlarm() {
 // The lock file as it is, or made at its name (never through a link). A lock file the program may
 // only read (made by another user) locks as well.
 OpenedFile OpenLockFile(const std::string& path) {
-  OpenedFile opened = OpenOrCreateFile(path, O_RDWR);
+  OpenedFile opened = OpenOrCreateFile(path, O_RDWR, Links::kNone);
   const int reason = opened.reason;
   if (reason == EACCES || reason == EROFS || reason == EPERM) {
-    opened = OpenExistingFile(path, O_RDONLY);
+    opened = OpenExistingFile(path, O_RDONLY, Links::kNone);
   }
   return opened;
 }
@@ -107,7 +107,7 @@ std::optional<FileLock> FileLock::LockWithin(Machine& machine, std::string_view 
 
 bool FileLock::Held(Machine& machine, std::string_view dosName) {
   const std::string path = machine.HostPath(dosName);
-  OpenedFile opened = OpenExistingFile(path, O_RDONLY);
+  OpenedFile opened = OpenExistingFile(path, O_RDONLY, Links::kNone);
   if (!opened.fd.valid()) {
     if (opened.reason == ENOENT) return false;
     CannotOpen(machine, dosName, opened.reason);

@@ -18,8 +18,8 @@ class FileLock {
  public:
   // Takes the lock on the file `dosName` (made exclusively at its name when missing, never through
   // a link; an existing one is not changed) without waiting: nothing when another open file holds
-  // it. A lock file that cannot be opened (a link that is not trusted or leads to nothing, not a
-  // regular file) ends the run with the run-time error report.
+  // it. A lock file that cannot be opened (a link, a file of two names, not a regular
+  // file) ends the run with the run-time error report.
   static std::optional<FileLock> TryLock(Machine& machine, std::string_view dosName);
 
   // The same, waiting for as long as another open file holds the lock.

@@ -50,7 +50,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosName, int* error) {
   *error = 0;
-  const OpenedFile opened = OpenExistingFile(machine.HostPath(dosName), O_RDONLY);
+  const OpenedFile opened = OpenExistingFile(machine.HostPath(dosName), O_RDONLY, Links::kNone);
   const OwnedDescriptor& file = opened.fd;
   if (!file.valid()) {
     *error = opened.reason;
@@ -70,9 +70,8 @@ std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosN
 }
 
 int ReplaceWholeFile(Machine& machine, std::string_view dosName, std::string_view bytes) {
-  const ResolvedPath target = FollowTrustedLinks(machine.HostPath(dosName));
-  if (target.reason != 0) return target.reason;
-  const std::string& path = target.path;
+  const std::string path = machine.HostPath(dosName);
+  if (const int refusal = OwnFileLinkRefusal(path); refusal != 0) return refusal;
   // The new file is made exclusively (what a cut-off run left under its name is removed first, a
   // link without following it), so only a file just made here gets the old one's permissions.
   const std::string build = path + "." + std::to_string(getpid()) + kBuildSuffix;
@@ -103,7 +102,7 @@ int AppendToLog(Machine& machine, std::string_view dosName, std::string_view rot
   const std::string path = machine.HostPath(dosName);
   const std::string text = std::string(line) + "\n";
   for (int round = 0; round < kOpenRounds; ++round) {
-    const OpenedFile file = OpenOrCreateFile(path, O_WRONLY | O_APPEND);
+    const OpenedFile file = OpenOrCreateFile(path, O_WRONLY | O_APPEND, Links::kNone);
     const OwnedDescriptor& log = file.fd;
     if (!log.valid()) return file.reason;
     if (RetryOnInterrupt([&] { return flock(log.get(), LOCK_EX); }) != 0) return errno;

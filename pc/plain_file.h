@@ -4,7 +4,8 @@
 // here never ends the run: it is handed back as its reason (the system's error number or a
 // FileRefusalReason, in words by FileErrorReason), for the caller to report in one line, since a
 // bulletin or a log that cannot be written must not end or spoil a visit. Files are opened as
-// pc/file_open.h says: links only where trusted, regular files only, without waiting.
+// pc/file_open.h says for the game's own files: no links, a file appended to of one name only,
+// regular files only, without waiting.
 
 #include <cstdint>
 #include <optional>
@@ -21,9 +22,8 @@ std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosN
 // Writes the file anew with `bytes`: built beside it under a name of this process's own, its bytes
 // on the disk, then renamed into its place, so that a reader (a BBS showing a bulletin) sees the
 // old file or the new one and never part of one, and two programs writing it at once never mix
-// their bytes. The new file takes the old one's permissions; a trusted symbolic link keeps
-// pointing at the file, which is replaced where the link points. 0, or the reason (the old file
-// stays).
+// their bytes. The new file takes the old one's permissions; a symbolic link at the name is
+// refused. 0, or the reason (the old file stays).
 int ReplaceWholeFile(Machine& machine, std::string_view dosName, std::string_view bytes);
 
 // Appends `line` and a line end to a log file (made when missing) with one write to a descriptor
