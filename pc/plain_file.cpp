@@ -2,8 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "pc/descriptor.h"
@@ -17,6 +17,9 @@ constexpr char kBuildSuffix[] = ".new";
 // opens the new one. A few rounds always suffice; the bound only keeps a broken file system from
 // holding the program.
 constexpr int kOpenRounds = 4;
+// A log line waits for the log's lock for a moment at most: twenty tries 5 ms apart.
+constexpr int kLogLockTries = 20;
+constexpr long kLogLockPauseNs = 5'000'000;
 
 int OpenRetrying(const std::string& path, int flags) {
   return RetryOnInterrupt([&] { return open(path.c_str(), flags | O_CLOEXEC, 0666); });
@@ -40,6 +43,20 @@ void SyncDirectoryOf(const std::string& path) {
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const OwnedDescriptor dir(OpenRetrying(directory, O_RDONLY | O_DIRECTORY));
   if (dir.valid()) fsync(dir.get());
+}
+
+// The log's write lock, owned by the open file, tried for a moment at most.
+bool LockForAMoment(int fd) {
+  for (int tries = 0; tries < kLogLockTries; ++tries) {
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &range) == 0) return true;
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
+    const timespec pause{0, kLogLockPauseNs};
+    nanosleep(&pause, nullptr);
+  }
+  return false;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -105,7 +122,11 @@ int AppendToLog(Machine& machine, std::string_view dosName, std::string_view rot
     const OpenedFile file = OpenOrCreateFile(path, O_WRONLY | O_APPEND, Links::kNone);
     const OwnedDescriptor& log = file.fd;
     if (!log.valid()) return file.reason;
-    if (RetryOnInterrupt([&] { return flock(log.get(), LOCK_EX); }) != 0) return errno;
+    if (!LockForAMoment(log.get())) {
+      // Another program holds the log longer than a line takes (or someone who should not): the
+      // line goes on without the lock, whole, as one write to the end of the file.
+      return WriteAll(log.get(), text);
+    }
 
     // Another program may have rotated the file while this one waited for the lock: then the name
     // is the new file's, and the lock is taken again there.

@@ -27,8 +27,10 @@ std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosN
 int ReplaceWholeFile(Machine& machine, std::string_view dosName, std::string_view bytes);
 
 // Appends `line` and a line end to a log file (made when missing) with one write to a descriptor
-// opened with O_APPEND, under a kernel lock on the file, so that the lines of programs that log at
-// once never tear. When the file holds `rotateBytes` or more already, it is first renamed to
+// opened with O_APPEND, under a kernel write lock on the file, so that the lines of programs that
+// log at once never tear and the rotation below never loses one. The lock is waited for a moment at
+// most: held longer (by anyone), the line is appended without it, whole all the same, as one
+// write. When the file holds `rotateBytes` or more already, it is first renamed to
 // `rotatedDosName` (replacing the one rotated before) and a new file is begun, made at its name
 // and never through a link: the log keeps at most one older file. A write that fails part way is
 // cut off again. 0, or the reason.

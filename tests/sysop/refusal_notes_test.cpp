@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/game/game_files.h"
+#include "tests/support/machine/lock_file.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
 #include "tests/support/programs/bulv_session.h"
@@ -49,7 +49,7 @@ struct AliceGame {
 class HeldLock {
  public:
   HeldLock() : fd_(open("BULV.LCK", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-    EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0);
+    EXPECT_TRUE(testing_support::TakeLockFile(fd_));
   }
   ~HeldLock() { close(fd_); }
   HeldLock(const HeldLock&) = delete;
