@@ -23,7 +23,7 @@ all: configure
 
 # The Debian packages of scripts/packages.txt that the goals want: installed first when missing and
 # make runs as root, else make stops with the apt-get line that would install them.
-NEEDS := build $(if $(filter test soak,$(MAKECMDGOALS)),test)
+NEEDS := build $(if $(filter test test-dates soak,$(MAKECMDGOALS)),test)
 configure:
 	@sh scripts/need-packages.sh $(NEEDS)
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G "$(CMAKE_GENERATOR)" $(CMAKE_FLAGS)
@@ -35,6 +35,12 @@ test: configure
 	@test -f $(BUILD)/tests/CTestTestfile.cmake || cmake $(BUILD) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) $(CTEST_FLAGS)
+
+# The built suite run again with the wall clock moved to a leap day and to the last second of a
+# year: a test that depends on the day it runs fails here.
+.PHONY: test-dates
+test-dates: test
+	sh scripts/test-moved-dates.sh $(BUILD) -j $(JOBS) $(CTEST_FLAGS)
 
 bench:
 	@sh scripts/need-packages.sh build test
@@ -64,7 +70,7 @@ soak: configure
 # The fuzzers (clang, libFuzzer, ASan and UBSan, in build/fuzz), each for FUZZ_SECONDS; what they
 # learn stays in build/fuzz/corpus, a crash is kept in build/fuzz/artifacts (see fuzz/README.md).
 FUZZ_SECONDS ?= 600
-FUZZERS := drop_file text_config data_files game
+FUZZERS := drop_file text_config data_files game league_packet
 .PHONY: fuzz
 fuzz:
 	@sh scripts/need-packages.sh build fuzz

@@ -2,7 +2,7 @@
 // so each figure is a median of several runs (a percentile of many keys for the echo).
 //
 //   bulv_bench                       measures everything and prints the table
-//   bulv_bench SECTION...            only those: idle echo board visit screen files crowd
+//   bulv_bench SECTION...            only those: idle echo board visit screen files crowd league
 //   bulv_bench --door                the test door (started by the measuring side)
 //   bulv_bench --plain-echo SLAVE    the plain blocking echo on a pty slave (likewise)
 
@@ -22,6 +22,7 @@
 #include "bench/door_bench.h"
 #include "bench/file_bench.h"
 #include "bench/game_bench.h"
+#include "bench/league_bench.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
        [](const std::string&) { return bench::MessageFileFigures(); }},
       {"crowd", "16 callers in one game at once, keys as fast as the door answers (a process each)",
        [](const std::string&) { return bench::CrowdFigures(); }},
+      {"league", "A league of 101 boards inside the program: this one and 100 of 99 players each",
+       [](const std::string&) { return bench::LeagueFigures(); }},
   };
   std::set<std::string> chosen(argv + 1, argv + argc);
 

@@ -87,6 +87,29 @@ double ProcessCpuSeconds(pid_t pid) {
   return Seconds(ts);
 }
 
+namespace {
+
+// The state letter of /proc/PID/stat ('R' running, 'S' sleeping ...); '?' when unreadable.
+char ProcessState(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(in, text);
+  const size_t close = text.rfind(')');  // the program's name may hold spaces and brackets
+  return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+}  // namespace
+
+double AsleepCpuSeconds(pid_t pid) {
+  constexpr auto kLongest = std::chrono::seconds(1);
+  constexpr auto kBetweenLooks = std::chrono::microseconds(50);
+  const auto start = Clock::now();
+  while (ProcessState(pid) == 'R' && Clock::now() - start < kLongest) {
+    std::this_thread::sleep_for(kBetweenLooks);
+  }
+  return ProcessCpuSeconds(pid);
+}
+
 double ThreadCpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);

@@ -38,7 +38,11 @@ double Percentile(std::vector<double> values, double p);  // p in 0..100, neares
 double MsSince(Clock::time_point start);
 
 double ProcessCpuSeconds(pid_t pid);  // the CPU time the process has used so far
-double ThreadCpuSeconds();            // the calling thread's
+// The same, read once the process sleeps (at most a second later): the kernel adds up a running
+// process's time at its clock ticks only (4 ms here), so a reading taken while it runs can lag
+// by that much; one taken while it sleeps is exact.
+double AsleepCpuSeconds(pid_t pid);
+double ThreadCpuSeconds();  // the calling thread's
 
 std::string SourcePath(std::string_view relative);  // in the source tree
 std::string BinaryPath(std::string_view relative);  // in the build tree

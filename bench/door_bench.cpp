@@ -13,6 +13,7 @@
 
 #include "bench/fixtures.h"
 #include "door/door.h"
+#include "door/exits.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/startup.h"

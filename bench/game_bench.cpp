@@ -23,6 +23,10 @@ constexpr int kIdleWindows = 3;
 constexpr int kBoardSessions = 3;
 constexpr int kWarmUpViews = 2;  // the first views of a session run slower: caches are cold
 constexpr int kBoardViews = 9;   // counted, in each session
+// What a native door spends on the same bytes is near 0.1 ms: the board, its colours and its
+// prompts within twice that, 40 ns a byte.
+constexpr double kBoardCpuMs = 0.2;
+constexpr double kBoardCpuNsPerByte = 40.0;
 constexpr int kVisits = 5;
 constexpr int kTurns = 10;
 constexpr int kScreenRuns = 3;
@@ -140,39 +144,51 @@ std::vector<Figure> IdleFigures(const std::string& self) {
 
 std::vector<Figure> BoardFigures() {
   BenchGame game(kVisitMessages, /*remoteCaller=*/true);
-  std::vector<double> cpuMs;
+  std::vector<double> seenCpuMs;  // V typed to the prompt after the board
+  std::vector<double> cpuMs;      // ? typed to the prompt after the board
   std::vector<double> wallMs;
   std::optional<double> firstViewCpuMs;
   size_t bytes = 0;
+  size_t seenBytes = 0;
   // Several sessions: the machine's virtual CPUs are not all equally busy, and a program keeps
   // to the one it started on.
   for (int session = 0; session < kBoardSessions; ++session) {
     game.Restore();
     BulvRun run(game, BulvRun::Side::kRemote);
     run.ToPrompt();
+    const pid_t pid = run.child().pid();
     for (int view = 0; view < kWarmUpViews + kBoardViews; ++view) {
+      const double cpuAtV = AsleepCpuSeconds(pid);
       run.Type("v");
-      run.Expect("Full List ] ");
-      run.Expect("--==> ");
-      const double cpuBefore = run.child().CpuSeconds();
+      std::string shown = run.Expect("Full List ] ");
+      shown += run.Expect("--==> ");
+      const double cpuAtQuestion = AsleepCpuSeconds(pid);
       const auto start = Clock::now();
       run.Type("?");
-      const std::string shown = run.ExpectPrompt();
+      const std::string board = run.ExpectPrompt();
       const double wall = MsSince(start);
-      const double cpu = (run.child().CpuSeconds() - cpuBefore) * 1000.0;
-      const size_t lastFrame = shown.rfind(kFrame);
+      const double cpuAtPrompt = AsleepCpuSeconds(pid);
+      const size_t lastFrame = board.rfind(kFrame);
       if (lastFrame == std::string::npos) throw BenchError("the board never came");
       bytes = lastFrame + kFrame.size();
+      seenBytes = shown.size() + board.size();
+      const double cpu = (cpuAtPrompt - cpuAtQuestion) * 1000.0;
       if (!firstViewCpuMs) firstViewCpuMs = cpu;
       if (view < kWarmUpViews) continue;
       cpuMs.push_back(cpu);
+      seenCpuMs.push_back((cpuAtPrompt - cpuAtV) * 1000.0);
       wallMs.push_back(wall);
     }
     run.Type("q");
     run.Answer("[ Exit Bullvane ] ", "y");
   }
+  const double seenMs = Median(seenCpuMs);
   return {
-      {"CPU, the whole board and the prompt after it", Median(cpuMs), "ms", 1.0},
+      {"CPU, V and ? as a caller types them, to the prompt drawn", seenMs, "ms", kBoardCpuMs},
+      {"  bytes the caller is sent for it", static_cast<double>(seenBytes), "bytes", std::nullopt},
+      {"  CPU per byte sent", seenMs * 1e6 / static_cast<double>(seenBytes), "ns",
+       kBoardCpuNsPerByte},
+      {"CPU, ? typed to the prompt after the board", Median(cpuMs), "ms", kBoardCpuMs},
       {"CPU, the same, the least disturbed view", Percentile(cpuMs, 0), "ms", std::nullopt},
       {"CPU, the first view of a session (caches cold)", *firstViewCpuMs, "ms", std::nullopt},
       {"bytes of the whole board, colours included", static_cast<double>(bytes), "bytes",

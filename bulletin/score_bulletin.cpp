@@ -21,7 +21,6 @@ constexpr size_t kRightPanel = 42;  // the companies
 static_assert(kLeftPanel + 1 + kRightPanel == kInnerWidth);
 constexpr size_t kListedRows = kCompanies;  // one row per company; as many brokers beside them
 
-constexpr size_t kRankedNameChars = 25;
 constexpr size_t kBoardNameChars = 50;  // as the game shows the board's name
 constexpr size_t kRankWidth = 2;
 constexpr size_t kBrokerWidth = 17;
@@ -229,11 +228,10 @@ void CompanyCell(Canvas& canvas, const data::GameSnapshot& game, int company) {
 std::vector<Standing> RankPlayers(const data::GameSnapshot& game) {
   std::vector<Standing> ranking;
   for (const data::PlayerRecord& record : game.players) {
-    ranking.push_back({record.name.Text().substr(0, kRankedNameChars),
+    ranking.push_back({data::RankedName(record),
                        data::NetWorthAt(record.cash, record.holdings, game.table.price)});
   }
-  std::stable_sort(ranking.begin(), ranking.end(),
-                   [](const Standing& a, const Standing& b) { return b.worth < a.worth; });
+  data::RankByWorth(ranking);
   return ranking;
 }
 

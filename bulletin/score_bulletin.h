@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/game_snapshot.h"
+#include "data/standings.h"
 #include "door/door.h"
 #include "pc/clock.h"
 #include "real48/real48.h"
@@ -19,10 +20,7 @@ namespace bulletin {
 inline constexpr char kAnsiBulletin[] = "BULVSCOR.ANS";
 inline constexpr char kAsciiBulletin[] = "BULVSCOR.ASC";
 
-struct Standing {
-  std::string name;  // cut to 25 characters, as the rankings show it
-  Real48 worth;
-};
+using data::Standing;
 
 // Every record of the player file, the founding shareholder included, with its net worth at the
 // market's prices: richest first, equal worths in record order, as the rankings list them.

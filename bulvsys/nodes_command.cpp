@@ -32,7 +32,7 @@ void ShowPlaying(Tool& tool) {
     return;
   }
   const std::vector<data::Presence> present =
-      data::PresentCallers(tool.door, data::kMostCallersAtOnce);
+      data::PresentCallers(tool.door, data::kMostCallersAtOnce, lock->Held());
   if (present.empty()) {
     tool.out << "Nobody plays now.\n";
     return;

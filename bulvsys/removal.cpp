@@ -1,5 +1,6 @@
 #include "bulvsys/removal.h"
 
+#include "data/company_control.h"
 #include "data/market_entries.h"
 
 namespace bulvsys {
@@ -19,25 +20,13 @@ void TakeOutOfMarket(data::CompanyTable& table, const data::PlayerRecord& remove
     if (table.sharesOutstanding[i] < Real48(0)) table.sharesOutstanding[i] = Real48(0);
     if (i > kCompanies) continue;
 
-    const bool owner = table.ownerName[i].Equals(name);
-    const bool runnerUp = table.runnerUpName[i].Equals(name);
-    if (runnerUp) {
-      table.runnerUpName[i].Assign(data::kSentinelName);
-      table.runnerUpShares[i] = Real48(0);
-    }
-    if (owner) {
-      table.ownerName[i] = table.runnerUpName[i];
-      table.ownerShares[i] = table.runnerUpShares[i];
-      table.runnerUpName[i].Assign(data::kSentinelName);
-      table.runnerUpShares[i] = Real48(0);
-    }
+    const bool owner = data::IsName(table.ownerName[i], name);
+    const bool runnerUp = data::IsName(table.runnerUpName[i], name);
+    if (runnerUp) data::SetRunnerUp(table, i, data::kSentinelName, Real48(0));
+    if (owner) data::HandLeadToRunnerUp(table, i, data::kSentinelName, Real48(0));
     const bool touched = owner || runnerUp || removed.holdings[i] != Real48(0);
-    if (touched && table.sharesOutstanding[i] == Real48(0) &&
-        !table.ownerName[i].Equals(data::kNoOwnerName)) {
-      table.ownerName[i].Assign(data::kNoOwnerName);
-      table.ownerShares[i] = Real48(0);
-      table.runnerUpName[i].Assign(data::kNoRunnerUpName);
-      table.runnerUpShares[i] = Real48(0);
+    if (touched && table.sharesOutstanding[i] == Real48(0) && !data::Ownerless(table, i)) {
+      data::ClearControl(table, i);
       ++report.companiesOwnerless;
     } else if (owner && !runnerUp) {
       ++report.companiesHandedOn;

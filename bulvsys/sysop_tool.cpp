@@ -10,6 +10,7 @@
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "data/seats.h"
+#include "data/whole_game.h"
 #include "door/startup.h"
 #include "pc/cp437.h"
 
@@ -32,6 +33,9 @@ const std::vector<Command> kCommands = {
      WriteBulletinNow},
     {"nodes", "[N]", 0, 1,
      "how many callers may play at once, and who plays now; N (1 to 99) sets it", ShowOrSetNodes},
+    {"league", "COMMAND ...", 1, 5,
+     "the league of boards: keys, create, add, remove, join, send, receive, status",
+     RunLeagueCommand},
 };
 
 constexpr const char* kDataFiles[] = {data::kGameConfigFile, data::kCompanyTableFile,
@@ -110,10 +114,10 @@ std::string Lowered(std::string_view text) {
 void Tool::Complain(std::string_view text) { err << kProgram << ": " << text << "\n"; }
 
 bool Tool::TakeGameLock() {
-  lock = data::LockGame(door);
-  if (lock && !data::AnySeatHeld(door)) return true;
-  if (lock) {
-    lock.reset();
+  data::WholeGame whole = data::TakeWholeGame(door);
+  lock = std::move(whole.lock);
+  if (lock) return true;
+  if (whole.inUse == data::InUse::kSeatsHeld) {
     Complain(
         "the game is in use (callers are playing: their seats are held); try again when "
         "they have left");

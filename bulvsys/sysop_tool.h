@@ -72,6 +72,7 @@ int ListMessages(Tool& tool, const Invocation& invocation);
 int PurgeMessages(Tool& tool, const Invocation& invocation);
 int WriteBulletinNow(Tool& tool, const Invocation& invocation);
 int ShowOrSetNodes(Tool& tool, const Invocation& invocation);
+int RunLeagueCommand(Tool& tool, const Invocation& invocation);
 
 // For the commands: the record of the player named exactly `name` (the first, as the game finds a
 // caller), or nothing after saying so (with the names that differ only in letter case).

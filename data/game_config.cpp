@@ -7,6 +7,7 @@
 
 #include "data/record_codec.h"
 #include "data/record_file.h"
+#include "door/exits.h"
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/sysop_note.h"

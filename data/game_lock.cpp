@@ -1,6 +1,6 @@
 #include "data/game_lock.h"
 
-#include "door/serial.h"
+#include "door/exits.h"
 #include "pc/monotonic_clock.h"
 
 namespace data {
@@ -45,8 +45,7 @@ GameLock WaitForGame(door::Door& door) {
   if (why == pc::LockWait::kSignalled) {
     // The BBS hung up or wants the door gone: the effect is not made, the visit ends as on a lost
     // carrier.
-    door.ending = door::Ending::kHangUp;
-    door::FatalExit(door, door::kSendHangupMessage, false);
+    door::EndForHangUpWhileSending(door);
   }
   door.machine.RunTimeError(pc::kAccessDenied, kGameLockFile, pc::kLockHeldTooLong);
 }

@@ -13,6 +13,22 @@ namespace data {
 
 inline constexpr char kGameLockFile[] = "BULV.LCK";
 
+class GameLock;
+
+// The proof that the game lock is held: only a GameLock makes one, and it lives as long as the
+// lock. A function that may run only under the game lock takes it (`const LockHeld&`), so that a
+// call made without the lock does not compile. It cannot be copied, moved or kept apart from its
+// lock.
+class LockHeld {
+ public:
+  LockHeld(const LockHeld&) = delete;
+  LockHeld& operator=(const LockHeld&) = delete;
+
+ private:
+  friend class GameLock;
+  LockHeld() = default;
+};
+
 class GameLock {
  public:
   GameLock(pc::Machine& machine, pc::FileLock lock);
@@ -21,6 +37,9 @@ class GameLock {
   GameLock(const GameLock&) = delete;
   ~GameLock() { LetGo(); }
 
+  // The proof that this lock is held, for the work done under it.
+  const LockHeld& Held() const { return held_; }
+
  private:
   // The lock let go, and the machine's afterGameLockHeld told how long it was held.
   void LetGo() noexcept;
@@ -28,21 +47,22 @@ class GameLock {
   pc::Machine* machine_;
   std::optional<pc::FileLock> lock_;
   int64_t takenNs_;
+  LockHeld held_;
 };
 
 // Takes the game directory's lock without waiting; nothing when another node's game or reroll
 // holds it (the caller then tells his user that the game is in use and writes nothing).
-std::optional<GameLock> LockGame(door::Door& door);
+[[nodiscard]] std::optional<GameLock> LockGame(door::Door& door);
 
 // Takes the lock, waiting while another program holds it: for the short effects of a game that
 // several callers play at once, where nobody holds it for long. The wait is bounded: SIGHUP or
 // SIGTERM ends it and the visit as a lost carrier does, and a lock held past kMostGameWaitMs ends
 // the run with the run-time error report (no effect of a game of several callers lasts that long).
 inline constexpr int kMostGameWaitMs = 60'000;
-GameLock WaitForGame(door::Door& door);
+[[nodiscard]] GameLock WaitForGame(door::Door& door);
 
 // Takes the lock, trying for up to `timeoutMs`: nothing when it stayed held (a reroll, the sysop's
 // tool, or a visit of a game of one caller at a time holds it).
-std::optional<GameLock> LockGameWithin(door::Door& door, int timeoutMs);
+[[nodiscard]] std::optional<GameLock> LockGameWithin(door::Door& door, int timeoutMs);
 
 }  // namespace data

@@ -111,7 +111,7 @@ void Seat::Show(door::Door& door, const Presence& presence) {
   }
 }
 
-std::optional<Seat> TakeFreeSeat(door::Door& door, int seats) {
+std::optional<Seat> TakeFreeSeat(door::Door& door, int seats, const LockHeld&) {
   for (int seat = 1; seat <= seats; ++seat) {
     std::optional<pc::FileLock> lock = pc::FileLock::TryLock(door.machine, SeatFileName(seat));
     if (lock) return Seat(seat, std::move(*lock));
@@ -119,7 +119,7 @@ std::optional<Seat> TakeFreeSeat(door::Door& door, int seats) {
   return std::nullopt;
 }
 
-std::vector<Presence> PresentCallers(door::Door& door, int seats) {
+std::vector<Presence> PresentCallers(door::Door& door, int seats, const LockHeld&) {
   std::vector<Presence> present;
   for (const int seat : SeatFiles(door)) {
     if (seat > seats) continue;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/game_lock.h"
 #include "door/door.h"
 #include "pc/file_lock.h"
 
@@ -53,12 +54,11 @@ class Seat {
 };
 
 // The lowest of the seats 1..`seats` that nobody holds, now held; nothing when all are taken.
-// Under the game lock.
-std::optional<Seat> TakeFreeSeat(door::Door& door, int seats);
+[[nodiscard]] std::optional<Seat> TakeFreeSeat(door::Door& door, int seats, const LockHeld& held);
 
 // Everybody who holds one of the seats 1..`seats`, in seat order. A held seat whose record cannot
-// be read is left out. Under the game lock.
-std::vector<Presence> PresentCallers(door::Door& door, int seats);
+// be read is left out.
+std::vector<Presence> PresentCallers(door::Door& door, int seats, const LockHeld& held);
 
 // Whether any seat 1..99 is held: a visit of a game of several callers runs.
 bool AnySeatHeld(door::Door& door);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/company_table.h"
+#include "data/game_lock.h"
 #include "data/market_entries.h"
 #include "data/player_file.h"
 #include "data/seats.h"
@@ -16,6 +17,13 @@
 namespace data {
 
 constexpr int kTurnsPerDay = 10;
+
+// How a visit shares the game with the visits on other nodes: decided once, when it starts, from
+// the sysop's setting (game/session_driver.cpp).
+enum class Sharing : uint8_t {
+  kWholeGame,    // one caller at a time: the visit holds the game lock from its start to its end
+  kAmongOthers,  // several at once: a seat for the whole visit, the game lock for each effect
+};
 
 struct Session {
   explicit Session(door::Door& d) : door(d) {}
@@ -46,17 +54,19 @@ struct Session {
   int turnsPlayed = 0;
   Real48 savedNetWorth;
 
-  // Several callers at once (the sysop's BULVNODE.CFG above 1); with one caller these stay as they
-  // are and the visit holds the game lock from its start to its end.
-  int callersAtOnce = 1;
+  int callersAtOnce = 1;  // the sysop's BULVNODE.CFG: how many callers may play at once
+  Sharing sharing = Sharing::kWholeGame;
+  std::optional<GameLock> wholeGame;   // Sharing::kWholeGame: held for the whole visit
+  const LockHeld* lockHeld = nullptr;  // the game lock the work under way holds, if any
+
+  // Sharing::kAmongOthers; with one caller these stay as they are.
   std::optional<Seat> seat;  // held for the whole visit
   Presence presence;         // what the seat says of this visit
   SharedSession shared;      // as the last effect read (and wrote) it
   uint32_t tradesSeen = 0;   // the trade count as of the caller's last command prompt
-  bool gameHeld = false;     // an effect holds the game lock now
 };
 
-// Whether the visit shares the game with visits on other nodes.
-inline bool SeveralCallers(const Session& session) { return session.callersAtOnce > 1; }
+// Whether the visit shares the game with visits on other nodes (as decided when it started).
+inline bool AmongOthers(const Session& session) { return session.sharing == Sharing::kAmongOthers; }
 
 }  // namespace data

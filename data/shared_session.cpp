@@ -100,7 +100,7 @@ std::optional<SharedSession> DecodeSharedSession(const uint8_t* bytes, size_t si
   return shared;
 }
 
-SharedSession ReadSharedSession(door::Door& door) {
+SharedSession ReadSharedSession(door::Door& door, const LockHeld&) {
   std::optional<pc::DosFile> file =
       pc::DosFile::TryOpen(door.machine, kSharedSessionFile, pc::FileMode::kRead);
   if (!file || file->Size() != kSharedSessionSize) return {};
@@ -109,7 +109,7 @@ SharedSession ReadSharedSession(door::Door& door) {
   return DecodeSharedSession(bytes.data(), bytes.size()).value_or(SharedSession{});
 }
 
-void WriteSharedSession(door::Door& door, const SharedSession& shared) {
+void WriteSharedSession(door::Door& door, const SharedSession& shared, const LockHeld&) {
   std::array<uint8_t, kSharedSessionSize> bytes{};
   EncodeSharedSession(shared, bytes.data());
   std::optional<pc::DosFile> file =

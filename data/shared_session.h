@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/game_lock.h"
 #include "data/market_entries.h"
 #include "door/door.h"
 
@@ -46,11 +47,10 @@ void EncodeSharedSession(const SharedSession& shared, uint8_t* bytes);  // kShar
 std::optional<SharedSession> DecodeSharedSession(const uint8_t* bytes, size_t size);
 
 // The file as it stands; a file that is missing, or that is not such a file, reads as a fresh one
-// (no flags, no notes, counts at 0). Under the game lock.
-SharedSession ReadSharedSession(door::Door& door);
+// (no flags, no notes, counts at 0).
+SharedSession ReadSharedSession(door::Door& door, const LockHeld& held);
 // Writes the file whole with one write (made at its name, never through a link, when missing).
-// Under the game lock.
-void WriteSharedSession(door::Door& door, const SharedSession& shared);
+void WriteSharedSession(door::Door& door, const SharedSession& shared, const LockHeld& held);
 
 // Whether the file holds a note for `visit`, read without the lock: a glance that a caller waiting
 // for a key may take often. It may be wrong while a writer is at work; the notes are taken, under

@@ -99,42 +99,35 @@ enum class Refusal {
   kBadTextConfig,     // the reroll found a fault in BULVTXT.CFG
 };
 
-struct Door {
-  explicit Door(pc::Machine& m) : machine(m) {}
-
-  pc::Machine& machine;
-  CallerInfo caller;
-
-  bool AnsiEnabled = false;       // colour sequences are sent and local colours applied
-  bool LineFeedsEnabled = false;  // ExtraLineFeed produces a blank line
-  bool OutputStopped = false;     // a stoppable listing was cut short with a space
-  bool brightState = false;       // the last foreground sequence left the caller's terminal bold
-
+// The caller's serial port as the driver opened it (door/serial.h).
+struct SerialPort {
   ReceiveRing ring;
   uint16_t base = 0;                 // UART base address of the open port
   int irq = 0;                       // its interrupt request line
-  bool portOpen = false;             // SerialOpen installed the handler
+  bool open = false;                 // SerialOpen installed the handler
   pc::InterruptHandler savedVector;  // what the port's vector held before SerialOpen
+};
 
+// The caller's clocks, on the machine's monotonic reading (a step of the time of day moves
+// neither): the last key, for the inactivity limit; the end of his time on the board, when the
+// BBS gave one.
+struct CallerClocks {
   Real48 LastKeyTime;  // time of day (seconds) of the last key taken
-
-  // The caller's clocks, on the machine's monotonic reading (a step of the time of day moves
-  // neither): the last key, for the inactivity limit; the end of his time on the board, when the
-  // BBS gave one.
   int64_t lastKeyMs = 0;
   bool inactivityWarned = false;       // the warning before the limit has been given since the key
   std::optional<int64_t> visitEndsMs;  // nothing: the visit is not bounded
   size_t timeWarningsGiven = 0;        // how many of the time-left warnings have been shown
+};
 
-  ScreenLine screenLine;  // the caller's current line, kept by the output
+// Called now and then (about once a second) while a key is awaited and none has come: what the
+// program would show the caller while he thinks (door/input.h, ShowInTheMiddle). Empty: nothing.
+struct WhileWaiting {
+  std::function<void()> show;
+  int64_t lastShownMs = 0;  // when it was last called
+};
 
-  // Called now and then (about once a second) while a key is awaited and none has come: what the
-  // program would show the caller while he thinks (door/input.h, ShowInTheMiddle). Empty: nothing.
-  std::function<void()> whileWaiting;
-  int64_t whileWaitingMs = 0;  // when it was last called
-  HeldOutput held;             // output kept back (door/held_output.h)
-
-  // For the visit log.
+// What the visit log needs to know of the run (visitlog/visit_log.h).
+struct VisitLogState {
   std::string dropFileName;  // the drop file StartDoor read, as the command line led to it
   Ending ending = Ending::kNone;
   Refusal refusal = Refusal::kNone;
@@ -143,10 +136,30 @@ struct Door {
   bool logTroubleNoted = false;  // the sysop has been told that the log cannot be written
 };
 
+struct Door {
+  explicit Door(pc::Machine& m) : machine(m) {}
+
+  pc::Machine& machine;
+  CallerInfo caller;
+
+  // The caller's terminal.
+  bool AnsiEnabled = false;       // colour sequences are sent and local colours applied
+  bool LineFeedsEnabled = false;  // ExtraLineFeed produces a blank line
+  bool OutputStopped = false;     // a stoppable listing was cut short with a space
+  bool brightState = false;       // the last foreground sequence left the caller's terminal bold
+
+  SerialPort port;
+  CallerClocks clocks;
+  ScreenLine screenLine;  // the caller's current line, kept by the output
+  WhileWaiting whileWaiting;
+  HeldOutput held;  // output kept back (door/held_output.h)
+  VisitLogState visitLog;
+};
+
 // Records that the run ends by refusing, and why (the code that refuses leaves right after).
 inline void NoteRefusal(Door& door, Refusal why) {
-  door.ending = Ending::kRefused;
-  door.refusal = why;
+  door.visitLog.ending = Ending::kRefused;
+  door.visitLog.refusal = why;
 }
 
 }  // namespace door

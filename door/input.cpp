@@ -4,6 +4,8 @@
 
 #include "door/input.h"
 
+#include "door/exits.h"
+#include "door/held_output.h"
 #include "door/output.h"
 #include "door/serial.h"
 
@@ -11,7 +13,6 @@ namespace door {
 namespace {
 
 constexpr uint8_t kBackspace = 0x08;
-constexpr uint8_t kFormFeed = 0x0C;
 constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t kDelete = 0x7F;
 constexpr uint8_t kBackquote = 0x60;
@@ -36,43 +37,31 @@ void WarnCaller(Door& door, std::string_view text) {
   });
 }
 
-// The caller's time on the board is used up: the visit ends as on a lost carrier (what the last
-// checkpoint saved stays), but the line is left up, since the BBS takes the caller back.
-[[noreturn]] void EndForTimeUp(Door& door) {
-  door.ending = Ending::kTimeUp;
-  pc::Machine& machine = door.machine;
-  machine.ScreenClear();
-  for (char ch : kTimeUpMessage) machine.ScreenWrite(static_cast<uint8_t>(ch));
-  SerialSendByte(door, kFormFeed);
-  for (char ch : kTimeUpMessage) SerialSendByte(door, static_cast<uint8_t>(ch));
-  LeaveDoor(door, 0);
-}
-
 // The last of the time-left warnings whose moment has come, once: a caller who comes with less than
 // a minute left hears of the minute only.
 void WarnOfTheTimeLeft(Door& door, int64_t leftMs) {
-  size_t due = door.timeWarningsGiven;
+  size_t due = door.clocks.timeWarningsGiven;
   while (due < kTimeLeftWarnings.size() && leftMs <= kTimeLeftWarnings[due].leftMs) ++due;
-  if (due == door.timeWarningsGiven) return;
-  door.timeWarningsGiven = due;
+  if (due == door.clocks.timeWarningsGiven) return;
+  door.clocks.timeWarningsGiven = due;
   WarnCaller(door, kTimeLeftWarnings[due - 1].text);
 }
 
 // The limits a key wait watches on every pass: no key for too long, the caller's time on the board,
 // and the warnings before each, which are shown only in a pass that brought no key.
 void WatchTheClocks(Door& door, int64_t nowMs, bool keyCame) {
-  const int64_t idleMs = nowMs - door.lastKeyMs;
+  const int64_t idleMs = nowMs - door.clocks.lastKeyMs;
   if (idleMs > kInactivityLimitMs) {
-    door.ending = Ending::kInactivity;
+    door.visitLog.ending = Ending::kInactivity;
     FatalExit(door, kInactivityMessage, true);
   }
-  if (door.visitEndsMs && nowMs >= *door.visitEndsMs) EndForTimeUp(door);
+  if (door.clocks.visitEndsMs && nowMs >= *door.clocks.visitEndsMs) EndForTimeUp(door);
   if (keyCame) return;
-  if (idleMs >= kInactivityWarningMs && !door.inactivityWarned) {
-    door.inactivityWarned = true;
+  if (idleMs >= kInactivityWarningMs && !door.clocks.inactivityWarned) {
+    door.clocks.inactivityWarned = true;
     WarnCaller(door, kInactivityWarning);
   }
-  if (door.visitEndsMs) WarnOfTheTimeLeft(door, *door.visitEndsMs - nowMs);
+  if (door.clocks.visitEndsMs) WarnOfTheTimeLeft(door, *door.clocks.visitEndsMs - nowMs);
 }
 
 // The caller is gone: carrier lost, the BBS closed his terminal (a hang-up signal), or, at the
@@ -101,12 +90,13 @@ Real48 TimeOfDaySeconds(Door& door) { return SecondsOfDay(door.machine.GetTime()
 int DayOfMonth(Door& door) { return door.machine.GetDate().day; }
 
 void RestartInactivityClock(Door& door) {
-  door.LastKeyTime = TimeOfDaySeconds(door);
-  door.lastKeyMs = door.machine.MonotonicMs();
-  door.inactivityWarned = false;
+  door.clocks.LastKeyTime = TimeOfDaySeconds(door);
+  door.clocks.lastKeyMs = door.machine.MonotonicMs();
+  door.clocks.inactivityWarned = false;
 }
 
 uint8_t GetKey(Door& door) {
+  if (door.held.holding) throw KeyWaitWhileHeld();
   pc::Machine& machine = door.machine;
   uint8_t key = 0;
   int64_t nowMs = 0;
@@ -119,18 +109,19 @@ uint8_t GetKey(Door& door) {
     if (key == 0 && door.caller.Remote) key = SerialReadByte(door);
     nowMs = machine.MonotonicMs();
     WatchTheClocks(door, nowMs, key != 0);
-    if (key == 0 && door.whileWaiting && nowMs - door.whileWaitingMs >= kWhileWaitingEveryMs) {
-      door.whileWaitingMs = nowMs;
-      door.whileWaiting();
+    if (key == 0 && door.whileWaiting.show &&
+        nowMs - door.whileWaiting.lastShownMs >= kWhileWaitingEveryMs) {
+      door.whileWaiting.lastShownMs = nowMs;
+      door.whileWaiting.show();
     }
     if (CallerGone(door, key)) {
-      door.ending = Ending::kHangUp;
+      door.visitLog.ending = Ending::kHangUp;
       FatalExit(door, kKeyWaitHangupMessage, true);
     }
   } while (key == 0);
-  door.LastKeyTime = TimeOfDaySeconds(door);
-  door.lastKeyMs = nowMs;
-  door.inactivityWarned = false;
+  door.clocks.LastKeyTime = TimeOfDaySeconds(door);
+  door.clocks.lastKeyMs = nowMs;
+  door.clocks.inactivityWarned = false;
   return key;
 }
 

@@ -31,8 +31,6 @@ inline constexpr std::array<TimeLeftWarning, 2> kTimeLeftWarnings = {{
 }};
 inline constexpr std::string_view kInactivityWarning =
     "No Key For 90 Seconds: Press A Key Within 30 Seconds Or Be Disconnected.";
-inline constexpr std::string_view kTimeUpMessage =
-    "Your time on the BBS is used up. Bullvane now returning you to the BBS.";
 
 uint8_t GetKey(Door& door);                             // never 0
 uint8_t GetTextKey(Door& door);                         // never 0 and never the backquote

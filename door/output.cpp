@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "door/held_output.h"
+#include "door/exits.h"
 #include "door/serial.h"
 
 namespace door {
@@ -175,17 +175,12 @@ void WalkText(Door& door, std::string_view text, bool stoppable, Show show) {
   }
 }
 
-[[noreturn]] void LostWhileSending(Door& door) {
-  door.ending = Ending::kHangUp;
-  FatalExit(door, kSendHangupMessage, false);
-}
-
 }  // namespace
 
 void SendChar(Door& door, uint8_t b) {
   if (!door.caller.Remote) return;
   if (door.held.holding) return Hold(door, HeldOutput::Kind::kCallerByte, b);
-  if (!SerialSendByte(door, b)) LostWhileSending(door);
+  if (!SerialSendByte(door, b)) EndForHangUpWhileSending(door);
 }
 
 void SetColour(Door& door, int colourNumber) {
@@ -275,7 +270,7 @@ void PrintStoppable(Door& door, std::string_view text) {
       }
     }
     const bool stoppedBefore = door.OutputStopped;
-    if (!SerialSendStoppable(door, b)) LostWhileSending(door);
+    if (!SerialSendStoppable(door, b)) EndForHangUpWhileSending(door);
     if (door.OutputStopped) {
       // The space that stopped the listing ended the line.
       if (!stoppedBefore) StartNewScreenLine(door);
@@ -312,42 +307,6 @@ void ShowLineAgain(Door& door, const ScreenLine& line) {
   }
   if (line.colour != door.screenLine.colour) SetColour(door, line.colour);
   for (size_t column = line.cursor; column < end; ++column) ShowByte(door, kBackspace);
-}
-
-void HoldOutput(Door& door) { door.held.holding = true; }
-
-void SendHeldOutput(Door& door) {
-  door.held.holding = false;
-  std::vector<HeldOutput::Piece> pieces;
-  pieces.swap(door.held.pieces);
-  pc::Machine& machine = door.machine;
-  for (const HeldOutput::Piece& piece : pieces) {
-    switch (piece.kind) {
-      case HeldOutput::Kind::kScreenByte:
-        machine.ScreenWrite(static_cast<uint8_t>(piece.value));
-        break;
-      case HeldOutput::Kind::kScreenNewLine:
-        machine.ScreenNewLine();
-        break;
-      case HeldOutput::Kind::kScreenClear:
-        machine.ScreenClear();
-        break;
-      case HeldOutput::Kind::kScreenForeground:
-        machine.ScreenSetForeground(piece.value);
-        break;
-      case HeldOutput::Kind::kScreenBackground:
-        machine.ScreenSetBackground(piece.value);
-        break;
-      case HeldOutput::Kind::kCallerByte:
-        if (!SerialSendByte(door, static_cast<uint8_t>(piece.value))) LostWhileSending(door);
-        break;
-    }
-  }
-}
-
-void DropHeldOutput(Door& door) noexcept {
-  door.held.holding = false;
-  door.held.pieces.clear();
 }
 
 std::string NumberText(Real48 x) { return WholeNumberText(x, 2); }

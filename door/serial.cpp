@@ -4,8 +4,10 @@
 #include "door/serial.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "door/exits.h"
 #include "door/input.h"
 #include "pc/com_ports.h"
 #include "pc/pic.h"
@@ -21,21 +23,22 @@ constexpr uint8_t kModemControlOpen = pc::kMcrDtr | pc::kMcrRts | pc::kMcrOut2;
 // Written to the modem status register, which is read only: the UART ignores it.
 constexpr uint8_t kModemStatusWrittenOnOpen = 0x80;
 
-constexpr uint8_t kFormFeed = 0x0C;
 constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kSpace = 0x20;
 
 uint16_t NextPosition(uint16_t position) { return position == kRingSize ? 1 : position + 1; }
 
-uint8_t VectorOf(const Door& door) { return static_cast<uint8_t>(door.irq + pc::kPicVectorBase); }
+uint8_t VectorOf(const Door& door) {
+  return static_cast<uint8_t>(door.port.irq + pc::kPicVectorBase);
+}
 
 uint8_t ReadRegister(Door& door, uint8_t offset) {
-  return door.machine.PortIn(static_cast<uint16_t>(door.base + offset));
+  return door.machine.PortIn(static_cast<uint16_t>(door.port.base + offset));
 }
 
 void WriteRegister(Door& door, uint8_t offset, uint8_t value) {
-  door.machine.PortOut(static_cast<uint16_t>(door.base + offset), value);
+  door.machine.PortOut(static_cast<uint16_t>(door.port.base + offset), value);
 }
 
 // The transmit holding register is empty and the modem lets us send (CTS).
@@ -56,7 +59,7 @@ bool HangupSignalled(Door& door) { return door.machine.HangupSignalled(); }
 // ever. The visit ends as on a lost carrier.
 void EndIfStalled(Door& door, int64_t sinceMs) {
   if (door.machine.MonotonicMs() - sinceMs < kInactivityLimitMs) return;
-  door.ending = Ending::kStalled;
+  door.visitLog.ending = Ending::kStalled;
   FatalExit(door, kSendHangupMessage, false);
 }
 
@@ -95,11 +98,11 @@ void SerialOpen(Door& door) {
   pc::Machine& machine = door.machine;
 
   door.OutputStopped = false;
-  door.ring = ReceiveRing{};
+  door.port.ring = ReceiveRing{};
 
   const pc::ComPortWiring& wiring = pc::ComPortWiringOf(door.caller.PortNumber);
-  door.base = wiring.base;
-  door.irq = wiring.irq;
+  door.port.base = wiring.base;
+  door.port.irq = wiring.irq;
 
   machine.DisableInterrupts();
   WriteRegister(door, pc::uart_reg::kInterruptEnable, kInterruptsWhileOpening);
@@ -108,12 +111,12 @@ void SerialOpen(Door& door) {
   ReadRegister(door, pc::uart_reg::kData);
   ReadRegister(door, pc::uart_reg::kInterruptId);
 
-  door.savedVector = machine.GetVector(VectorOf(door));
+  door.port.savedVector = machine.GetVector(VectorOf(door));
   machine.SetVector(VectorOf(door), [&door] { SerialReceiveHandler(door); });
-  door.portOpen = true;
+  door.port.open = true;
 
   const uint8_t mask = machine.PortIn(pc::kPicMaskPort);
-  machine.PortOut(pc::kPicMaskPort, static_cast<uint8_t>(mask & ~(1u << door.irq)));
+  machine.PortOut(pc::kPicMaskPort, static_cast<uint8_t>(mask & ~(1u << door.port.irq)));
   machine.PortIn(pc::kPicMaskPort);
 
   ReadRegister(door, pc::uart_reg::kLineControl);
@@ -127,7 +130,7 @@ void SerialOpen(Door& door) {
 void SerialReceiveHandler(Door& door) {
   pc::Machine& machine = door.machine;
   machine.EnableInterrupts();
-  ReceiveRing& ring = door.ring;
+  ReceiveRing& ring = door.port.ring;
   if (ring.count < kRingSize) {
     ring.bytes[ring.head] = ReadRegister(door, pc::uart_reg::kData);
     ring.head = NextPosition(ring.head);
@@ -140,7 +143,7 @@ void SerialReceiveHandler(Door& door) {
 }
 
 uint8_t SerialReadByte(Door& door) {
-  ReceiveRing& ring = door.ring;
+  ReceiveRing& ring = door.port.ring;
   if (!door.caller.Remote || ring.count == 0) return 0;
   const uint8_t b = ring.bytes[ring.tail];
   ring.tail = NextPosition(ring.tail);
@@ -169,7 +172,9 @@ bool SerialSendStoppable(Door& door, uint8_t b) {
   if (door.OutputStopped || !door.caller.Remote) return true;
   bool ready = false;
   bool spaceSeen = false;
-  const int64_t sinceMs = door.machine.MonotonicMs();
+  // When the wait began: read only once the port has been found busy, since a port that is ready
+  // at once (nearly every byte) has not waited at all.
+  std::optional<int64_t> sinceMs;
   while (true) {
     ready = PortReady(door);
     if (!door.OutputStopped) {
@@ -183,7 +188,8 @@ bool SerialSendStoppable(Door& door, uint8_t b) {
       }
     }
     if (CarrierLost(door) || HangupSignalled(door) || ready || door.OutputStopped) break;
-    EndIfStalled(door, sinceMs);
+    if (!sinceMs) sinceMs = door.machine.MonotonicMs();
+    EndIfStalled(door, *sinceMs);
   }
   // The CR LF just sent occupy the transmitter: b waits for it again rather than overwrite the LF.
   if (ready && spaceSeen) ready = WaitUntilReady(door);
@@ -192,7 +198,7 @@ bool SerialSendStoppable(Door& door, uint8_t b) {
 }
 
 void SetDtr(Door& door, bool on) {
-  if (!door.caller.Remote || !door.portOpen) return;
+  if (!door.caller.Remote || !door.port.open) return;
   const uint8_t control = ReadRegister(door, pc::uart_reg::kModemControl);
   WriteRegister(door, pc::uart_reg::kModemControl,
                 on ? static_cast<uint8_t>(control | pc::kMcrDtr)
@@ -200,25 +206,8 @@ void SetDtr(Door& door, bool on) {
 }
 
 void SerialRestoreVector(Door& door) {
-  if (!door.caller.Remote || !door.portOpen) return;
-  door.machine.SetVector(VectorOf(door), door.savedVector);
-}
-
-void LeaveDoor(Door& door, int exitCode) {
-  SerialRestoreVector(door);
-  door.machine.Exit(exitCode);
-}
-
-void FatalExit(Door& door, std::string_view message, bool tellCaller) {
-  pc::Machine& machine = door.machine;
-  machine.ScreenClear();
-  for (char ch : message) machine.ScreenWrite(static_cast<uint8_t>(ch));
-  if (tellCaller) {
-    SerialSendByte(door, kFormFeed);
-    for (char ch : message) SerialSendByte(door, static_cast<uint8_t>(ch));
-  }
-  SetDtr(door, false);
-  LeaveDoor(door, 0);
+  if (!door.caller.Remote || !door.port.open) return;
+  door.machine.SetVector(VectorOf(door), door.port.savedVector);
 }
 
 }  // namespace door

@@ -1,10 +1,9 @@
 #pragma once
 // The serial port driver: the caller's UART programmed through the port bus, interrupt-driven
-// reception into the receive ring, polled transmission with CTS flow control, carrier watch, DTR,
-// and the door's ways out.
+// reception into the receive ring, polled transmission with CTS flow control, carrier watch and
+// DTR. The door's ways out are in door/exits.h.
 
 #include <cstdint>
-#include <string_view>
 
 #include "door/door.h"
 
@@ -18,18 +17,4 @@ bool SerialSendByte(Door& door, uint8_t b);
 bool SerialSendStoppable(Door& door, uint8_t b);
 void SetDtr(Door& door, bool on);
 void SerialRestoreVector(Door& door);
-// The door kit's one way out: the port given back (its interrupt vector restored when it is open;
-// DTR stays as it is), then the run ends with `exitCode`.
-[[noreturn]] void LeaveDoor(Door& door, int exitCode);
-// The message on the local screen (and to the caller when `tellCaller`), DTR dropped, LeaveDoor(0).
-[[noreturn]] void FatalExit(Door& door, std::string_view message, bool tellCaller);
-
-// The messages every hang-up and timeout path ends with.
-inline constexpr std::string_view kSendHangupMessage =
-    "Remote hangup detected while playing Bullvane. BBS now resetting.";
-inline constexpr std::string_view kInactivityMessage =
-    "Bullvane inactive for 120 seconds. Now disconnecting.";
-inline constexpr std::string_view kKeyWaitHangupMessage =
-    "Remote user hangup detected while playing Bullvane. BBS now reseting.";
-
 }  // namespace door

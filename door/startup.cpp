@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "door/drop_files.h"
+#include "door/exits.h"
 #include "door/input.h"
 #include "door/serial.h"
 #include "door/sysop_note.h"
@@ -163,7 +164,7 @@ void StartDoor(Door& door, const std::vector<std::string>& args) {
     LeaveDoor(door, 0);
   }
 
-  door.dropFileName = dropFileName;
+  door.visitLog.dropFileName = dropFileName;
   const DropFileCaller caller = dropFile->read(machine, dropFileName);
   door.caller.CallerName = caller.name;
   door.caller.Remote = caller.remote;
@@ -174,10 +175,10 @@ void StartDoor(Door& door, const std::vector<std::string>& args) {
   PlugInTheCallersSocket(door, caller);
   RestartInactivityClock(door);
   // The caller's time on the board counts from the door's start.
-  door.timeWarningsGiven = 0;
-  door.visitEndsMs.reset();
+  door.clocks.timeWarningsGiven = 0;
+  door.clocks.visitEndsMs.reset();
   if (caller.timeLeftSeconds > 0) {
-    door.visitEndsMs = door.lastKeyMs + int64_t{caller.timeLeftSeconds} * 1000;
+    door.clocks.visitEndsMs = door.clocks.lastKeyMs + int64_t{caller.timeLeftSeconds} * 1000;
   }
   door.OutputStopped = false;
   SerialOpen(door);

@@ -94,18 +94,19 @@ std::optional<data::Presence> ChooseAddressee(data::Session& session,
 enum class NoteOutcome { kSent, kGone, kFull };
 
 // The note put beside the others for its reader, if he is still in the game.
-NoteOutcome LeaveNote(data::Session& session, const data::Presence& reader,
-                      const std::string& text) {
+NoteOutcome LeaveNote(data::Session& session, const data::Presence& reader, const std::string& text,
+                      const data::LockHeld& held) {
   door::Door& door = session.door;
-  const std::vector<data::Presence> present = data::PresentCallers(door, session.callersAtOnce);
+  const std::vector<data::Presence> present =
+      data::PresentCallers(door, session.callersAtOnce, held);
   const bool there = std::any_of(present.begin(), present.end(),
                                  [&](const data::Presence& p) { return p.visit == reader.visit; });
   if (!there) return NoteOutcome::kGone;
-  data::SharedSession shared = data::ReadSharedSession(door);
+  data::SharedSession shared = data::ReadSharedSession(door, held);
   if (static_cast<int>(shared.notes.size()) >= data::kNoteSlots) return NoteOutcome::kFull;
   shared.notes.push_back({reader.visit, session.presence.node,
                           door.caller.CallerName.substr(0, data::kNoteSenderChars), text});
-  data::WriteSharedSession(door, shared);
+  data::WriteSharedSession(door, shared, held);
   return NoteOutcome::kSent;
 }
 
@@ -124,7 +125,9 @@ void SendNote(data::Session& session, const std::vector<data::Presence>& present
   PrintArrow(door);
   const std::string text = door::ReadText(door, static_cast<int>(data::kNoteChars), door::kWhite);
   NoteOutcome outcome = NoteOutcome::kSent;
-  UnderGameLock(session, [&] { outcome = LeaveNote(session, *reader, text); });
+  UnderGameLock(session, [&](const data::LockHeld& held) {
+    outcome = LeaveNote(session, *reader, text, held);
+  });
   switch (outcome) {
     case NoteOutcome::kSent:
       InfoLine(door, "Your Note Is On Its Way To " + reader->name + ".");
@@ -144,8 +147,8 @@ void ShowBrokersOnline(data::Session& session) {
   door::Door& door = session.door;
   std::vector<data::Presence> present;
   uint32_t now = 0;
-  UnderGameLock(session, [&] {
-    present = data::PresentCallers(door, session.callersAtOnce);
+  UnderGameLock(session, [&](const data::LockHeld& held) {
+    present = data::PresentCallers(door, session.callersAtOnce, held);
     now = data::SecondsSince1980(door);
   });
   ListBrokers(door, present, now);

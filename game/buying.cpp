@@ -48,7 +48,8 @@ Real48 MaximumQuantity(const data::Session& session, int k) {
 // checks come in the order of the dialog's: an entry that could no longer be chosen buys nothing
 // and leaves control alone; a quantity that could no longer be given is bought as none, and the
 // purchase rule runs as after an answer of 0.
-TradeOutcome Buy(data::Session& session, int k, Real48 q, Real48 price) {
+TradeOutcome Buy(data::Session& session, int k, Real48 q, Real48 price,
+                 const data::LockHeld& held) {
   data::Market& m = session.market;
   if (m.price[k] == Real48(0)) {
     WarningLine(session.door, m.companyName[k] + " Has Gone Bankrupt. Nothing Was Bought.");
@@ -71,7 +72,7 @@ TradeOutcome Buy(data::Session& session, int k, Real48 q, Real48 price) {
     session.player.cash -= m.price[k] * q;
     session.player.holdings[k] += q;
     m.sharesOutstanding[k] += q;
-    CountTrade(session);
+    CountTrade(session, held);
   }
   if (k <= kCompanies) TakeLeadIfAhead(session, k);  // also after buying nothing
   return outcome;

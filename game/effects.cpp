@@ -1,15 +1,19 @@
 #include "game/effects.h"
 
 #include <optional>
+#include <string_view>
 
-#include "data/company_table.h"
+#include "data/effect_world.h"
 #include "data/game_lock.h"
 #include "data/player_file.h"
 #include "data/shared_session.h"
 #include "door/held_output.h"
+#include "game/node_visit.h"
 
 namespace game {
 namespace {
+
+constexpr std::string_view kLeaving = "Leaving";
 
 // The game lock held for one effect or one look, and the caller's output held back meanwhile. When
 // the run ends on the way (a file error), the output is dropped: it told of what did not happen.
@@ -18,19 +22,21 @@ class HeldGame {
   explicit HeldGame(data::Session& session) : session_(session) {
     door::HoldOutput(session.door);
     lock_.emplace(data::WaitForGame(session.door));
-    session.gameHeld = true;
+    session.lockHeld = &lock_->Held();
   }
   ~HeldGame() {
-    session_.gameHeld = false;
+    session_.lockHeld = nullptr;
     lock_.reset();
     if (!released_) door::DropHeldOutput(session_.door);
   }
   HeldGame(const HeldGame&) = delete;
   HeldGame& operator=(const HeldGame&) = delete;
 
+  const data::LockHeld& Held() const { return lock_->Held(); }
+
   // The lock given back, then what was held sent to the caller.
   void Release() {
-    session_.gameHeld = false;
+    session_.lockHeld = nullptr;
     lock_.reset();
     released_ = true;
     door::SendHeldOutput(session_.door);
@@ -42,64 +48,85 @@ class HeldGame {
   bool released_ = false;
 };
 
-void ReadWorld(data::Session& session) {
-  data::ReloadMarket(session);
-  session.shared = data::ReadSharedSession(session.door);
-  for (int i = 1; i <= kCompanies; ++i) {
-    session.market.collapsed[i] = session.shared.collapsed[i];
-    session.market.bankrupt[i] = session.shared.bankrupt[i];
-  }
-  data::ReloadCallerHoldings(session);
-}
-
-void WriteWorld(data::Session& session, const data::SharedSession& asRead) {
-  for (int i = 1; i <= kCompanies; ++i) {
-    session.shared.collapsed[i] = session.market.collapsed[i] != 0 ? 1 : 0;
-    session.shared.bankrupt[i] = session.market.bankrupt[i];
-  }
-  data::StoreCallerAndMarket(session);
-  if (session.shared != asRead) data::WriteSharedSession(session.door, session.shared);
+// With one caller the work runs in place under the visit's own lock. A session that did not begin
+// as a visit (a command driven on its own) holds none: the lock is taken for the work.
+template <typename Result>
+Result InPlace(data::Session& session,
+               const std::function<Result(const data::LockHeld& held)>& work) {
+  if (session.lockHeld) return work(*session.lockHeld);
+  const data::GameLock lock = data::WaitForGame(session.door);
+  session.lockHeld = &lock.Held();
+  struct Forget {
+    data::Session& session;
+    ~Forget() { session.lockHeld = nullptr; }
+  } forget{session};
+  return work(lock.Held());
 }
 
 }  // namespace
 
-void Effect(data::Session& session, const std::function<void()>& change) {
-  TryEffect(session, [&] {
-    change();
+void Effect(data::Session& session, const Change& change) {
+  TryEffect(session, [&](const data::LockHeld& held) {
+    change(held);
     return true;
   });
 }
 
-bool TryEffect(data::Session& session, const std::function<bool()>& change) {
-  if (!data::SeveralCallers(session) || session.gameHeld) return change();
+void Effect(data::Session& session, const std::function<void()>& change) {
+  Effect(session, [&](const data::LockHeld&) { change(); });
+}
+
+bool TryEffect(data::Session& session, const TriedChange& change) {
+  if (!data::AmongOthers(session) || session.lockHeld) return InPlace<bool>(session, change);
   HeldGame held(session);
-  ReadWorld(session);
+  data::ReadWorldAgain(session, held.Held());
   const data::SharedSession asRead = session.shared;
-  const bool made = change();
-  if (made) WriteWorld(session, asRead);
+  const bool made = change(held.Held());
+  if (made) data::WriteWorldBack(session, asRead, held.Held());
   held.Release();
   return made;
 }
 
-void UnderGameLock(data::Session& session, const std::function<void()>& work) {
-  if (!data::SeveralCallers(session) || session.gameHeld) {
-    work();
-    return;
-  }
+bool TryEffect(data::Session& session, const std::function<bool()>& change) {
+  return TryEffect(session, [&](const data::LockHeld&) { return change(); });
+}
+
+void UnderGameLock(data::Session& session, const Change& work) {
+  if (!data::AmongOthers(session) || session.lockHeld) return InPlace<void>(session, work);
   HeldGame held(session);
-  work();
+  work(held.Held());
   held.Release();
+}
+
+void UnderGameLock(data::Session& session, const std::function<void()>& work) {
+  UnderGameLock(session, [&](const data::LockHeld&) { work(); });
 }
 
 void SeeWorldNow(data::Session& session) {
-  if (!data::SeveralCallers(session) || session.gameHeld) return;
+  if (!data::AmongOthers(session) || session.lockHeld) return;
   HeldGame held(session);
-  ReadWorld(session);
+  data::ReadWorldAgain(session, held.Held());
   held.Release();
 }
 
-void CountTrade(data::Session& session) {
-  if (!data::SeveralCallers(session)) return;
+void Checkpoint(data::Session& session) {
+  if (data::AmongOthers(session)) return;
+  data::SaveGame(session, data::SaveMode::kNormal);
+  data::LoadPlayer(session);
+}
+
+void SaveBeforeLeaving(data::Session& session) {
+  if (!data::AmongOthers(session)) return data::SaveGame(session, data::SaveMode::kNormal);
+  Effect(session, [&](const data::LockHeld& held) { ShowDoing(session, kLeaving, held); });
+}
+
+void ClosingSave(data::Session& session) {
+  if (!data::AmongOthers(session)) return data::SaveGame(session, data::SaveMode::kClosing);
+  Effect(session, [&](const data::LockHeld& held) { CloseSharedSession(session, held); });
+}
+
+void CountTrade(data::Session& session, const data::LockHeld&) {
+  if (!data::AmongOthers(session)) return;
   session.shared.trades += 1;
   session.tradesSeen += 1;
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "data/effect_world.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "door/input.h"
@@ -143,7 +144,9 @@ Real48 ChooseQuantity(data::Session& session, const Sale& sale) {
        .nothingAlwaysTaken = true});
 }
 
-void CarryOut(data::Session& session, Sale& sale, Real48 q) {
+// The sale made on the seller's record (which the caller writes), the caller's working copy and the
+// market; returns the payment.
+Real48 CarryOut(data::Session& session, Sale& sale, Real48 q) {
   data::Market& market = session.market;
   data::PlayerRecord& seller = sale.seller;
   const int c = sale.company;
@@ -157,8 +160,14 @@ void CarryOut(data::Session& session, Sale& sale, Real48 q) {
   const Real48 payment = q * market.price[c] * kPremium;
   session.player.cash -= payment;
   seller.cash += payment;
-  data::WritePlayerRecord(session.door, sale.sellerNumber - 1, seller);
+  return payment;
+}
 
+// The seller told of the sale in two notices.
+void TellTheSeller(data::Session& session, const Sale& sale, Real48 q, Real48 payment) {
+  const data::Market& market = session.market;
+  const int c = sale.company;
+  const std::string sellerName = sale.seller.name.Text();
   if (sale.sellerNumber != 1) {  // the sentinel reads no notices
     PostNotice(
         session.door, sellerName,
@@ -173,9 +182,9 @@ void CarryOut(data::Session& session, Sale& sale, Real48 q) {
 // The sale of q shares at `price`, checked again on the seller's record and the market as they
 // stand (the seller may have sold, been restructured or split meanwhile), in the order of the
 // dialog's checks; a sale that could no longer be asked for is not made.
-TradeOutcome Force(data::Session& session, Sale& sale, Real48 q, Real48 price) {
+TradeOutcome CheckAndCarryOut(data::Session& session, Sale& sale, Real48 q, Real48 price,
+                              Real48& payment) {
   const int c = sale.company;
-  sale.seller = data::ReadPlayerRecord(session.door, sale.sellerNumber - 1);
   if (sale.seller.holdings[c] == Real48(0)) {
     ArrowLine(session.door, kInformationArrow,
               sale.seller.name.Text() + " Has No Stock in " + session.market.companyName[c],
@@ -189,8 +198,26 @@ TradeOutcome Force(data::Session& session, Sale& sale, Real48 q, Real48 price) {
                                   ". Nothing Was Bought.");
     return TradeOutcome::kGone;
   }
-  CarryOut(session, sale, q);
-  CountTrade(session);
+  payment = CarryOut(session, sale, q);
+  return TradeOutcome::kDone;
+}
+
+TradeOutcome Force(data::Session& session, Sale& sale, Real48 q, Real48 price,
+                   const data::LockHeld& held) {
+  TradeOutcome outcome = TradeOutcome::kDone;
+  Real48 payment;
+  data::ChangePlayerRecord(
+      session.door, sale.sellerNumber - 1,
+      [&](data::PlayerRecord& seller) {
+        sale.seller = seller;
+        outcome = CheckAndCarryOut(session, sale, q, price, payment);
+        seller = sale.seller;
+        return outcome == TradeOutcome::kDone;
+      },
+      held);
+  if (outcome != TradeOutcome::kDone) return outcome;
+  TellTheSeller(session, sale, q, payment);
+  CountTrade(session, held);
   return TradeOutcome::kDone;
 }
 
@@ -214,8 +241,8 @@ void ForceSale(data::Session& session) {
   Real48 price = session.market.price[sale.company];
   while (q != Real48(0)) {
     TradeOutcome outcome = TradeOutcome::kDone;
-    TryEffect(session, [&] {
-      outcome = Force(session, sale, q, price);
+    TryEffect(session, [&](const data::LockHeld& held) {
+      outcome = Force(session, sale, q, price, held);
       price = session.market.price[sale.company];
       return Made(outcome);
     });

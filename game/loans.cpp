@@ -40,7 +40,7 @@ bool GrantLoan(data::Session& session, Real48 amount, Real48 askedLimit) {
   data::CurrentPlayer& p = session.player;
   door::Door& door = session.door;
   if (p.installmentsLeft != 0) return false;
-  const Real48 limit = data::SeveralCallers(session)
+  const Real48 limit = data::AmongOthers(session)
                            ? LoanLimit(data::NetWorthAt(p.cash, p.holdings, session.market.price))
                            : askedLimit;
   if (amount > limit) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/company_control.h"
 #include "data/company_table.h"
 #include "data/game_config.h"
 #include "data/market_entries.h"
@@ -137,7 +138,7 @@ void ClearStoredHoldings(door::Door& door, int i) {
 // A company whose shares outstanding went negative is wiped out.
 void WipeCompany(data::Session& session, int i) {
   data::Market& m = session.market;
-  ClearControl(m, i);
+  data::ClearControl(m, i);
   m.sharesOutstanding[i] = 0;
   ClearStoredHoldings(session.door, i);
   PostNews(session.door, m.companyName[i] + " Has Gone Bankrupt");
@@ -225,7 +226,7 @@ void ReviewCompanies(data::Session& session) {
     if (m.sharesOutstanding[i] < 0) WipeCompany(session, i);
   }
   for (int i = 1; i <= kCompanies; ++i) {
-    if (m.sharesOutstanding[i] == 0) ClearControl(m, i);
+    if (m.sharesOutstanding[i] == 0) data::ClearControl(m, i);
   }
   for (int i = 1; i <= kCompanies; ++i) {
     if (session.player.holdings[i] > m.sharesOutstanding[i]) RestructureCompany(session, i);

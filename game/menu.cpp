@@ -74,14 +74,14 @@ void ReadCommand(data::Session& session) {
   door::Print(door, "[ " + door::NumberText(Real48(session.turnsLeft)) + " Turns Remain] ");
   SetColour(door, door::kLightMagenta);
   door::Print(door, kPromptArrow);
-  const bool shared = data::SeveralCallers(session);
+  const bool shared = data::AmongOthers(session);
   // A note that another broker sends while the caller waits here reaches him at once.
   struct NotesWhileWaiting {
     door::Door& door;
-    ~NotesWhileWaiting() { door.whileWaiting = nullptr; }
+    ~NotesWhileWaiting() { door.whileWaiting.show = nullptr; }
   } notes{door};
   if (shared) {
-    door.whileWaiting = [&session] {
+    door.whileWaiting.show = [&session] {
       if (NoteWaiting(session)) DeliverNotes(session);
     };
   }
@@ -111,7 +111,7 @@ void ShowMenu(data::Session& session) {
   BannerLine(door, kMenuBannerIndent, door::kGreen, "       Options Menu       ");
   NewLineStoppable(door);
   for (std::string_view line : kOptionLines) {
-    if (line == kOptionLines[std::size(kOptionLines) - 1] && data::SeveralCallers(session)) {
+    if (line == kOptionLines[std::size(kOptionLines) - 1] && data::AmongOthers(session)) {
       line = kSharedGameLastOptionLine;
     }
     SetColour(door, door::kLightCyan);

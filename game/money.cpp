@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "data/effect_world.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "door/input.h"
@@ -45,7 +46,7 @@ Real48 ChooseAmount(data::Session& session, const std::string& receiver) {
 }
 
 // The gift, made on the cash as it stands: a gift larger than that sends nothing (false).
-bool Give(data::Session& session, int n, Real48 amount) {
+bool Give(data::Session& session, int n, Real48 amount, const data::LockHeld& held) {
   door::Door& door = session.door;
   const std::string& receiver = session.playerNames[n];
   if (amount > session.player.cash) {
@@ -53,9 +54,14 @@ bool Give(data::Session& session, int n, Real48 amount) {
     return false;
   }
 
-  data::PlayerRecord record = data::ReadPlayerRecord(door, n - 1);
-  record.cash += amount;
-  data::WritePlayerRecord(door, n - 1, record);
+  const bool written = data::ChangePlayerRecord(
+      door, n - 1,
+      [amount](data::PlayerRecord& record) {
+        record.cash += amount;
+        return true;
+      },
+      held);
+  if (!written) return false;
   session.player.cash -= amount;
 
   door::NewLine(door);
@@ -77,7 +83,9 @@ void SendMoney(data::Session& session) {
       door::NewLine(door);
 
       const Real48 amount = ChooseAmount(session, session.playerNames[n]);
-      if (amount != Real48(0)) TryEffect(session, [&] { return Give(session, n, amount); });
+      if (amount != Real48(0))
+        TryEffect(session,
+                  [&](const data::LockHeld& held) { return Give(session, n, amount, held); });
     }
   }
   door::PrintLine(door, "");

@@ -9,6 +9,7 @@
 #include "data/player_file.h"
 #include "data/seats.h"
 #include "data/shared_session.h"
+#include "door/exits.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/serial.h"
@@ -34,7 +35,7 @@ constexpr std::string_view kArriving = "Arriving";
   door::NewLine(door);
   door::NoteRefusal(door, door::Refusal::kPlayingElsewhere);
   door::TellSysopOfRefusal(door, "the caller of the drop file " +
-                                     door::FullPath(door, door.dropFileName) +
+                                     door::FullPath(door, door.visitLog.dropFileName) +
                                      " is playing on node " + std::to_string(node));
   door::LeaveDoor(door, 0);
 }
@@ -66,10 +67,7 @@ std::vector<data::Note> TakeNotes(data::Session& session) {
 
 void RefuseGameInUse(data::Session& session, InUse why) {
   door::Door& door = session.door;
-  door::NewLine(door);
-  WarningLine(door, "Bullvane Is In Use On Another Node Right Now.");
-  WarningLine(door, "Please Try Again Later...");
-  door::NewLine(door);
+  data::ShowGameInUse(door);
   door::NoteRefusal(door, door::Refusal::kInUse);
   std::string reason;
   switch (why) {
@@ -93,19 +91,21 @@ void TakeSeat(data::Session& session) {
   std::optional<data::GameLock> lock = data::LockGameWithin(door, kSeatWaitMs);
   if (!lock) RefuseGameInUse(session, InUse::kLocked);
 
-  const std::vector<data::Presence> present = data::PresentCallers(door, session.callersAtOnce);
+  const data::LockHeld& held = lock->Held();
+  const std::vector<data::Presence> present =
+      data::PresentCallers(door, session.callersAtOnce, held);
   for (const data::Presence& other : present) {
     if (other.name != door.caller.CallerName) continue;
     lock.reset();
     RefuseNameInPlay(session, other.node);
   }
-  session.seat = data::TakeFreeSeat(door, session.callersAtOnce);
+  session.seat = data::TakeFreeSeat(door, session.callersAtOnce, held);
   if (!session.seat) {
     lock.reset();
     RefuseGameInUse(session, InUse::kSeatsTaken);
   }
 
-  data::SharedSession shared = data::ReadSharedSession(door);
+  data::SharedSession shared = data::ReadSharedSession(door, held);
   if (present.empty()) {
     // Nobody else plays: what the last session's visits shared is over.
     shared.collapsed = {};
@@ -127,20 +127,20 @@ void TakeSeat(data::Session& session) {
                       door.caller.CallerName,
                       std::string(kArriving)};
   session.seat->Show(door, session.presence);
-  data::WriteSharedSession(door, shared);
+  data::WriteSharedSession(door, shared, held);
   session.shared = shared;
   session.tradesSeen = shared.trades;
-  door.loggedNode = session.presence.node;
+  door.visitLog.loggedNode = session.presence.node;
 }
 
-void ShowDoing(data::Session& session, std::string_view doing) {
-  if (!data::SeveralCallers(session) || !session.seat) return;
+void ShowDoing(data::Session& session, std::string_view doing, const data::LockHeld&) {
+  if (!session.seat) return;
   session.presence.doing = std::string(doing.substr(0, data::kDoingChars));
   session.seat->Show(session.door, session.presence);
 }
 
-void TellOfOtherBrokers(data::Session& session) {
-  if (!data::SeveralCallers(session)) return;
+void TellOfOtherBrokers(data::Session& session, const data::LockHeld&) {
+  if (!data::AmongOthers(session)) return;
   const uint32_t others = session.shared.trades - session.tradesSeen;
   session.tradesSeen = session.shared.trades;
   if (others > 0) InfoLine(session.door, TradesLine(others));
@@ -148,16 +148,15 @@ void TellOfOtherBrokers(data::Session& session) {
 }
 
 bool NoteWaiting(data::Session& session) {
-  return data::SeveralCallers(session) &&
-         data::NoteWaitingFor(session.door, session.presence.visit);
+  return data::AmongOthers(session) && data::NoteWaitingFor(session.door, session.presence.visit);
 }
 
 void DeliverNotes(data::Session& session) {
   std::vector<data::Note> notes;
-  UnderGameLock(session, [&] {
-    session.shared = data::ReadSharedSession(session.door);
+  UnderGameLock(session, [&](const data::LockHeld& held) {
+    session.shared = data::ReadSharedSession(session.door, held);
     notes = TakeNotes(session);
-    if (!notes.empty()) data::WriteSharedSession(session.door, session.shared);
+    if (!notes.empty()) data::WriteSharedSession(session.door, session.shared, held);
   });
   if (notes.empty()) return;
   door::ShowInTheMiddle(session.door, [&] {
@@ -165,15 +164,15 @@ void DeliverNotes(data::Session& session) {
   });
 }
 
-bool OtherVisitsInProgress(data::Session& session) {
-  for (const data::Presence& p : data::PresentCallers(session.door, session.callersAtOnce)) {
+bool OtherVisitsInProgress(data::Session& session, const data::LockHeld& held) {
+  for (const data::Presence& p : data::PresentCallers(session.door, session.callersAtOnce, held)) {
     if (p.seat != session.presence.seat) return true;
   }
   return false;
 }
 
-void CloseSharedSession(data::Session& session) {
-  if (OtherVisitsInProgress(session)) return;
+void CloseSharedSession(data::Session& session, const data::LockHeld& held) {
+  if (OtherVisitsInProgress(session, held)) return;
   data::Market& m = session.market;
   data::RestartFallenPrices(m);
   for (int i = 1; i <= kCompanies; ++i) {

@@ -7,34 +7,30 @@
 #include <string_view>
 
 #include "data/session.h"
+#include "data/whole_game.h"
 
 namespace game {
 
-// Why the game is in use, for the sysop's line.
-enum class InUse {
-  kLocked,      // the game lock is held: a visit of one caller at a time, a reroll, bulvsys
-  kSeatsTaken,  // every seat of a game of several callers is taken
-  kSeatsHeld,   // callers of a game of several hold seats (and this visit is one caller at a time)
-};
+using data::InUse;
 
 // Another node's game (or every seat of it) or the sysop's reroll holds the game: the caller is
 // told to try again later and goes back to the board, nothing written.
 [[noreturn]] void RefuseGameInUse(data::Session& session, InUse why);
 
-// Takes a seat for this visit, under the game lock: the caller's name must not be playing on
-// another node, and a seat must be free; else the caller goes back to the board with the screen
-// that says which. The visit's node is the drop file's node number where it carries one, else
-// its seat's. The first visit to arrive when nobody plays begins a session of its own: the shared
-// flags of the one before are cleared.
+// Takes a seat for this visit, under the game lock (taken for it): the caller's name must not be
+// playing on another node, and a seat must be free; else the caller goes back to the board with the
+// screen that says which. The visit's node is the drop file's node number where it carries one,
+// else its seat's. The first visit to arrive when nobody plays begins a session of its own: the
+// shared flags of the one before are cleared.
 void TakeSeat(data::Session& session);
 
-// What the caller's seat says he is doing: "At The Prompt", a command's word. Written with the
-// next effect's lock held (inside Effect or UnderGameLock); nothing with one caller.
-void ShowDoing(data::Session& session, std::string_view doing);
+// What the caller's seat says he is doing: "At The Prompt", a command's word. Nothing with one
+// caller.
+void ShowDoing(data::Session& session, std::string_view doing, const data::LockHeld& held);
 
-// Before the command prompt, inside its effect: how many trades other brokers made since the
-// caller's last command, and the notes that wait for him. Nothing with one caller.
-void TellOfOtherBrokers(data::Session& session);
+// Before the command prompt, in its effect: how many trades other brokers made since the caller's
+// last command, and the notes that wait for him. Nothing with one caller.
+void TellOfOtherBrokers(data::Session& session, const data::LockHeld& held);
 
 // Whether a note waits for the caller (a glance without the lock, for the key wait at the prompt).
 bool NoteWaiting(data::Session& session);
@@ -43,11 +39,11 @@ bool NoteWaiting(data::Session& session);
 // of his current line (the prompt he waits at is shown again after them).
 void DeliverNotes(data::Session& session);
 
-// Whether any other visit is in progress in the game (under the game lock).
-bool OtherVisitsInProgress(data::Session& session);
+// Whether any other visit is in progress in the game.
+bool OtherVisitsInProgress(data::Session& session, const data::LockHeld& held);
 
 // The closing save, by the last visit in progress to close: the restart of fallen prices, and the
-// shared flags cleared. Inside an effect.
-void CloseSharedSession(data::Session& session);
+// shared flags cleared (the effect writes them).
+void CloseSharedSession(data::Session& session, const data::LockHeld& held);
 
 }  // namespace game

@@ -1,32 +1,21 @@
-// Company control: the rules that move names between the leader's and the runner-up's places, and
-// the changes of their recorded stakes.
+// Company control in the game: the rules that move names between the leader's and the runner-up's
+// places (with the moves of data/company_control.h), and the changes of their recorded stakes.
 
 #include "game/ownership.h"
 
 #include <string>
 
+#include "data/company_control.h"
 #include "data/company_table.h"
 #include "data/market_entries.h"
 
 namespace game {
-namespace {
-
-// `name` takes the lead with `stake`; the leader moves to second place with `formerLeaderStake`.
-void Displace(data::Market& m, int company, const std::string& name, Real48 stake,
-              Real48 formerLeaderStake) {
-  m.runnerUpName[company] = m.ownerName[company];
-  m.runnerUpShares[company] = formerLeaderStake;
-  m.ownerName[company] = name;
-  m.ownerShares[company] = stake;
-}
-
-}  // namespace
 
 void TakeLeadIfAhead(data::Session& session, int company) {
   data::Market& m = session.market;
   const Real48 held = session.player.holdings[company];
   if (held > m.ownerShares[company]) {
-    Displace(m, company, session.currentName, held, m.ownerShares[company]);
+    data::Displace(m, company, session.currentName, held, m.ownerShares[company]);
   }
 }
 
@@ -34,10 +23,7 @@ void GiveUpLeadIfBehind(data::Session& session, int company) {
   data::Market& m = session.market;
   const Real48 held = session.player.holdings[company];
   if (m.ownerName[company] == session.currentName && m.runnerUpShares[company] > held) {
-    m.ownerName[company] = m.runnerUpName[company];
-    m.ownerShares[company] = m.runnerUpShares[company];
-    m.runnerUpName[company] = session.currentName;
-    m.runnerUpShares[company] = held;
+    data::HandLeadToRunnerUp(m, company, session.currentName, held);
   }
 }
 
@@ -53,21 +39,14 @@ void MajorityCheck(data::Session& session) {
   for (int i = 1; i <= kCompanies; ++i) {
     const Real48 held = session.player.holdings[i];
     if (held > m.sharesOutstanding[i] / Real48(2)) {
-      Displace(m, i, session.currentName, held, m.ownerShares[i] / Real48(2));
+      data::Displace(m, i, session.currentName, held, m.ownerShares[i] / Real48(2));
     }
   }
 }
 
 void TakeLeadFromConvicted(data::Session& session, int company) {
-  Displace(session.market, company, session.currentName, session.player.holdings[company],
-           Real48(0));
-}
-
-void ClearControl(data::Market& market, int company) {
-  market.ownerName[company] = data::kNoOwnerName;
-  market.ownerShares[company] = 0;
-  market.runnerUpName[company] = data::kNoRunnerUpName;
-  market.runnerUpShares[company] = 0;
+  data::Displace(session.market, company, session.currentName, session.player.holdings[company],
+                 Real48(0));
 }
 
 void ChangeStakesOf(data::Market& market, int entry, std::string_view name,

@@ -1,13 +1,15 @@
 #pragma once
-// Company control. Every company records a leader (ownerName, ownerShares: the board's "Current
-// Owner", paid the ownership yield) and a runner-up (runnerUpName, runnerUpShares). A recorded
-// stake is the share count a name brought when it took its place, not anybody's present holding.
-// Every rule that moves a name between the two places, and every change of a recorded stake, is
-// here, side by side.
+// Company control in the game. Every company records a leader (ownerName, ownerShares: the board's
+// "Current Owner", paid the ownership yield) and a runner-up (runnerUpName, runnerUpShares). A
+// recorded stake is the share count a name brought when it took its place, not anybody's present
+// holding. Every rule of the game that moves a name between the two places, and every change of a
+// recorded stake, is here, side by side; the moves themselves, which the sysop's removal of a
+// player shares, are in data/company_control.h (ClearControl among them).
 
 #include <functional>
 #include <string_view>
 
+#include "data/company_control.h"
 #include "data/session.h"
 
 namespace game {
@@ -35,9 +37,6 @@ void MajorityCheck(data::Session& session);
 // Insider trading: the caller takes the convicted leader's place with his holding; the convicted
 // leader is recorded second with nothing.
 void TakeLeadFromConvicted(data::Session& session, int company);
-
-// A company without shares outstanding has nobody in either place: dashes and no stakes.
-void ClearControl(data::Market& market, int company);
 
 // --- The recorded stakes ---
 

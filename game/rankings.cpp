@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/player_file.h"
+#include "data/standings.h"
 #include "door/output.h"
 #include "game/effects.h"
 #include "game/prompts.h"
@@ -15,25 +16,16 @@
 namespace game {
 namespace {
 
-constexpr size_t kRankedNameChars = 25;
 constexpr size_t kNameColumn = 28;  // the "$" starts 28 columns after a name's first character
 constexpr int kWorthPowers = 10;    // net worths up to 10^10 line up
 constexpr char kRule[] = "----------------------------------------------------------------";
 
-struct Standing {
-  std::string name;
-  Real48 worth;
-};
+using data::Standing;
 
-// An exchange sort into increasing net worth that swaps on equal worth, so that read from the end
-// the list is in decreasing worth with equal worths in record order.
-void SortByWorth(door::Door& door, std::vector<Standing>& table) {
-  for (size_t i = 0; i + 1 < table.size(); ++i) {
-    ProgressDot(door);
-    for (size_t j = i + 1; j < table.size(); ++j) {
-      if (!(table[i].worth < table[j].worth)) std::swap(table[i], table[j]);
-    }
-  }
+// The ranking shows a progress dot for each pass of its sort but the last.
+void RankWithProgressDots(door::Door& door, std::vector<Standing>& table) {
+  for (size_t i = 0; i + 1 < table.size(); ++i) ProgressDot(door);
+  data::RankByWorth(table);
 }
 
 void ShowStanding(door::Door& door, size_t position, const Standing& standing) {
@@ -73,26 +65,24 @@ void ShowRankings(data::Session& session) {
   UnderGameLock(session, [&] { records = data::ReadAllPlayerRecords(door); });
   std::vector<Standing> table;
   for (const data::PlayerRecord& record : records) {
-    std::string name = record.name.Text();
-    if (name.size() > kRankedNameChars) name.resize(kRankedNameChars);
-    table.push_back({std::move(name), record.netWorth});
+    table.push_back({data::RankedName(record), record.netWorth});
     ProgressDot(door);
   }
-  SortByWorth(door, table);
+  RankWithProgressDots(door, table);
 
   door::ClearScreen(door);
   door::SetColour(door, door::kLightCyan);
   door::PrintLineStoppable(door, "                   Name                  Current Net Worth");
   door::SetColour(door, door::kLightMagenta);
   door::PrintLineStoppable(door, kRule);
-  for (size_t p = 1; p <= table.size(); ++p) ShowStanding(door, p, table[table.size() - p]);
+  for (size_t p = 1; p <= table.size(); ++p) ShowStanding(door, p, table[p - 1]);
 
   door::SetColour(door, door::kLightMagenta);
   door::PrintLineStoppable(door, kRule);
   if (!table.empty()) {
     door::SetColour(door, door::kLightCyan);
     door::PrintLineStoppable(door,
-                             "The Current Bullvane Stock Master is " + table.back().name + ".");
+                             "The Current Bullvane Stock Master is " + table.front().name + ".");
   }
   door.OutputStopped = false;
 }

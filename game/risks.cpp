@@ -288,7 +288,7 @@ void TakeRisk(data::Session& session) {
       // With several callers the market is written here, before the end of this turn cuts the
       // scaled prices: the other brokers see, and a kill leaves, whole prices. The end of the turn
       // comes to the same prices either way, since its steps are whole.
-      if (data::SeveralCallers(session)) CutPricesToWholeNumbers(session.market);
+      if (data::AmongOthers(session)) CutPricesToWholeNumbers(session.market);
     });
   }
   session.turnEnded = true;

@@ -58,7 +58,8 @@ int ChooseEntryToSell(data::Session& session) {
 // caller's restructuring, split or forced sale may have changed it), in the order of the dialog's
 // checks: nothing held any more sells nothing and leaves control alone; a quantity above the
 // holding is sold as none, and the sale rule runs as after an answer of 0.
-TradeOutcome Sell(data::Session& session, int k, Real48 q, Real48 price) {
+TradeOutcome Sell(data::Session& session, int k, Real48 q, Real48 price,
+                  const data::LockHeld& held) {
   data::CurrentPlayer& player = session.player;
   if (player.holdings[k] == Real48(0)) {
     RefuseEntry(session, NothingHeldLine(session, k));
@@ -83,7 +84,7 @@ TradeOutcome Sell(data::Session& session, int k, Real48 q, Real48 price) {
       player.holdings[k] -= q;
       player.cash += RedemptionValue(k) * q;
     }
-    CountTrade(session);
+    CountTrade(session, held);
   }
   GiveUpLeadIfBehind(session, k);  // for any entry, also after selling nothing
   return outcome;

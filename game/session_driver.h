@@ -1,7 +1,7 @@
 #pragma once
-// The game program's spine: start-up, log-in (creating a first-time caller), the once-a-day rule,
-// the turn loop with its checkpoint before every command and the majority check after it, and the
-// end of the visit.
+// The game program's spine: start-up, logging in (game/log_in.h), the turn loop with its checkpoint
+// before every command and the majority check after it, and the end of the visit
+// (game/visit_end.h).
 
 #include <string>
 #include <vector>
@@ -15,7 +15,5 @@ namespace game {
 [[noreturn]] void RunGame(data::Session& session, const std::vector<std::string>& args);
 
 void CheckDataFiles(data::Session& session);
-void CreatePlayer(data::Session& session);
-void CheckPlayedToday(data::Session& session);
 
 }  // namespace game

@@ -117,8 +117,8 @@ void TradeUntilSettled(data::Session& session, int entry, Real48 q, Real48 price
   while (true) {
     TradeOutcome outcome = TradeOutcome::kDone;
     Real48 newPrice;
-    TryEffect(session, [&] {
-      outcome = trade(session, entry, q, price);
+    TryEffect(session, [&](const data::LockHeld& held) {
+      outcome = trade(session, entry, q, price, held);
       newPrice = session.market.price[entry];
       return Made(outcome);
     });

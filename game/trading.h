@@ -66,7 +66,8 @@ bool AgreeToNewPrice(data::Session& session, int entry, Real48 q, Real48 price,
 // market as it stands. While the price has moved under the question the caller is shown the new
 // one and asked once more (`verb` opens the question); an answer of N trades nothing. A trade that
 // could no longer be made costs no turn.
-using Trade = TradeOutcome (*)(data::Session& session, int entry, Real48 q, Real48 price);
+using Trade = TradeOutcome (*)(data::Session& session, int entry, Real48 q, Real48 price,
+                               const data::LockHeld& held);
 void TradeUntilSettled(data::Session& session, int entry, Real48 q, Real48 price,
                        std::string_view verb, Trade trade);
 

@@ -38,6 +38,8 @@ void AppendUtf8(std::string& text, char16_t ch) {
 
 }  // namespace
 
+char16_t Cp437UpperCharacter(uint8_t byte) { return kUpperHalf[static_cast<size_t>(byte & 0x7F)]; }
+
 std::string Cp437ToUtf8(std::string_view text) {
   std::string converted;
   for (const char ch : text) {

@@ -86,7 +86,7 @@ void OutputPace::Wrote(size_t bytes, int64_t nowNs) {
   wrote_ = true;
   lastByteNs_ = nowNs;
   relayDoneNs_ = std::max(relayDoneNs_, nowNs) +
-                 static_cast<int64_t>(bytes) * kNsPerSecond / kSlowRelayBytesPerSecond;
+                 static_cast<int64_t>(bytes) * kNsPerSecond / kRelayBytesPerSecond;
 }
 
 void OutputPace::Answered(int64_t nowNs) { relayDoneNs_ = std::min(relayDoneNs_, nowNs); }

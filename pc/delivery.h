@@ -9,9 +9,10 @@
 //   a pipe or FIFO     until the reader has taken everything (FIONREAD);
 // and a queue that has not shrunk for kNoProgressMs has a reader that stalled: the wait ends.
 // A pseudo-terminal (or another terminal without modem lines) cannot say whether its reader has
-// taken the bytes, so the program lingers: kLingerAfterLastByteMs after the last byte, or until a
-// relay copying at kSlowRelayBytesPerSecond would have copied everything written since the caller
-// last answered (a key of his: he has seen what came before), whichever is later. A hang-up ends
+// taken the bytes, so the program lingers for as long as a relay needs: kLingerAfterLastByteMs
+// after the last byte (the relay's time to be woken and scheduled), or until a relay copying at
+// kRelayBytesPerSecond would have copied everything written since the caller last answered (a
+// key of his: he has seen what came before), whichever is later. A hang-up ends
 // any of these waits at once: the far side closed, or SIGHUP or SIGTERM came. A regular file or a
 // device such as /dev/null needs no wait.
 
@@ -20,10 +21,12 @@
 
 namespace pc {
 
-constexpr int kLingerAfterLastByteMs = 1000;
-// A relay no faster than the fastest serial line, 115200 bps at ten bits a byte: a BBS copies
-// far faster, since the caller's socket takes a screen at once whatever his connection's speed.
-constexpr int64_t kSlowRelayBytesPerSecond = 11520;
+// A relay that copies one byte per loop (poll, read one byte, write it on, ask whether the door
+// has exited) was measured at 1.5 microseconds a byte on a loaded machine; the pace allowed here
+// is 20 microseconds a byte, and the relay gets 50 ms to wake after the door's last byte. A
+// closing screen of a few hundred bytes thus keeps the door some 50 ms, not a second.
+constexpr int kLingerAfterLastByteMs = 50;
+constexpr int64_t kRelayBytesPerSecond = 50'000;
 constexpr int kNoProgressMs = 1000;
 // The longest an exit waits for all its descriptors together.
 constexpr int kDeliveryBoundMs = 5000;
@@ -37,7 +40,7 @@ class OutputPace {
   void Answered(int64_t nowNs);
   bool wrote() const { return wrote_; }
   // When a linger for these bytes ends: kLingerAfterLastByteMs after the last byte, or when a
-  // relay at the slow pace would have copied all that was written since the far side last
+  // relay at that pace would have copied all that was written since the far side last
   // answered, if that is later.
   int64_t LingerEndNs() const;
 

@@ -17,6 +17,7 @@
 
 #include "pc/byte_queue.h"
 #include "pc/channel.h"
+#include "pc/charset_endpoint.h"
 #include "pc/delivery.h"
 #include "pc/descriptor.h"
 #include "pc/line_termios.h"
@@ -48,13 +49,8 @@ class DescriptorLine : public Line, public QueuedEndpoint {
 
   ModemLines Status() override { return lines_; }
 
-  bool Service() override {
-    const ModemLines before = lines_;
-    const bool received = TakeIn();
-    const bool sent = HandOn();
-    WatchLines();
-    return received || sent || before != lines_;
-  }
+  bool Service() override { return ServiceWith(/*holdOutput=*/false); }
+  bool ServiceHoldingOutput() override { return ServiceWith(/*holdOutput=*/true); }
 
   int WatchDescriptors(pollfd* fds, int capacity) const override {
     if (gone_) return 0;
@@ -133,8 +129,26 @@ class DescriptorLine : public Line, public QueuedEndpoint {
     return received;
   }
 
+  bool ServiceWith(bool holdOutput) {
+    const ModemLines before = lines_;
+    const bool received = TakeIn();
+    const bool sent = HoldsOutput(holdOutput) ? false : HandOn();
+    WatchLines();
+    return received || sent || before != lines_;
+  }
+
+  // The output stays queued: the service may hold it, and it has not waited kOutputHoldNs yet.
+  bool HoldsOutput(bool mayHold) {
+    if (sending_.empty()) return false;
+    if (!mayHold) return false;
+    const int64_t nowNs = MonotonicNs();
+    if (heldSinceNs_ == 0) heldSinceNs_ = nowNs;
+    return nowNs - heldSinceNs_ < kOutputHoldNs;
+  }
+
   // Hands queued output on to the kernel, as much as it takes; true when bytes went.
   bool HandOn() {
+    heldSinceNs_ = 0;
     bool sent = false;
     while (!gone_ && !sending_.empty()) {
       size_t n = 0;
@@ -153,6 +167,8 @@ class DescriptorLine : public Line, public QueuedEndpoint {
   }
 
   bool gone_ = false;
+  // When the output now queued was first seen at a service that held it; 0: none is held.
+  int64_t heldSinceNs_ = 0;
   ModemLines lines_{.cts = true, .dsr = true, .ri = false, .dcd = true};
   OutputPace pace_;  // what was handed to the kernel, for the wait before an exit
   ByteQueue<kReceiveQueueBytes> received_;
@@ -187,6 +203,8 @@ class TtyDeviceLine final : public DescriptorLine {
     if (on) ioctl(channel_.fd(), TIOCMBIS, &on);
     if (off) ioctl(channel_.fd(), TIOCMBIC, &off);
   }
+
+  bool ModemLinesPolled() const override { return hasModemLines_; }
 
   void SetLineSettings(const LineSettings& settings) override {
     Drain(kCloseDrainMs);  // bytes already sent go out in the old format
@@ -392,7 +410,9 @@ std::string EndpointName(int com) {
   return "/dev/ttyS" + std::to_string(com - 1);
 }
 
-std::unique_ptr<Line> OpenEndpoint(int com, std::string_view name) {
+namespace {
+
+std::unique_ptr<Line> OpenLinuxEndpoint(int com, std::string_view name) {
   if (name == "stdio") return OpenStream<StreamLine>(com, name, -1, true);
   if (name.starts_with(kFdPrefix)) {
     const std::optional<int> fd = InheritedDescriptor(com, name, kFdPrefix);
@@ -416,6 +436,12 @@ std::unique_ptr<Line> OpenEndpoint(int com, std::string_view name) {
   auto line = std::make_unique<TtyDeviceLine>(std::move(fd));
   line->Service();
   return line;
+}
+
+}  // namespace
+
+std::unique_ptr<Line> OpenEndpoint(int com, std::string_view name) {
+  return WithLineCharset(OpenLinuxEndpoint(com, name), CharsetSettingFromEnvironment());
 }
 
 std::unique_ptr<Line> OpenComEndpoint(int com) { return OpenEndpoint(com, EndpointName(com)); }

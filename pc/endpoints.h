@@ -22,8 +22,9 @@ constexpr size_t kTransmitQueueBytes = 4096;
 
 // What BULV_COMn names, or the default device.
 std::string EndpointName(int com);
-// Opens the endpoint `name` for COM `com`. When it cannot be opened: one line on standard error
-// naming it and the system's error, and nullptr (a UART without carrier).
+// Opens the endpoint `name` for COM `com`, in the character set that BULV_CHARSET names
+// (pc/charset_endpoint.h). When it cannot be opened: one line on standard error naming it and the
+// system's error, and nullptr (a UART without carrier).
 std::unique_ptr<Line> OpenEndpoint(int com, std::string_view name);
 // OpenEndpoint(com, EndpointName(com)).
 std::unique_ptr<Line> OpenComEndpoint(int com);

@@ -20,22 +20,19 @@ bool SameOpenFile(int a, int b) {
 }
 
 constexpr int64_t kDefaultServiceIntervalNs = 150'000;
-// The idle rule: after this many calls in a row that moved no byte, the host blocks until something
-// arrives or the wait bound passes. The bound grows with the time since the last byte moved (1 ms
-// after a burst of traffic, tens of ms once the program has been quiet that long, at most
-// kIdleWaitMs), so a program in the middle of an exchange is never held up, and one that waits
-// for a key wakes only a few times a second.
-constexpr int kIdleCalls = 1000;
+// The idle rule: after HostLoop::kIdleCalls calls in a row that moved no byte, the host blocks
+// until something arrives or the wait bound passes. The bound grows with the time since the last
+// byte moved (1 ms after a burst of traffic, tens of ms once the program has been quiet that long,
+// at most kIdleWaitMs), so a program in the middle of an exchange is never held up, and one that
+// waits for a key wakes only a few times a second.
 constexpr int kIdleWaitMs = 200;
+// The longest wait a key wait may ask for in one go (an hour): the limits it watches come sooner.
+constexpr int64_t kLongestWaitMs = 3'600'000;
 // After a wait in which nothing arrived, the program needs only a pass or two of its wait loop (its
 // clock and carrier checks) before the next one.
 constexpr int kCallsBetweenIdleWaits = 100;
 constexpr int kExitDrainMs = 2000;
 constexpr int kMaxWatched = 16;
-// Reading the monotonic clock costs more than the rest of a call (a byte sent takes some ten
-// calls), so it is read on every kCallsPerClockRead-th call only, and afresh after a wait: the
-// service time is then looked at a few microseconds late at most.
-constexpr int kCallsPerClockRead = 16;
 
 void WaitOrSignal(pollfd* fds, int count, int timeoutMs) {
   WaitForDescriptors(fds, count, timeoutMs);
@@ -50,8 +47,9 @@ HostLoop::HostLoop(HostLoopSetup setup)
       waitForEvents_(setup_.waitForEvents ? setup_.waitForEvents : WaitOrSignal),
       serviceIntervalNs_(setup_.serviceIntervalUs >= 0 ? setup_.serviceIntervalUs * 1000
                                                        : kDefaultServiceIntervalNs),
-      lastActivityNs_(monotonicNs_()),
-      callsSinceClockRead_(kCallsPerClockRead) {
+      lastActivityNs_(monotonicNs_()) {
+  passOnEveryCall_ = serviceIntervalNs_ == 0;
+  passWanted_ = passOnEveryCall_;
   for (size_t i = 0; i < ports_.size(); ++i) {
     ports_[i].wiring = kComPorts[i];
     ports_[i].com = static_cast<int>(i) + 1;
@@ -61,19 +59,18 @@ HostLoop::HostLoop(HostLoopSetup setup)
 void HostLoop::NoteActivity() {
   activity_ = true;
   idleCalls_ = 0;
+  keyWaitMs_ = -1;
+  ++activitySerial_;
 }
 
-void HostLoop::ReadClockNextCall() { callsSinceClockRead_ = kCallsPerClockRead; }
-
-HostLoop::ComPort* HostLoop::PortAt(uint16_t address, uint8_t* offset) {
-  for (ComPort& com : ports_) {
-    if (address >= com.wiring.base && address < com.wiring.base + uart_reg::kPortCount) {
-      *offset = static_cast<uint8_t>(address - com.wiring.base);
-      return &com;
-    }
-  }
-  return nullptr;
+bool HostLoop::ListenForBell(const std::string& hostPath) {
+  if (bell_.listening() && bell_.path() == hostPath) return true;
+  bell_ = BellWatch();
+  bellRung_ = true;
+  return bell_.Listen(hostPath);
 }
+
+void HostLoop::ReadClockNextCall() { callsUntilClockRead_ = 0; }
 
 // The endpoint is opened when the program first touches the port's UART: a local session, which
 // never does, opens nothing.
@@ -82,10 +79,16 @@ void HostLoop::EnsureOpen(ComPort& com) {
   com.opened = true;
   console_.SetRemoteVisit(true);
   com.line = setup_.openLine ? setup_.openLine(com.com) : nullptr;
-  if (!com.line) return;
+  WantPass(com);
+  if (!com.line) {
+    unqueuedPortOpen_ = true;  // a byte written there is dropped at the next pass
+    return;
+  }
   com.queued = dynamic_cast<QueuedEndpoint*>(com.line.get());
   com.givenLines = com.line->Status();
   com.uart.SetModemInputs(com.givenLines, /*initial=*/true);
+  NoteRequest(com);
+  if (!com.queued) unqueuedPortOpen_ = true;
   if (com.queued && com.queued->UsesStandardStreams()) {
     console_.SetSilent(true);
     standardErrorIsCallersLine_ = SameOpenFile(STDOUT_FILENO, STDERR_FILENO);
@@ -99,36 +102,35 @@ bool HostLoop::AnyPortOpened() const {
   return false;
 }
 
-std::optional<uint8_t> HostLoop::ReadUart(uint16_t address) {
-  uint8_t offset = 0;
-  ComPort* com = PortAt(address, &offset);
-  if (!com) return std::nullopt;
-  EnsureOpen(*com);
-  if (offset == uart_reg::kData) com->stale = true;  // the receiver may take the next byte
-  return com->uart.Read(offset);
-}
-
 bool HostLoop::WriteUart(uint16_t address, uint8_t value) {
   uint8_t offset = 0;
   ComPort* com = PortAt(address, &offset);
   if (!com) return false;
-  EnsureOpen(*com);
-  com->stale = true;
+  if (!com->opened) EnsureOpen(*com);
   com->uart.Write(offset, value);
-  if (offset == uart_reg::kModemControl) ForwardModemControl(*com);
-  if (offset == uart_reg::kLineControl) ForwardLineSettings(*com);
-  if (offset == uart_reg::kData) MoveBytes(*com);  // THRE again at once while the queue has room
-  return true;
-}
-
-uint8_t HostLoop::RequestLines() const {
-  uint8_t lines = 0;
-  for (const ComPort& com : ports_) {
-    if (com.opened && com.uart.InterruptRequest()) {
-      lines |= static_cast<uint8_t>(1u << com.wiring.irq);
-    }
+  switch (offset) {
+    case uart_reg::kData:
+      // THRE again at once while the queue has room. A queued line that nothing changed since the
+      // last pass has nothing new to give: only the byte moves.
+      if (com->stale || !com->queued) {
+        MoveBytes(*com);
+      } else {
+        Transmit(*com);
+      }
+      break;
+    case uart_reg::kModemControl:
+      ForwardModemControl(*com);
+      WantPass(*com);
+      break;
+    case uart_reg::kLineControl:
+      ForwardLineSettings(*com);
+      WantPass(*com);
+      break;
+    default:
+      break;  // the interrupt enable and the scratch register: nothing the line sees
   }
-  return lines;
+  NoteRequest(*com);
+  return true;
 }
 
 void HostLoop::ForwardModemControl(ComPort& com) {
@@ -150,6 +152,7 @@ void HostLoop::MoveBytes(ComPort& com) {
   if (uart.modemControl() & kMcrLoop) return;  // loopback: the UART talks to itself
   if (!com.line) {
     if (uart.TransmitPending()) uart.TransmitTaken();  // nothing is plugged in: the byte is lost
+    NoteRequest(com);
     return;
   }
   if (!uart.ReceiverFull()) {
@@ -160,17 +163,22 @@ void HostLoop::MoveBytes(ComPort& com) {
       com.answerDue = true;
     }
   }
-  if (uart.TransmitPending()) {
-    const uint8_t byte = uart.PendingTransmit();
-    bool taken = com.line->Write(&byte, 1) == 1;
-    if (!taken && RoomMayBeMade(com)) taken = com.line->Write(&byte, 1) == 1;
-    if (taken) {
-      uart.TransmitTaken();
-      NoteActivity();
-      if (com.answerDue) SendAnswer(com);
-    }
-  }
+  Transmit(com);
   GiveModemInputs(com);
+  NoteRequest(com);
+}
+
+// The byte written to THR, to the endpoint.
+void HostLoop::Transmit(ComPort& com) {
+  Uart& uart = com.uart;
+  if (!uart.TransmitPending() || (uart.modemControl() & kMcrLoop)) return;
+  const uint8_t byte = uart.PendingTransmit();
+  bool taken = com.line->Write(&byte, 1) == 1;
+  if (!taken && RoomMayBeMade(com)) taken = com.line->Write(&byte, 1) == 1;
+  if (!taken) return;
+  uart.TransmitTaken();
+  NoteActivity();
+  if (com.answerDue) SendAnswer(com);
 }
 
 // A full queue is handed on to the kernel at once, once per service interval, so a program
@@ -180,6 +188,7 @@ bool HostLoop::RoomMayBeMade(ComPort& com) {
   if (!com.queued || com.refusedSinceService) return false;
   com.refusedSinceService = true;
   com.queued->Service();
+  WantPass(com);
   return true;
 }
 
@@ -188,7 +197,7 @@ void HostLoop::SendAnswer(ComPort& com) {
   com.answerDue = false;
   if (!com.queued) return;
   com.queued->Service();
-  com.stale = true;
+  WantPass(com);
 }
 
 void HostLoop::GiveModemInputs(ComPort& com) {
@@ -202,8 +211,8 @@ void HostLoop::ServiceEndpoints(int64_t nowNs) {
   bool moved = false;
   for (ComPort& com : ports_) {
     if (!com.queued) continue;
-    moved |= com.queued->Service();
-    com.stale = true;
+    moved |= com.queued->ServiceHoldingOutput();
+    WantPass(com);
     com.refusedSinceService = false;
   }
   moved |= console_.Service();
@@ -214,24 +223,26 @@ void HostLoop::ServiceEndpoints(int64_t nowNs) {
 }
 
 int64_t HostLoop::Now() {
-  if (++callsSinceClockRead_ >= kCallsPerClockRead) {
-    callsSinceClockRead_ = 0;
+  if (callsUntilClockRead_ <= 0) {
+    callsUntilClockRead_ = kCallsPerClockRead;
     nowNs_ = monotonicNs_();
   }
   return nowNs_;
 }
 
-void HostLoop::Prepare(Call call) {
+// The idle count has been taken by Prepare already.
+void HostLoop::Pass(Call call) {
   const int64_t now = Now();
   if (activity_) {
     activity_ = false;
     lastActivityNs_ = now;
   }
   if (now >= nextServiceNs_) ServiceEndpoints(now);
+  passWanted_ = passOnEveryCall_ || unqueuedPortOpen_;
   for (ComPort& com : ports_) {
     if (com.opened && (com.stale || !com.queued)) MoveBytes(com);
   }
-  if (call == Call::kPoll && ++idleCalls_ >= kIdleCalls) {
+  if (call == Call::kPoll && idleCalls_ >= kIdleCalls) {
     idleCalls_ = kIdleCalls - kCallsBetweenIdleWaits;
     IdleWait(now);  // anything that arrives during it resets the count
   }
@@ -245,7 +256,7 @@ void HostLoop::IdleWait(int64_t nowNs) {
   for (ComPort& com : ports_) {
     if (!com.queued) continue;
     moved |= com.queued->Service();
-    com.stale = true;
+    WantPass(com);
   }
   if (moved) {
     NoteActivity();
@@ -257,27 +268,52 @@ void HostLoop::IdleWait(int64_t nowNs) {
     watched[0] = pollfd{fd, POLLIN, 0};
     count = 1;
   }
+  bool modemLinesPolled = false;
   for (ComPort& com : ports_) {
     if (com.queued) {
       count += com.queued->WatchDescriptors(watched.data() + count, kMaxWatched - count);
+      modemLinesPolled |= com.queued->ModemLinesPolled();
     }
   }
   // Nothing that could wake the wait (a scripted machine): waiting would only stall.
   if (count == 0) {
     idleCalls_ = 0;
+    keyWaitMs_ = -1;
     return;
   }
-  const int64_t quietMs = (nowNs - lastActivityNs_) / 1'000'000;
-  const int boundMs = setup_.idleWaitMs >= 0 ? setup_.idleWaitMs : kIdleWaitMs;
-  int timeoutMs = static_cast<int>(std::clamp<int64_t>(quietMs, 1, boundMs > 0 ? boundMs : 1));
-  if (const int wake = console_.WakeAfterMs(); wake >= 0 && wake < timeoutMs) timeoutMs = wake;
+  const int bellAt = count;
+  if (bell_.listening() && count < kMaxWatched)
+    watched[static_cast<size_t>(count++)] = {bell_.descriptor(), POLLIN, 0};
+  const int timeoutMs = WaitBoundMs(nowNs, modemLinesPolled);
+  keyWaitMs_ = -1;
 
   waitForEvents_(watched.data(), count, timeoutMs);  // a hang-up signal ends it at once
+  if (bellAt < count && (watched[static_cast<size_t>(bellAt)].revents & POLLIN) &&
+      bell_.TakeRings()) {
+    bellRung_ = true;
+  }
   ReadClockNextCall();
   ServiceEndpoints(monotonicNs_());
   for (ComPort& com : ports_) {
     if (com.opened) MoveBytes(com);
   }
+}
+
+// How long an idle wait may last. A key wait that said what it waits for sleeps until then; any
+// other wait grows with the quiet time so far, up to the setup's bound. A modem whose lines only a
+// look tells (a serial port's carrier) is looked at within the bound whatever the key wait said.
+int HostLoop::WaitBoundMs(int64_t nowNs, bool modemLinesPolled) const {
+  const int boundMs = setup_.idleWaitMs >= 0 ? setup_.idleWaitMs : kIdleWaitMs;
+  int64_t timeoutMs = 0;
+  if (keyWaitMs_ >= 0) {
+    timeoutMs = modemLinesPolled ? std::min<int64_t>(keyWaitMs_, boundMs) : keyWaitMs_;
+  } else {
+    const int64_t quietMs = (nowNs - lastActivityNs_) / 1'000'000;
+    timeoutMs = std::clamp<int64_t>(quietMs, 1, boundMs > 0 ? boundMs : 1);
+  }
+  timeoutMs = std::min<int64_t>(timeoutMs, kLongestWaitMs);
+  if (const int wake = console_.WakeAfterMs(); wake >= 0 && wake < timeoutMs) timeoutMs = wake;
+  return static_cast<int>(timeoutMs);
 }
 
 void HostLoop::Shutdown(int64_t deadlineNs) {

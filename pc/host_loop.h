@@ -12,7 +12,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
+#include "pc/bell.h"
 #include "pc/com_ports.h"
 #include "pc/console.h"
 #include "pc/line.h"
@@ -51,19 +54,53 @@ class HostLoop {
   enum class Call { kPoll, kClock };
 
   // Services the endpoints when their time has come, moves bytes between UARTs and endpoints, and
-  // waits when the program has only been polling for a while.
-  void Prepare(Call call);
+  // waits when the program has only been polling for a while. Most calls find nothing to do: a
+  // full pass runs only when the clock is due to be read (every kCallsPerClockRead-th call), a
+  // register access or a service left something to move, or the idle rule wants a wait.
+  void Prepare(Call call) {
+    if (call == Call::kPoll && ++idleCalls_ >= kIdleCalls) return Pass(call);
+    if (--callsUntilClockRead_ > 0 && !passWanted_) return;
+    Pass(call);
+  }
 
   // The UART register at I/O address `address`; nothing when no UART sits there. The port's
   // endpoint is opened on its first access.
-  std::optional<uint8_t> ReadUart(uint16_t address);
+  std::optional<uint8_t> ReadUart(uint16_t address) {
+    uint8_t offset = 0;
+    ComPort* com = PortAt(address, &offset);
+    if (!com) return std::nullopt;
+    if (!com->opened) EnsureOpen(*com);
+    if (offset == uart_reg::kData) WantPass(*com);  // the receiver may take the next byte
+    const uint8_t value = com->uart.Read(offset);
+    NoteRequest(*com);
+    return value;
+  }
   // Writes the UART register at `address`; false when no UART sits there.
   bool WriteUart(uint16_t address, uint8_t value);
-  // The IRQ lines that the UARTs' interrupt outputs hold up, one bit per line.
-  uint8_t RequestLines() const;
+  // The IRQ lines that the UARTs' interrupt outputs hold up, one bit per line. Kept up to date
+  // by every change of a UART, so asking costs nothing.
+  uint8_t RequestLines() const { return requestLines_; }
 
   // A byte moved, the screen changed or a key came: the idle count starts again.
   void NoteActivity();
+  // A mark of the activity so far: a key wait takes one as its pass begins.
+  uint64_t ActivityMark() const { return activitySerial_; }
+  // The program waits for a key and, having looked at everything since `mark`, has nothing to do
+  // before one comes, a hang-up signal arrives, the bell rings or `timeoutMs` passes: the next
+  // call that finds nothing to move sleeps until then at once, rather than after the idle rule's
+  // run of polls and in its growing steps. Activity since `mark` (a byte that came while the pass
+  // looked elsewhere) voids the offer, and so does any before that call.
+  void MayWaitFor(int64_t timeoutMs, uint64_t mark) {
+    if (mark != activitySerial_) return;
+    keyWaitMs_ = timeoutMs < 0 ? 0 : timeoutMs;
+    idleCalls_ = kIdleCalls;
+  }
+  // Listens from now on for the bell of the file at `hostPath` (pc/bell.h), in place of any other;
+  // false when it cannot be heard. The same file again keeps the watch (and what it heard).
+  bool ListenForBell(const std::string& hostPath);
+  // The bell has rung since the last call (or since listening began: what rang before cannot be
+  // told, so a new watch counts as rung).
+  bool TakeBellRung() { return std::exchange(bellRung_, false); }
   // The program may have waited inside its call (for a key): the next call reads the clock afresh.
   void ReadClockNextCall();
   // Before an orderly exit: gives each endpoint a bounded time to hand on what it still holds,
@@ -99,7 +136,50 @@ class HostLoop {
     bool refusedSinceService = false;
   };
 
-  ComPort* PortAt(uint16_t address, uint8_t* offset);
+  // After this many calls in a row that moved no byte, the host blocks until something arrives
+  // (see IdleWait).
+  static constexpr int kIdleCalls = 1000;
+  // Reading the monotonic clock costs more than several calls (a byte sent takes some eight), so
+  // it is read on every kCallsPerClockRead-th call only, and afresh after a wait: the service
+  // time is then looked at a microsecond late or so.
+  static constexpr int kCallsPerClockRead = 64;
+
+  void Pass(Call call);
+  // A register access or a service changed what a pass would move.
+  void WantPass(ComPort& com) {
+    com.stale = true;
+    passWanted_ = true;
+  }
+  // The port's interrupt output as the 8259 is to see it, after any change of its UART (two ports
+  // share each IRQ line).
+  void NoteRequest(const ComPort& com) {
+    const bool up = com.opened && com.uart.InterruptRequest();
+    uint8_t& portLines = requestsByPort_[static_cast<size_t>(com.com - 1)];
+    const uint8_t now = up ? static_cast<uint8_t>(1u << com.wiring.irq) : 0;
+    if (now == portLines) return;
+    portLines = now;
+    uint8_t lines = 0;
+    for (const uint8_t portLines : requestsByPort_) lines |= portLines;
+    requestLines_ = lines;
+  }
+  // The port whose registers hold `address`, and the register's offset in `offset`; the port
+  // last used is looked at first.
+  ComPort* PortAt(uint16_t address, uint8_t* offset) {
+    if (lastPort_ &&
+        static_cast<uint16_t>(address - lastPort_->wiring.base) < uart_reg::kPortCount) {
+      *offset = static_cast<uint8_t>(address - lastPort_->wiring.base);
+      return lastPort_;
+    }
+    for (ComPort& com : ports_) {
+      if (address >= com.wiring.base && address < com.wiring.base + uart_reg::kPortCount) {
+        *offset = static_cast<uint8_t>(address - com.wiring.base);
+        lastPort_ = &com;
+        return &com;
+      }
+    }
+    return nullptr;
+  }
+  void Transmit(ComPort& com);
   void EnsureOpen(ComPort& com);
   void ForwardModemControl(ComPort& com);
   void ForwardLineSettings(ComPort& com);
@@ -109,6 +189,7 @@ class HostLoop {
   void GiveModemInputs(ComPort& com);
   void ServiceEndpoints(int64_t nowNs);
   void IdleWait(int64_t nowNs);
+  int WaitBoundMs(int64_t nowNs, bool modemLinesPolled) const;
   int64_t Now();
 
   HostLoopSetup setup_;
@@ -116,13 +197,25 @@ class HostLoop {
   std::function<int64_t()> monotonicNs_;
   std::function<void(pollfd* fds, int count, int timeoutMs)> waitForEvents_;
   std::array<ComPort, kComPortCount> ports_;
+  ComPort* lastPort_ = nullptr;
   int64_t serviceIntervalNs_;
   int64_t nextServiceNs_ = 0;
   int idleCalls_ = 0;
+  int callsUntilClockRead_ = 0;  // the next call reads the clock
+  int64_t keyWaitMs_ = -1;       // what MayWaitFor offered; -1: nothing
+  uint64_t activitySerial_ = 0;  // NoteActivity calls so far
+  BellWatch bell_;
+  bool bellRung_ = false;
+  // A pass is wanted on the next call: a port is stale, or some open port is not queued (its
+  // answers can change at any time), or the endpoints are serviced on every call.
+  bool passWanted_ = false;
+  bool passOnEveryCall_ = false;
+  bool unqueuedPortOpen_ = false;
+  std::array<uint8_t, kComPortCount> requestsByPort_{};
+  uint8_t requestLines_ = 0;
   bool activity_ = false;
   int64_t lastActivityNs_ = 0;
   int64_t nowNs_ = 0;  // the monotonic clock as last read
-  int callsSinceClockRead_;
   bool standardErrorIsCallersLine_ = false;
 };
 

@@ -323,4 +323,18 @@ bool Machine::HangupSignalled() {
   return SignalsReceived() != 0;
 }
 
+uint64_t Machine::ActivityMark() const { return impl_->host->ActivityMark(); }
+
+void Machine::MayWaitFor(int64_t timeoutMs, uint64_t mark) {
+  impl_->host->MayWaitFor(timeoutMs, mark);
+}
+
+bool Machine::ListenForBell(std::string_view dosName) {
+  return impl_->host->ListenForBell(ResolveHostPath(dosName));
+}
+
+bool Machine::BellRang() { return impl_->host->TakeBellRung(); }
+
+bool Machine::RingBell(std::string_view dosName) { return pc::RingBell(ResolveHostPath(dosName)); }
+
 }  // namespace pc

@@ -146,6 +146,19 @@ class Machine {
   // SIGHUP or SIGTERM arrived (the BBS closed the caller's terminal, or wants the door gone).
   bool HangupSignalled();
 
+  // A key wait with nothing to do before a key, a hang-up, the bell or `timeoutMs`: the next call
+  // sleeps until one of them at once (pc/host_loop.h). `mark` is ActivityMark as the wait's pass
+  // began: a byte or key moved since then, or before the next call, voids the offer.
+  uint64_t ActivityMark() const;
+  void MayWaitFor(int64_t timeoutMs, uint64_t mark);
+  // The bell of a DOS file (pc/bell.h): another program touches the file's times, and a key wait
+  // here wakes at once. ListenForBell listens for that file's bell from now on (false when it
+  // cannot be heard: the waiter must look for itself); BellRang says whether it rang since the
+  // last ask (a new watch counts as rung); RingBell rings a file's bell (false when it cannot).
+  bool ListenForBell(std::string_view dosName);
+  bool BellRang();
+  bool RingBell(std::string_view dosName);
+
   // The setup the machine was built with.
   const MachineSetup& setup() const;
 

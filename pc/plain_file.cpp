@@ -13,10 +13,10 @@ namespace pc {
 namespace {
 
 constexpr char kBuildSuffix[] = ".new";
-// Rotation renames the file under the appenders' feet; an appender that finds its file renamed
-// opens the new one. A few rounds always suffice; the bound only keeps a broken file system from
-// holding the program.
-constexpr int kOpenRounds = 4;
+// A line for the log may find the file rotated under it once for every other program that logs at
+// the same moment (each rotation is one round); the bound is generous for that and still keeps a
+// broken file system from holding the program.
+constexpr int kLogRounds = 64;
 // A log line waits for the log's lock for a moment at most: twenty tries 5 ms apart.
 constexpr int kLogLockTries = 20;
 constexpr long kLogLockPauseNs = 5'000'000;
@@ -118,7 +118,7 @@ int AppendToLog(Machine& machine, std::string_view dosName, std::string_view rot
                 int64_t rotateBytes, std::string_view line) {
   const std::string path = machine.HostPath(dosName);
   const std::string text = std::string(line) + "\n";
-  for (int round = 0; round < kOpenRounds; ++round) {
+  for (int round = 0; round < kLogRounds; ++round) {
     const OpenedFile file = OpenOrCreateFile(path, O_WRONLY | O_APPEND, Links::kNone);
     const OwnedDescriptor& log = file.fd;
     if (!log.valid()) return file.reason;

@@ -26,8 +26,6 @@ uint8_t LinesToMsr(const ModemLines& lines) {
 
 Uart::Uart() = default;
 
-uint8_t Uart::ModemStatus() const { return msrLines_ | msrDeltas_; }
-
 uint8_t Uart::PendingSource() const {
   for (const InterruptSource& source : kPriority) {
     if (!(ier_ & source.enableBit)) continue;
@@ -49,41 +47,6 @@ uint8_t Uart::PendingSource() const {
     if (active) return source.iir;
   }
   return kIirNonePending;
-}
-
-uint8_t Uart::Read(uint8_t offset) {
-  const bool latch = (lcr_ & kLcrDivisorLatch) != 0;
-  switch (offset) {
-    case uart_reg::kData:
-      if (latch) return static_cast<uint8_t>(divisor_ & 0xFF);
-      lsr_ &= static_cast<uint8_t>(~kLsrDataReady);
-      return rbr_;
-    case uart_reg::kInterruptEnable:
-      if (latch) return static_cast<uint8_t>(divisor_ >> 8);
-      return ier_;
-    case uart_reg::kInterruptId: {
-      const uint8_t iir = PendingSource();
-      if (iir == kIirTransmitEmpty) transmitInterrupt_ = false;
-      return iir;
-    }
-    case uart_reg::kLineControl:
-      return lcr_;
-    case uart_reg::kModemControl:
-      return mcr_;
-    case uart_reg::kLineStatus: {
-      const uint8_t value = lsr_;
-      lsr_ &= static_cast<uint8_t>(~kLsrErrors);
-      return value;
-    }
-    case uart_reg::kModemStatus: {
-      const uint8_t value = ModemStatus();
-      msrDeltas_ = 0;
-      return value;
-    }
-    case uart_reg::kScratch:
-      return scratch_;
-  }
-  return 0xFF;
 }
 
 void Uart::Write(uint8_t offset, uint8_t value) {

@@ -82,7 +82,8 @@ class Uart {
  public:
   Uart();
 
-  // The CPU side: one of the eight ports (offset 0..7 from the base).
+  // The CPU side: one of the eight ports (offset 0..7 from the base). The door reads the status
+  // registers around every byte it sends, so Read is worked out inline.
   uint8_t Read(uint8_t offset);
   void Write(uint8_t offset, uint8_t value);
 
@@ -117,7 +118,7 @@ class Uart {
   std::optional<LineSettings> TakeSettingsChange();
 
  private:
-  uint8_t ModemStatus() const;
+  uint8_t ModemStatus() const { return msrLines_ | msrDeltas_; }
   void LoopbackInputs();
 
   uint8_t rbr_ = 0;
@@ -135,5 +136,40 @@ class Uart {
   bool formatChanged_ = false;
   bool settingsPending_ = false;
 };
+
+inline uint8_t Uart::Read(uint8_t offset) {
+  const bool latch = (lcr_ & kLcrDivisorLatch) != 0;
+  switch (offset) {
+    case uart_reg::kData:
+      if (latch) return static_cast<uint8_t>(divisor_ & 0xFF);
+      lsr_ &= static_cast<uint8_t>(~kLsrDataReady);
+      return rbr_;
+    case uart_reg::kInterruptEnable:
+      if (latch) return static_cast<uint8_t>(divisor_ >> 8);
+      return ier_;
+    case uart_reg::kInterruptId: {
+      const uint8_t iir = PendingSource();
+      if (iir == kIirTransmitEmpty) transmitInterrupt_ = false;
+      return iir;
+    }
+    case uart_reg::kLineControl:
+      return lcr_;
+    case uart_reg::kModemControl:
+      return mcr_;
+    case uart_reg::kLineStatus: {
+      const uint8_t value = lsr_;
+      lsr_ &= static_cast<uint8_t>(~kLsrErrors);
+      return value;
+    }
+    case uart_reg::kModemStatus: {
+      const uint8_t value = ModemStatus();
+      msrDeltas_ = 0;
+      return value;
+    }
+    case uart_reg::kScratch:
+      return scratch_;
+  }
+  return 0xFF;
+}
 
 }  // namespace pc

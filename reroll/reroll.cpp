@@ -12,12 +12,16 @@
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "data/seats.h"
+#include "data/whole_game.h"
+#include "door/exits.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/random.h"
 #include "door/serial.h"
 #include "door/startup.h"
 #include "door/sysop_note.h"
+#include "league/league_config.h"
+#include "league/league_state.h"
 
 namespace reroll {
 namespace {
@@ -32,10 +36,6 @@ constexpr std::string_view kContactLines[] = {
 constexpr std::string_view kConfirmQuestion = "Are You Sure You Want To Reroll? [Y/N]";
 constexpr std::string_view kRiskPrompt = "Enter Maximum Risks Per Person Per Day [0..9] : ";
 constexpr std::string_view kBackspaceErase = "\b \b";
-constexpr std::string_view kGameInUseLines[] = {
-    "Bullvane Is In Use On Another Node Right Now.",
-    "Please Try Again Later...",
-};
 
 // A fresh company's price is 75 plus or minus 0..14; its founding stake is 50..129 shares.
 constexpr int kBasePrice = 75;
@@ -68,19 +68,6 @@ void ShowContactLines(door::Door& door) {
 // Every way out gives the caller's port back first when one was opened.
 [[noreturn]] void EndReroll(door::Door& door) { door::LeaveDoor(door, 0); }
 
-// Another node's game holds the game directory: the sysop is told, as a caller would be, to try
-// again later.
-void ShowGameInUse(door::Door& door) {
-  door::NewLine(door);
-  for (std::string_view line : kGameInUseLines) {
-    door::SetColour(door, door::kLightRed);
-    door::Print(door, "---===> ");
-    door::SetColour(door, door::kYellow);
-    door::PrintLine(door, line);
-  }
-  door::NewLine(door);
-}
-
 // The sysop's daily risk limit, 0..9, typed as one digit and echoed.
 uint8_t AskRiskLimit(door::Door& door) {
   door::Print(door, kRiskPrompt);
@@ -96,16 +83,15 @@ void RerollMain(door::Door& door, const std::vector<std::string>& args) {
   door::StartDoor(door, args);
   // A game being played on a node would be overwritten under the caller's feet: a visit of a game
   // of one caller at a time holds the lock, the visits of a game of several hold their seats.
-  std::optional<data::GameLock> lock = data::LockGame(door);
-  const bool seatsHeld = lock && data::AnySeatHeld(door);
-  if (!lock || seatsHeld) {
-    lock.reset();
-    ShowGameInUse(door);
+  const data::WholeGame whole = data::TakeWholeGame(door);
+  if (!whole.lock) {
+    data::ShowGameInUse(door);
     door::NoteRefusal(door, door::Refusal::kInUse);
-    door::TellSysopOfRefusal(
-        door, "the game is in use on another node: " +
-                  (seatsHeld ? std::string("callers are playing (their seats are held)")
-                             : door::FullPath(door, data::kGameLockFile) + " is locked"));
+    door::TellSysopOfRefusal(door,
+                             "the game is in use on another node: " +
+                                 (whole.inUse == data::InUse::kSeatsHeld
+                                      ? std::string("callers are playing (their seats are held)")
+                                      : door::FullPath(door, data::kGameLockFile) + " is locked"));
     EndReroll(door);
   }
   door::RestartInactivityClock(door);
@@ -132,7 +118,7 @@ void RerollMain(door::Door& door, const std::vector<std::string>& args) {
     door::NewLine(door);
     door::NewLine(door);
     door::PrintLine(door, "Reroll Aborted...");
-    door.ending = door::Ending::kAborted;
+    door.visitLog.ending = door::Ending::kAborted;
     EndReroll(door);
   }
   Erase(door, kConfirmQuestion.size());
@@ -151,12 +137,15 @@ void RerollMain(door::Door& door, const std::vector<std::string>& args) {
   door::PrintLine(door, "BULV.PLY  Rerolled");
   RerollMessages(door);
   door::PrintLine(door, "BULV.MSG  Rerolled");
+  // A board of a league tells the others that its old game is over: its packets from now on are
+  // of a new generation, and the old generation's late packets are refused.
+  if (door::FileExists(door, league::kLeagueConfigFile)) league::RaiseGeneration(door);
 
   door::NewLine(door);
   door::PrintLine(door, "Game is Now Ready For Playing...");
   door::NewLine(door);
   ShowContactLines(door);
-  door.ending = door::Ending::kDone;
+  door.visitLog.ending = door::Ending::kDone;
   EndReroll(door);
 }
 

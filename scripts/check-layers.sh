@@ -2,7 +2,7 @@
 # The layers of the source tree and the arrows between them: a folder's files may include their own
 # folder's headers and those of the folders its row names, nothing else. A program's main.cpp is
 # where the machine is built, so it may also include pc/. The build runs this and fails on an
-# include that crosses a forbidden arrow.
+# include that crosses a forbidden arrow. A row whose folder does not exist yet checks nothing.
 #
 #   check-layers.sh SOURCE_DIR
 set -eu
@@ -17,9 +17,10 @@ ratepin: pc real48
 data: door pc real48
 visitlog: door pc real48
 bulletin: data door pc real48
-game: data door real48 bulletin visitlog
-reroll: data door real48 visitlog
-bulvsys: data door pc real48 bulletin visitlog
+league: data door pc real48 visitlog
+game: data door real48 bulletin league visitlog
+reroll: data door real48 league visitlog
+bulvsys: data door pc real48 bulletin league visitlog
 '
 
 status=0

@@ -77,15 +77,16 @@ std::string Stamp(door::Door& door) {
 // has named one.
 std::string Place(const door::Door& door) {
   if (door.caller.Remote) return "COM" + std::to_string(door.caller.PortNumber);
-  if (!door.dropFileName.empty()) return "local";
+  if (!door.visitLog.dropFileName.empty()) return "local";
   return "-";
 }
 
 // The caller's name, and the node he plays on when several callers play at once.
 std::string CallerField(const door::Door& door) {
-  if (door.dropFileName.empty()) return "";
+  if (door.visitLog.dropFileName.empty()) return "";
   std::string fields;
-  if (door.loggedNode > 0) fields += LogField("node", std::to_string(door.loggedNode));
+  if (door.visitLog.loggedNode > 0)
+    fields += LogField("node", std::to_string(door.visitLog.loggedNode));
   return fields + LogQuoted("name", door.caller.CallerName);
 }
 
@@ -117,29 +118,29 @@ void LogEvent(door::Door& door, std::string_view event, std::string_view fields)
   const std::string line = Stamp(door) + " " + pc::ProgramTag() + " " + Place(door) + " " +
                            std::string(event) + std::string(fields);
   const int error = pc::AppendToLog(door.machine, kLogFile, kRotatedLogFile, kRotateBytes, line);
-  if (error == 0 || door.logTroubleNoted) return;
-  door.logTroubleNoted = true;
+  if (error == 0 || door.visitLog.logTroubleNoted) return;
+  door.visitLog.logTroubleNoted = true;
   door.machine.NoteForSysop(std::string("cannot write the visit log ") + kLogFile + ": " +
                             pc::FileErrorReason(error));
 }
 
 void LogVisitStart(door::Door& door) {
   LogEvent(door, "start",
-           CallerField(door) + LogQuoted("drop", door::FullPath(door, door.dropFileName)));
-  door.visitBegun = true;
+           CallerField(door) + LogQuoted("drop", door::FullPath(door, door.visitLog.dropFileName)));
+  door.visitLog.visitBegun = true;
 }
 
 void LogVisitEnd(door::Door& door, int exitCode, const VisitFigures& figures) {
-  if (door.visitBegun && door.ending != door::Ending::kRefused) {
+  if (door.visitLog.visitBegun && door.visitLog.ending != door::Ending::kRefused) {
     const std::string how =
-        exitCode != 0 ? RunTimeErrorWord(exitCode) : std::string(WordOf(door.ending));
+        exitCode != 0 ? RunTimeErrorWord(exitCode) : std::string(WordOf(door.visitLog.ending));
     LogEvent(door, "end",
              CallerField(door) + LogField("turns", std::to_string(figures.turnsPlayed)) +
                  LogField("worth", door::NumberText(figures.netWorth)) + LogField("how", how));
   } else if (exitCode != 0) {
     LogEvent(door, "refused", CallerField(door) + LogField("why", RunTimeErrorWord(exitCode)));
-  } else if (door.ending == door::Ending::kRefused) {
-    LogEvent(door, "refused", CallerField(door) + LogField("why", WordOf(door.refusal)));
+  } else if (door.visitLog.ending == door::Ending::kRefused) {
+    LogEvent(door, "refused", CallerField(door) + LogField("why", WordOf(door.visitLog.refusal)));
   }
 }
 
@@ -148,8 +149,9 @@ void LogReroll(door::Door& door, int exitCode) {
   if (exitCode != 0) {
     fields += LogField("how", RunTimeErrorWord(exitCode));
   } else {
-    fields += LogField("how", WordOf(door.ending));
-    if (door.ending == door::Ending::kRefused) fields += LogField("why", WordOf(door.refusal));
+    fields += LogField("how", WordOf(door.visitLog.ending));
+    if (door.visitLog.ending == door::Ending::kRefused)
+      fields += LogField("why", WordOf(door.visitLog.refusal));
   }
   LogEvent(door, "reroll", fields);
 }

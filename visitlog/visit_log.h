@@ -47,10 +47,10 @@ struct VisitFigures {
   Real48 netWorth;
 };
 
-// The closing line of a run of the game, from the way it ended (door.ending, and `exitCode`: a
-// non-zero code is the run-time error report's): "end" with the figures when the visit had begun,
-// "refused" with the reason when the door sent the caller back. Nothing for a run that never
-// reached a caller (--help).
+// The closing line of a run of the game, from the way it ended (door.visitLog.ending, and
+// `exitCode`: a non-zero code is the run-time error report's): "end" with the figures when the
+// visit had begun, "refused" with the reason when the door sent the caller back. Nothing for a run
+// that never reached a caller (--help).
 void LogVisitEnd(door::Door& door, int exitCode, const VisitFigures& figures);
 
 // The line of a run of the reroll utility: how it ended (a new game, aborted, refused and why).

@@ -77,7 +77,7 @@ TEST(Fixture, RemoteGameTalksThroughAScriptedLineOnCom1) {
   InMemoryGame game({.remote = true});
   EXPECT_TRUE(game.door.caller.Remote);
   EXPECT_EQ(game.door.caller.PortNumber, 1);
-  EXPECT_TRUE(game.door.portOpen);
+  EXPECT_TRUE(game.door.port.open);
   door::Print(game.door, "Hi");
   EXPECT_EQ(game.TakeSent(), "Hi");
   EXPECT_EQ(game.TakeScreen(), "Hi");

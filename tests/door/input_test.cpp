@@ -1,9 +1,13 @@
 // Terminal input: keys, prompts, number and line entry, the inactivity limit and the carrier watch.
 
 #include "door/input.h"
+#include "door/exits.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "door/held_output.h"
 #include "door/output.h"
 #include "door/startup.h"
 #include "tests/support/door/door_rig.h"
@@ -167,9 +171,9 @@ TEST(Input, GetKeySetsLastKeyTime) {
   rig.clock.AdvanceMs(90'500);
   rig.Keys("k");
   GetKey(*rig.door);
-  EXPECT_EQ(rig.door->LastKeyTime, TimeOfDaySeconds(*rig.door));
-  EXPECT_EQ(rig.door->LastKeyTime, Real48(36090.5));
-  EXPECT_EQ(rig.door->lastKeyMs, rig.clock.MonotonicMs());
+  EXPECT_EQ(rig.door->clocks.LastKeyTime, TimeOfDaySeconds(*rig.door));
+  EXPECT_EQ(rig.door->clocks.LastKeyTime, Real48(36090.5));
+  EXPECT_EQ(rig.door->clocks.lastKeyMs, rig.clock.MonotonicMs());
   EXPECT_EQ(rig.console.screen, "");
 }
 
@@ -285,7 +289,7 @@ TEST(Input, InactivityLimit) {
                                     std::string(door::kInactivityMessage));
       EXPECT_FALSE(rig.line->dtr);
     }
-    EXPECT_EQ(door.ending, Ending::kInactivity);
+    EXPECT_EQ(door.visitLog.ending, Ending::kInactivity);
   }
 }
 
@@ -337,7 +341,7 @@ TEST(Input, WhileWaitingIsCalledAboutOnceASecondAndShowsItsLinesInTheMiddle) {
   RestartInactivityClock(door);
   Print(door, "Choose --==> ");
   int calls = 0;
-  door.whileWaiting = [&] {
+  door.whileWaiting.show = [&] {
     if (++calls != 3) return;
     ShowInTheMiddle(door, [&] { PrintLine(door, "---===> A Note"); });
   };
@@ -399,7 +403,7 @@ TEST(Input, TheCallersTimeOnTheBoard) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(keysTaken, 7);
-  EXPECT_EQ(door.ending, Ending::kTimeUp);
+  EXPECT_EQ(door.visitLog.ending, Ending::kTimeUp);
   const std::string prompt = "Command --==> ";
   const std::string key = "k\r\n";
   const auto warning = [&](size_t which) {
@@ -472,6 +476,39 @@ TEST(Input, EndedLocalKeyboardDoesNotEndARemoteVisit) {
   rig.console.keyboardEnds = true;
   rig.CallerTypes("z");
   EXPECT_EQ(GetKey(*rig.door), 'z');
+}
+
+// A key wait while output is held back (while the game lock is held) would hold every other caller
+// up for as long as this one thinks: every kind of wait refuses at once, though the key is there,
+// and waits again as usual once the output has been sent.
+TEST(Input, NoKeyIsWaitedForWhileOutputIsHeldBack) {
+  struct Wait {
+    const char* what;
+    std::function<void(Door&)> wait;
+  };
+  const Wait waits[] = {
+      {"a key", [](Door& door) { GetKey(door); }},
+      {"a text key", [](Door& door) { GetTextKey(door); }},
+      {"a hot key", [](Door& door) { WaitKeyIn(door, "Y"); }},
+      {"the pause", [](Door& door) { PressSpace(door); }},
+      {"a number", [](Door& door) { ReadNumber(door, 2); }},
+      {"a line", [](Door& door) { ReadText(door, 10, kWhite); }},
+  };
+  for (const Wait& w : waits) {
+    SCOPED_TRACE(w.what);
+    DoorRig rig;
+    rig.Keys("Y 1\r");
+    HoldOutput(*rig.door);
+    EXPECT_THROW(w.wait(*rig.door), KeyWaitWhileHeld);
+    EXPECT_EQ(Remaining(rig.console), "Y 1\r") << "no key taken";
+    SendHeldOutput(*rig.door);
+  }
+  DoorRig rig;
+  rig.Keys("Y");
+  HoldOutput(*rig.door);
+  EXPECT_THROW(GetKey(*rig.door), KeyWaitWhileHeld);
+  SendHeldOutput(*rig.door);
+  EXPECT_EQ(GetKey(*rig.door), 'Y');
 }
 
 }  // namespace

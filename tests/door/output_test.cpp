@@ -1,6 +1,7 @@
 // Terminal output: what the caller receives and what the local screen shows.
 
 #include "door/output.h"
+#include "door/exits.h"
 #include "door/held_output.h"
 
 #include <gtest/gtest.h>
@@ -277,7 +278,7 @@ TEST(Output, ByteAfterTheStopWaitsForTheLineEndToGoOut) {
   SerialOpen(door);
   line->incoming = " ";
   for (int i = 0; i < 8; ++i) machine.PortIn(0x80);
-  ASSERT_EQ(door.ring.count, 1);
+  ASSERT_EQ(door.port.ring.count, 1);
 
   PrintStoppable(door, "0123");
   for (int i = 0; i < 64; ++i) machine.PortIn(0x80);

@@ -2,6 +2,7 @@
 // and the emergency exit.
 
 #include "door/serial.h"
+#include "door/exits.h"
 
 #include <gtest/gtest.h>
 
@@ -97,13 +98,13 @@ TEST_P(SerialOpenSequence, ProgramsTheUartAndPicInOrder) {
       Out(b + 6, 0x80),
   };
   EXPECT_EQ(WithoutReadValues(rig.trace), expected);
-  EXPECT_EQ(rig.door->base, c.base);
-  EXPECT_EQ(rig.door->irq, c.irq);
+  EXPECT_EQ(rig.door->port.base, c.base);
+  EXPECT_EQ(rig.door->port.irq, c.irq);
   EXPECT_TRUE(rig.line->dtr);
   EXPECT_TRUE(rig.line->rts);
 
   // The saved vector is the one that was there; the port's vector now feeds the ring.
-  rig.door->savedVector();
+  rig.door->port.savedVector();
   EXPECT_TRUE(oldHandlerRan);
   rig.CallerTypes("A");
   rig.DeliverAll();
@@ -137,8 +138,8 @@ TEST(SerialDriver, HandlerTakesOneByteAndEndsTheInterrupt) {
       Out(0x20, 0x20),
   };
   EXPECT_EQ(handler, expected);
-  EXPECT_EQ(rig.door->ring.count, 1);
-  EXPECT_EQ(rig.door->ring.bytes[1], 'Z');
+  EXPECT_EQ(rig.door->port.ring.count, 1);
+  EXPECT_EQ(rig.door->port.ring.bytes[1], 'Z');
 }
 
 uint8_t NthByte(int n) { return static_cast<uint8_t>(n % 250 + 1); }  // never 0
@@ -151,18 +152,18 @@ TEST(SerialDriver, RingWrapsFromPosition1024BackTo1) {
   for (int n = 1; n <= door::kRingSize; ++n) first += static_cast<char>(NthByte(n));
   rig.CallerTypes(first);
   rig.DeliverAll();
-  ASSERT_EQ(door.ring.count, door::kRingSize);
-  EXPECT_EQ(door.ring.bytes[1024], NthByte(1024));
-  EXPECT_EQ(door.ring.head, 1);
+  ASSERT_EQ(door.port.ring.count, door::kRingSize);
+  EXPECT_EQ(door.port.ring.bytes[1024], NthByte(1024));
+  EXPECT_EQ(door.port.ring.head, 1);
 
   for (int n = 1; n <= 10; ++n) EXPECT_EQ(SerialReadByte(door), NthByte(n));
   rig.CallerTypes(std::string(1, static_cast<char>(NthByte(1025))));
   rig.DeliverAll();
-  EXPECT_EQ(door.ring.bytes[1], NthByte(1025));
-  EXPECT_EQ(door.ring.head, 2);
+  EXPECT_EQ(door.port.ring.bytes[1], NthByte(1025));
+  EXPECT_EQ(door.port.ring.head, 2);
   for (int n = 11; n <= 1025; ++n) ASSERT_EQ(SerialReadByte(door), NthByte(n)) << n;
-  EXPECT_EQ(door.ring.tail, 2);
-  EXPECT_EQ(door.ring.count, 0);
+  EXPECT_EQ(door.port.ring.tail, 2);
+  EXPECT_EQ(door.port.ring.count, 0);
   EXPECT_EQ(SerialReadByte(door), 0);
 }
 
@@ -175,7 +176,7 @@ TEST(SerialDriver, FullRingKeepsCountAndResumesOnceBytesAreRead) {
   for (int n = 1; n <= total; ++n) bytes += static_cast<char>(NthByte(n));
   rig.CallerTypes(bytes);
   rig.DeliverAll();
-  EXPECT_EQ(door.ring.count, door::kRingSize);
+  EXPECT_EQ(door.port.ring.count, door::kRingSize);
   EXPECT_FALSE(rig.line->incoming.empty());  // the rest waits beyond the UART
 
   // Every byte arrives, in order, none lost: reading makes room and reception goes on, also when a
@@ -184,7 +185,7 @@ TEST(SerialDriver, FullRingKeepsCountAndResumesOnceBytesAreRead) {
     ASSERT_EQ(SerialReadByte(door), NthByte(n)) << n;
     rig.machine->PortIn(0x80);
   }
-  EXPECT_EQ(door.ring.count, 0);
+  EXPECT_EQ(door.port.ring.count, 0);
   EXPECT_TRUE(rig.line->incoming.empty());
 }
 
@@ -199,9 +200,9 @@ TEST(SerialDriver, ReadingDecreasesTheCountWithInterruptsOff) {
   ASSERT_GE(rig.trace.size(), 2u);
   EXPECT_EQ(rig.trace[0], Event(Kind::kDisableInterrupts));
   EXPECT_EQ(rig.trace[1], Event(Kind::kEnableInterrupts));
-  EXPECT_EQ(rig.door->ring.count, 1);
+  EXPECT_EQ(rig.door->port.ring.count, 1);
   EXPECT_EQ(SerialReadByte(*rig.door), 'b');
-  EXPECT_EQ(rig.door->ring.count, 0);
+  EXPECT_EQ(rig.door->port.ring.count, 0);
 }
 
 TEST(SerialDriver, ReceivedNulReadsAsNothing) {
@@ -340,7 +341,7 @@ TEST(SerialDriver, OutputThatCannotMoveForTheInactivityLimitEndsTheVisit) {
       }
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(rig.door->ending, Ending::kStalled);
+    EXPECT_EQ(rig.door->visitLog.ending, Ending::kStalled);
     EXPECT_TRUE(rig.console.screen.ends_with(kSendHangupMessage)) << rig.console.screen;
     const int64_t waitedMs = rig.clock.MonotonicMs() - startMs;
     EXPECT_GE(waitedMs, kInactivityLimitMs);
@@ -394,7 +395,7 @@ TEST(SerialDriver, SlowOutputThatStillMovesIsNoStall) {
   EXPECT_EQ(code, std::nullopt) << "the visit goes on";
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->sent.substr(0, 3), "Slo");
-  EXPECT_EQ(door.ending, Ending::kNone);
+  EXPECT_EQ(door.visitLog.ending, Ending::kNone);
 }
 
 }  // namespace

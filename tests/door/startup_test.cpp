@@ -288,11 +288,11 @@ TEST(StartDoor, TheTimeLeftBoundsTheVisit) {
     DoorRig rig;
     rig.clock.AdvanceMs(5000);
     StartDoor(*rig.door, {"/W", "1"});
-    EXPECT_EQ(rig.door->lastKeyMs, rig.clock.MonotonicMs());
+    EXPECT_EQ(rig.door->clocks.lastKeyMs, rig.clock.MonotonicMs());
     if (bound) {
-      EXPECT_EQ(rig.door->visitEndsMs, rig.door->lastKeyMs + *bound * 1000LL);
+      EXPECT_EQ(rig.door->clocks.visitEndsMs, rig.door->clocks.lastKeyMs + *bound * 1000LL);
     } else {
-      EXPECT_EQ(rig.door->visitEndsMs, std::nullopt);
+      EXPECT_EQ(rig.door->clocks.visitEndsMs, std::nullopt);
     }
   }
 }
@@ -465,12 +465,12 @@ TEST(StartDoor, SetsTheDoorKitsStateAndOpensTheCallersPort) {
   EXPECT_TRUE(door.AnsiEnabled);
   EXPECT_FALSE(door.LineFeedsEnabled);
   EXPECT_FALSE(door.OutputStopped);
-  EXPECT_EQ(door.LastKeyTime, Real48(8 * 3600 + 30 * 60 + 15));
+  EXPECT_EQ(door.clocks.LastKeyTime, Real48(8 * 3600 + 30 * 60 + 15));
   EXPECT_TRUE(door.caller.Remote);
   EXPECT_EQ(door.caller.PortNumber, 2);
   EXPECT_TRUE(rig.LineWasOpened());
   EXPECT_TRUE(rig.line->dtr);
-  EXPECT_EQ(door.base, 0x2F8);
+  EXPECT_EQ(door.port.base, 0x2F8);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "door/exits.h"
 #include "door/serial.h"
 #include "tests/support/door/door_rig.h"
 #include "tests/support/door/drop_files.h"

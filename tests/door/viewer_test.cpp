@@ -1,6 +1,7 @@
 // The text file viewer and the normal way back to the BBS.
 
 #include "door/viewer.h"
+#include "door/exits.h"
 
 #include <gtest/gtest.h>
 

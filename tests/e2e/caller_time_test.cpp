@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "door/exits.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/serial.h"

@@ -10,6 +10,7 @@
 #include "data/player_file.h"
 #include "data/session.h"
 #include "door/door.h"
+#include "door/exits.h"
 #include "door/input.h"
 #include "door/serial.h"
 #include "tests/support/game/dialogs.h"
@@ -158,7 +159,7 @@ TEST_F(VisitTest, NamesThatStandForSomebodyElseAreRefused) {
     EXPECT_NE(refusal, std::string::npos) << seen;
     EXPECT_NE(seen.find("Now returning you to Test Board...", refusal), std::string::npos) << seen;
     EXPECT_EQ(seen.find("Welcome"), std::string::npos) << seen;
-    EXPECT_EQ(visit.door.refusal, door::Refusal::kReservedName);
+    EXPECT_EQ(visit.door.visitLog.refusal, door::Refusal::kReservedName);
     EXPECT_EQ(visit.dir.ReadFile("BULV.PLY"), players);
     EXPECT_EQ(visit.dir.ReadFile("BULV.MSG"), messages);
   }

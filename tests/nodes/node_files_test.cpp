@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "data/game_lock.h"
 #include "data/node_setting.h"
 #include "data/seats.h"
 #include "data/shared_session.h"
+#include "data/whole_game.h"
 #include "tests/support/game/in_memory_game.h"
 
 namespace {
@@ -59,7 +61,9 @@ TEST(NodeSetting, AMissingFileIsOneCallerAndAnUnreadableOneSaysSo) {
 
 TEST(SharedSession, RoundTripsAndReadsFreshWhenMissingOrForeign) {
   testing_support::InMemoryGame game;
-  EXPECT_EQ(data::ReadSharedSession(game.door), data::SharedSession{});
+  const data::GameLock lock = data::WaitForGame(game.door);
+  const data::LockHeld& held = lock.Held();
+  EXPECT_EQ(data::ReadSharedSession(game.door, held), data::SharedSession{});
 
   data::SharedSession shared;
   shared.visitsBegun = 70000;
@@ -71,15 +75,15 @@ TEST(SharedSession, RoundTripsAndReadsFreshWhenMissingOrForeign) {
     shared.notes.push_back({static_cast<uint32_t>(k + 5), k + 1, "Sender " + std::to_string(k),
                             std::string(60, static_cast<char>('a' + k % 26))});
   }
-  data::WriteSharedSession(game.door, shared);
+  data::WriteSharedSession(game.door, shared, held);
   EXPECT_EQ(game.dir.ReadFile(data::kSharedSessionFile).size(),
             static_cast<size_t>(data::kSharedSessionSize));
-  EXPECT_EQ(data::ReadSharedSession(game.door), shared);
+  EXPECT_EQ(data::ReadSharedSession(game.door, held), shared);
   EXPECT_TRUE(data::NoteWaitingFor(game.door, 5));
   EXPECT_FALSE(data::NoteWaitingFor(game.door, 4));
 
   game.dir.WriteFile(data::kSharedSessionFile, "not a shared session");
-  EXPECT_EQ(data::ReadSharedSession(game.door), data::SharedSession{});
+  EXPECT_EQ(data::ReadSharedSession(game.door, held), data::SharedSession{});
   EXPECT_FALSE(data::NoteWaitingFor(game.door, 5));
 }
 
@@ -103,9 +107,11 @@ TEST(Seats, PresenceRoundTripsInItsRecord) {
 // let go is free at once (whatever its file still says).
 TEST(Seats, TakenFromTheLowestFreeAndFreeAsSoonAsLetGo) {
   testing_support::InMemoryGame game;
+  const data::GameLock lock = data::WaitForGame(game.door);
+  const data::LockHeld& held = lock.Held();
   EXPECT_FALSE(data::AnySeatHeld(game.door));
-  std::optional<data::Seat> first = data::TakeFreeSeat(game.door, 3);
-  std::optional<data::Seat> second = data::TakeFreeSeat(game.door, 3);
+  std::optional<data::Seat> first = data::TakeFreeSeat(game.door, 3, held);
+  std::optional<data::Seat> second = data::TakeFreeSeat(game.door, 3, held);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->number(), 1);
   EXPECT_EQ(second->number(), 2);
@@ -113,20 +119,20 @@ TEST(Seats, TakenFromTheLowestFreeAndFreeAsSoonAsLetGo) {
   second->Show(game.door, {2, 2, 11, 1, 0, "Bob", "Sell"});
   EXPECT_TRUE(data::AnySeatHeld(game.door));
 
-  std::vector<data::Presence> present = data::PresentCallers(game.door, 3);
+  std::vector<data::Presence> present = data::PresentCallers(game.door, 3, held);
   ASSERT_EQ(present.size(), 2u);
   EXPECT_EQ(present[0].name, "Alice");
   EXPECT_EQ(present[1].doing, "Sell");
-  EXPECT_EQ(data::PresentCallers(game.door, 1).size(), 1u) << "seats beyond the setting";
+  EXPECT_EQ(data::PresentCallers(game.door, 1, held).size(), 1u) << "seats beyond the setting";
 
   first.reset();
-  present = data::PresentCallers(game.door, 3);
+  present = data::PresentCallers(game.door, 3, held);
   ASSERT_EQ(present.size(), 1u);
   EXPECT_EQ(present[0].name, "Bob");
-  std::optional<data::Seat> third = data::TakeFreeSeat(game.door, 2);
+  std::optional<data::Seat> third = data::TakeFreeSeat(game.door, 2, held);
   ASSERT_TRUE(third);
   EXPECT_EQ(third->number(), 1) << "the freed seat";
-  EXPECT_FALSE(data::TakeFreeSeat(game.door, 2)) << "every seat taken";
+  EXPECT_FALSE(data::TakeFreeSeat(game.door, 2, held)) << "every seat taken";
   second.reset();
   third.reset();
   EXPECT_FALSE(data::AnySeatHeld(game.door));
@@ -146,3 +152,45 @@ TEST(Seats, SecondsSince1980) {
 }
 
 }  // namespace
+
+// The whole game for one program (a visit of one caller at a time, the reroll, the sysop's
+// changes): refused while another program holds the game lock, and while any seat is held, whether
+// or not the shared values' file is there; the lock of a refusal is let go.
+TEST(WholeGame, RefusedWhileTheLockOrASeatIsHeld) {
+  struct Case {
+    const char* what;
+    bool lockHeld;
+    bool seatHeld;
+    bool sharedFile;
+    std::optional<data::InUse> refused;
+  };
+  const Case cases[] = {
+      {"nobody else", false, false, false, std::nullopt},
+      {"only the shared file", false, false, true, std::nullopt},
+      {"the lock held", true, false, false, data::InUse::kLocked},
+      {"a seat held", false, true, true, data::InUse::kSeatsHeld},
+      {"a seat held, no shared file", false, true, false, data::InUse::kSeatsHeld},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::InMemoryGame game;
+    std::optional<data::Seat> seat;
+    {
+      const data::GameLock setUp = data::WaitForGame(game.door);
+      if (c.sharedFile) data::WriteSharedSession(game.door, data::SharedSession{}, setUp.Held());
+      if (c.seatHeld) seat = data::TakeFreeSeat(game.door, 4, setUp.Held());
+    }
+    std::optional<data::GameLock> other;
+    if (c.lockHeld) other = data::LockGame(game.door);
+
+    data::WholeGame whole = data::TakeWholeGame(game.door);
+    EXPECT_EQ(whole.lock.has_value(), !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(whole.inUse, *c.refused);
+    }
+    whole.lock.reset();
+    other.reset();
+    seat.reset();
+    EXPECT_TRUE(data::TakeWholeGame(game.door).lock) << "nothing is left held";
+  }
+}

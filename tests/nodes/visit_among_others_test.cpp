@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "data/company_table.h"
+#include "data/game_lock.h"
 #include "data/player_file.h"
 #include "data/seats.h"
 #include "data/shared_session.h"
+#include "door/held_output.h"
+#include "door/input.h"
+#include "door/output.h"
 #include "game/effects.h"
 #include "game/node_visit.h"
 #include "game/session_driver.h"
@@ -90,28 +94,63 @@ TEST(VisitAmongOthers, TheLastVisitToCloseRestartsTheFallenPrices) {
   testing_support::LogIn(game, files, "Alice");
   data::Session& session = game.session;
   session.callersAtOnce = 3;
-  session.seat = data::TakeFreeSeat(game.door, 3);
-  session.presence = {1, 1, 1, 1, 0, "Alice", "At The Prompt"};
-  session.seat->Show(game.door, session.presence);
-  data::SharedSession shared;
-  shared.collapsed[3] = 1;
-  shared.bankrupt[3] = 1;
-  shared.bankrupt[4] = 1;
-  data::WriteSharedSession(game.door, shared);
+  session.sharing = data::Sharing::kAmongOthers;
+  std::optional<data::Seat> bob;
+  {
+    const data::GameLock setUp = data::WaitForGame(game.door);
+    session.seat = data::TakeFreeSeat(game.door, 3, setUp.Held());
+    session.presence = {1, 1, 1, 1, 0, "Alice", "At The Prompt"};
+    session.seat->Show(game.door, session.presence);
+    data::SharedSession shared;
+    shared.collapsed[3] = 1;
+    shared.bankrupt[3] = 1;
+    shared.bankrupt[4] = 1;
+    data::WriteSharedSession(game.door, shared, setUp.Held());
+    bob = data::TakeFreeSeat(game.door, 3, setUp.Held());
+    bob->Show(game.door, {2, 2, 2, 1, 0, "Bob", "Sell"});
+  }
+  const auto sharedNow = [&] {
+    const data::GameLock look = data::WaitForGame(game.door);
+    return data::ReadSharedSession(game.door, look.Held());
+  };
+  const auto close = [&] {
+    game::Effect(session,
+                 [&](const data::LockHeld& held) { game::CloseSharedSession(session, held); });
+  };
 
-  std::optional<data::Seat> bob = data::TakeFreeSeat(game.door, 3);
-  bob->Show(game.door, {2, 2, 2, 1, 0, "Bob", "Sell"});
-  game::Effect(session, [&] { game::CloseSharedSession(session); });
+  close();
   EXPECT_EQ(GameFiles::Read().table.price[3], Real48(0)) << "Bob still plays";
-  EXPECT_EQ(data::ReadSharedSession(game.door).bankrupt[3], 1);
+  EXPECT_EQ(sharedNow().bankrupt[3], 1);
 
   bob.reset();
-  game::Effect(session, [&] { game::CloseSharedSession(session); });
+  close();
   const GameFiles after = GameFiles::Read();
   EXPECT_EQ(after.table.price[3], Real48(10));
   EXPECT_EQ(after.table.price[4], Real48(100));
-  EXPECT_EQ(data::ReadSharedSession(game.door).collapsed, Companies<uint8_t>{});
-  EXPECT_EQ(data::ReadSharedSession(game.door).bankrupt, Companies<uint8_t>{});
+  EXPECT_EQ(sharedNow().collapsed, Companies<uint8_t>{});
+  EXPECT_EQ(sharedNow().bankrupt, Companies<uint8_t>{});
+}
+
+// An effect that asked the caller for a key would hold the game lock while he thinks: the key wait
+// refuses at once, the lock is let go and what the effect showed is dropped.
+TEST(VisitAmongOthers, AnEffectThatAsksForAKeyFailsAndLetsTheGameGo) {
+  InMemoryGame game;
+  testing_support::LogIn(game, GameWith({"Alice", "Bob"}), "Alice");
+  data::Session& session = game.session;
+  session.callersAtOnce = 2;
+  session.sharing = data::Sharing::kAmongOthers;
+  game.TakeScreen();
+  game.TypeKeys("Y");
+  EXPECT_THROW(game::Effect(session,
+                            [&] {
+                              door::PrintLine(game.door, "Asked under the lock");
+                              door::GetKey(game.door);
+                            }),
+               door::KeyWaitWhileHeld);
+  EXPECT_TRUE(data::LockGame(game.door)) << "the game lock is free";
+  EXPECT_FALSE(game.door.held.holding);
+  EXPECT_EQ(game.TakeScreen(), "");
+  EXPECT_EQ(door::GetKey(game.door), 'Y') << "the key is still there";
 }
 
 }  // namespace

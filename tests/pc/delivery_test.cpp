@@ -31,35 +31,42 @@ constexpr int64_t kFarDeadline = 20 * kSecond;
 int64_t MsSince(int64_t startNs) { return (pc::MonotonicNs() - startNs) / kMs; }
 
 // A line of "bytes 0" in a case is a key from the caller.
-TEST(OutputPace, LingerEndsASecondAfterTheLastByteOrWhenASlowRelayWouldBeDone) {
+TEST(OutputPace, LingerEndsShortlyAfterTheLastByteOrWhenARelayWouldBeDone) {
   const int64_t t = 100 * kSecond;
-  constexpr size_t kRelaySecond = pc::kSlowRelayBytesPerSecond;  // what a slow relay copies in 1 s
+  constexpr size_t kRelaySecond = pc::kRelayBytesPerSecond;  // what the relay copies in 1 s
+  constexpr int64_t kLinger = pc::kLingerAfterLastByteMs * kMs;
   const struct {
     const char* what;
     std::vector<std::pair<int64_t, size_t>> writes;  // when, how many bytes
     int64_t lingerEnd;
   } cases[] = {
-      {"one short line", {{t, 40}}, t + kSecond},
+      {"one short line", {{t, 40}}, t + kLinger},
       {"a screen that takes a relay three seconds", {{t, 3 * kRelaySecond}}, t + 3 * kSecond},
       {"a screen in pieces",
        {{t, kRelaySecond}, {t + 100 * kMs, kRelaySecond}, {t + 200 * kMs, kRelaySecond}},
        t + 3 * kSecond},
       {"an old screen the relay has long copied, then a line",
        {{t, 2 * kRelaySecond}, {t + 10 * kSecond, 40}},
-       t + 11 * kSecond},
+       t + 10 * kSecond + kLinger},
       {"a line after the relay caught up on a screen",
        {{t, kRelaySecond}, {t + 1500 * kMs, kRelaySecond / 2}},
-       t + 2500 * kMs},
+       t + 2000 * kMs},
       {"screens the caller answered (bytes 0: his key), then a line",
        {{t, 8 * kRelaySecond},
         {t + 100 * kMs, 0},
         {t + 200 * kMs, 8 * kRelaySecond},
         {t + 300 * kMs, 0},
         {t + 400 * kMs, 40}},
-       t + 1400 * kMs},
+       t + 400 * kMs + kLinger},
       {"a screen after the caller's key",
        {{t, 8 * kRelaySecond}, {t + 100 * kMs, 0}, {t + 200 * kMs, kRelaySecond}},
        t + 1200 * kMs},
+      {"a closing screen of 600 bytes written at once after the last key",
+       {{t, 8 * kRelaySecond}, {t + 100 * kMs, 0}, {t + 105 * kMs, 600}},
+       t + 105 * kMs + kLinger},
+      {"a closing screen of 4000 bytes after the last key",
+       {{t, 8 * kRelaySecond}, {t + 100 * kMs, 0}, {t + 105 * kMs, 4000}},
+       t + 105 * kMs + 4000 * kSecond / kRelaySecond},
   };
   for (const auto& c : cases) {
     pc::OutputPace pace;
@@ -157,13 +164,13 @@ TEST(Delivery, ReaderThatTakesNothingEndsTheWaitWithoutTheBound) {
   close(pipeEnds[1]);
 }
 
-TEST(Delivery, PseudoTerminalLingersASecondAfterTheLastByte) {
+TEST(Delivery, PseudoTerminalLingersAfterTheLastByte) {
   Pty pty;
   const int slave = pty.OpenSlave();
   const pc::OutputPace pace = WriteRecorded(slave, "Now returning you to the board...");
   const int64_t start = pc::MonotonicNs();
   pc::AwaitDelivery(slave, pace, start + kFarDeadline);
-  EXPECT_GE(MsSince(start), pc::kLingerAfterLastByteMs - 50);
+  EXPECT_GE(MsSince(start), pc::kLingerAfterLastByteMs - 5);
   EXPECT_EQ(pty.ReadSome(0), "Now returning you to the board...");
   close(slave);
 }
@@ -171,7 +178,7 @@ TEST(Delivery, PseudoTerminalLingersASecondAfterTheLastByte) {
 TEST(Delivery, HangUpOrHangUpSignalEndsTheLingerAtOnce) {
   // Bytes that a slow relay takes a long time over: without a hang-up the linger would run on to
   // the deadline.
-  const std::string screens(40 * pc::kSlowRelayBytesPerSecond, 'x');
+  const std::string screens(40 * pc::kRelayBytesPerSecond, 'x');
   {
     Pty pty;
     const int slave = pty.OpenSlave();

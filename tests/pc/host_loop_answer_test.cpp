@@ -137,8 +137,9 @@ class ArrivingKeyboard final : public pc::Console {
 enum class Source { kLine, kKeyboard };
 
 // One run: the program polls its port and keyboard as the door's key wait does and answers what
-// comes (an echo on the line, taking the key); the byte arrives at service `arrivalService`.
-ScriptedHost RunOnce(Source source, int arrivalService) {
+// comes (an echo on the line, taking the key); the byte arrives at service `arrivalService`. With
+// `offerMs`, every pass ends as the door's key wait does, saying that nothing is due for so long.
+ScriptedHost RunOnce(Source source, int arrivalService, std::optional<int64_t> offerMs) {
   ScriptedHost host;
   ArrivingKeyboard keyboard(host, source == Source::kKeyboard ? arrivalService : 0);
   pc::HostLoop loop(pc::HostLoopSetup{
@@ -167,6 +168,7 @@ ScriptedHost RunOnce(Source source, int arrivalService) {
   };
   for (int polls = 0; !host.answeredNs; ++polls) {
     if (host.arrivedNs && polls > kPollsAfterArrival) break;
+    const uint64_t mark = loop.ActivityMark();
     if (read(kLsr) & pc::kLsrDataReady) {
       const uint8_t byte = read(kBase);
       while (!(read(kLsr) & pc::kLsrTransmitEmpty)) {
@@ -175,32 +177,36 @@ ScriptedHost RunOnce(Source source, int arrivalService) {
     }
     loop.Prepare(pc::HostLoop::Call::kPoll);
     if (keyboard.KeyWaiting()) keyboard.ReadKey();
+    if (offerMs) loop.MayWaitFor(*offerMs, mark);
   }
   return host;
 }
 
 TEST(HostLoopAnswer, NoWaitBeginsWhileAReceivedByteWaitsForItsAnswer) {
-  for (const Source source : {Source::kLine, Source::kKeyboard}) {
-    SCOPED_TRACE(source == Source::kLine ? "a byte from the caller's line" : "a key");
-    int waitsSeen = 0;
-    int failures = 0;
-    for (int arrival = 1; arrival <= kServicesTried && failures < 5; ++arrival) {
-      const ScriptedHost host = RunOnce(source, arrival);
-      waitsSeen = std::max(waitsSeen, host.waits);
-      if (!host.answeredNs) {
-        ADD_FAILURE() << "no answer to the byte of service " << arrival;
-        ++failures;
-        continue;
+  for (const std::optional<int64_t> offerMs :
+       {std::optional<int64_t>(), std::optional<int64_t>(60'000)})
+    for (const Source source : {Source::kLine, Source::kKeyboard}) {
+      SCOPED_TRACE(source == Source::kLine ? "a byte from the caller's line" : "a key");
+      SCOPED_TRACE(offerMs ? "a key wait that sleeps until its next limit" : "a polling program");
+      int waitsSeen = 0;
+      int failures = 0;
+      for (int arrival = 1; arrival <= kServicesTried && failures < 5; ++arrival) {
+        const ScriptedHost host = RunOnce(source, arrival, offerMs);
+        waitsSeen = std::max(waitsSeen, host.waits);
+        if (!host.answeredNs) {
+          ADD_FAILURE() << "no answer to the byte of service " << arrival;
+          ++failures;
+          continue;
+        }
+        const int64_t latencyNs = *host.answeredNs - *host.arrivedNs;
+        if (host.waitsWhilePending != 0 || latencyNs >= 1'000'000) {
+          ADD_FAILURE() << "the byte of service " << arrival << " waited " << host.waitsWhilePending
+                        << " idle waits, " << latencyNs / 1000 << " us";
+          ++failures;
+        }
       }
-      const int64_t latencyNs = *host.answeredNs - *host.arrivedNs;
-      if (host.waitsWhilePending != 0 || latencyNs >= 1'000'000) {
-        ADD_FAILURE() << "the byte of service " << arrival << " waited " << host.waitsWhilePending
-                      << " idle waits, " << latencyNs / 1000 << " us";
-        ++failures;
-      }
+      EXPECT_GE(waitsSeen, 5) << "the arrivals reach past the first few idle waits";
     }
-    EXPECT_GE(waitsSeen, 5) << "the arrivals reach past the first few idle waits";
-  }
 }
 
 }  // namespace

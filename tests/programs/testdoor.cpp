@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/exits.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/startup.h"

@@ -102,7 +102,7 @@ TEST(NeedPackages, TheListMakeAndCiUse) {
     ++needs[line.substr(0, space)];
   }
   EXPECT_EQ(needs,
-            (std::map<std::string, int>{{"build", 4}, {"test", 4}, {"fuzz", 2}, {"format", 1}}));
+            (std::map<std::string, int>{{"build", 5}, {"test", 6}, {"fuzz", 2}, {"format", 1}}));
   std::ifstream ci(std::string(BULV_SOURCE_DIR) + "/.ci/run");
   const std::string script((std::istreambuf_iterator<char>(ci)), std::istreambuf_iterator<char>());
   EXPECT_NE(script.find("sh scripts/need-packages.sh build test fuzz format"), std::string::npos);

@@ -1,7 +1,7 @@
 // The last words reach a caller behind a relay that stops at the door's exit. WWIV 5 runs a STDIO
 // door on a pseudo-terminal and copies its master to the caller's connection until the moment the
-// door exits, and not a byte after; here the relay copies in small pieces with a pause between
-// them, as a busy BBS does, and stops as soon as the door has exited. What the door writes just
+// door exits, and not a byte after; here the relay copies one byte per loop and asks after every
+// byte whether the door has exited, stopping at once when it has. What the door writes just
 // before it leaves must all have been copied by then: the closing screen, the notice that another
 // node holds the game, a usage screen, the inactivity message.
 
@@ -38,8 +38,7 @@ using testing_support::ProcessSetup;
 using testing_support::Pty;
 
 constexpr char kAlias[] = "ALICE SMITH";
-constexpr size_t kPieceBytes = 16;
-constexpr int kPauseMs = 5;  // between pieces: some 3 KB a second
+constexpr int kIdleWaitMs = 5;  // how long one loop waits for a byte when none is there
 constexpr int kTimeoutMs = 30000;
 
 // The door started by the wrapper from a node directory, its standard input, output and error on
@@ -106,16 +105,14 @@ class RelayedDoor {
   std::string copied;
 
  private:
-  // One piece of what the door wrote, after a pause; false once the door has exited (then
-  // nothing more is copied).
+  // One loop of the relay: one byte of what the door wrote, when there is one; false once the
+  // door has exited (then nothing more is copied).
   bool CopyOnePiece() {
     if (!door_->Running()) return false;
     pollfd in{terminal_.master(), POLLIN, 0};
-    if (poll(&in, 1, kPauseMs) > 0) {
-      char piece[kPieceBytes];
-      const ssize_t n = read(terminal_.master(), piece, sizeof piece);
-      if (n > 0) copied.append(piece, static_cast<size_t>(n));
-      usleep(kPauseMs * 1000);
+    if (poll(&in, 1, kIdleWaitMs) > 0) {
+      char byte = 0;
+      if (read(terminal_.master(), &byte, 1) == 1) copied.push_back(byte);
     }
     return true;
   }
@@ -186,7 +183,7 @@ TEST(RelayToTheCaller, UsageScreenArrivesWhole) {
 }
 
 // The clock runs ten times as fast: the two minutes pass in twelve seconds, the linger after the
-// message in a tenth of a second, which the relay's pace still fills easily.
+// message in a tenth of its time, which a relay copying a byte per loop still fills easily.
 TEST(RelayToTheCaller, InactivityMessageArrivesWhole) {
   GameDirectory game;
   game.WriteFiles(GameFiles::Fresh());

@@ -58,10 +58,10 @@ struct LoggingDoor {
 TEST(VisitLog, AVisitStartsWithTheCallerAndHisDropFileAndEndsWithItsFigures) {
   LoggingDoor d;
   d.door.caller = {"John Smith", true, 2};
-  d.door.dropFileName = "CHAIN.TXT";
+  d.door.visitLog.dropFileName = "CHAIN.TXT";
   visitlog::LogVisitStart(d.door);
-  EXPECT_TRUE(d.door.visitBegun);
-  d.door.ending = door::Ending::kLastTurn;
+  EXPECT_TRUE(d.door.visitLog.visitBegun);
+  d.door.visitLog.ending = door::Ending::kLastTurn;
   visitlog::LogVisitEnd(d.door, 0, {10, Real48(123456.4)});
   EXPECT_EQ(d.Events(),
             (std::vector<std::string>{
@@ -106,11 +106,11 @@ TEST(VisitLog, TheClosingLineSaysHowTheRunEnded) {
     LoggingDoor d;
     if (c.callerKnown) {
       d.door.caller.CallerName = "Ann";
-      d.door.dropFileName = "CHAIN.TXT";
+      d.door.visitLog.dropFileName = "CHAIN.TXT";
     }
-    d.door.visitBegun = c.begun;
-    d.door.ending = c.ending;
-    d.door.refusal = c.refusal;
+    d.door.visitLog.visitBegun = c.begun;
+    d.door.visitLog.ending = c.ending;
+    d.door.visitLog.refusal = c.refusal;
     visitlog::LogVisitEnd(d.door, c.exitCode, {3, Real48(5000)});
     const std::vector<std::string> events = d.Events();
     if (c.expected.empty()) {
@@ -138,9 +138,9 @@ TEST(VisitLog, TheRerollSaysWhatItDid) {
   for (const auto& c : cases) {
     LoggingDoor d;
     d.door.caller.CallerName = "Sysop";
-    d.door.dropFileName = "CHAIN.TXT";
-    d.door.ending = c.ending;
-    d.door.refusal = c.refusal;
+    d.door.visitLog.dropFileName = "CHAIN.TXT";
+    d.door.visitLog.ending = c.ending;
+    d.door.visitLog.refusal = c.refusal;
     visitlog::LogReroll(d.door, c.exitCode);
     EXPECT_EQ(d.Events(), std::vector<std::string>{c.expected});
   }
@@ -181,15 +181,15 @@ TEST(VisitLog, ALogThatCannotBeWrittenIsToldToTheSysopOnceAndEndsNothing) {
   LoggingDoor d;
   ASSERT_EQ(mkdir(visitlog::kLogFile, 0755), 0);  // a directory where the log should be
   d.door.caller.CallerName = "Ann";
-  d.door.dropFileName = "CHAIN.TXT";
+  d.door.visitLog.dropFileName = "CHAIN.TXT";
   const std::string errors = StandardErrorOf([&] {
     visitlog::LogVisitStart(d.door);
-    d.door.ending = door::Ending::kQuit;
+    d.door.visitLog.ending = door::Ending::kQuit;
     visitlog::LogVisitEnd(d.door, 0, {1, Real48(10)});
   });
   EXPECT_EQ(errors, std::string(program_invocation_short_name) +
                         ": cannot write the visit log BULV.LOG: Is a directory\n");
-  EXPECT_TRUE(d.door.visitBegun);
+  EXPECT_TRUE(d.door.visitLog.visitBegun);
 }
 
 }  // namespace

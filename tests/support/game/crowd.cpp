@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "data/company_table.h"
+#include "data/game_lock.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "data/session.h"
@@ -360,7 +361,8 @@ struct Visit {
 // read again writes what the replay does not.
 void SeeTheFiles(data::Session& session) {
   data::ReloadMarket(session);
-  const data::SharedSession shared = data::ReadSharedSession(session.door);
+  const data::GameLock lock = data::WaitForGame(session.door);
+  const data::SharedSession shared = data::ReadSharedSession(session.door, lock.Held());
   for (int i = 1; i <= kCompanies; ++i) {
     session.market.collapsed[i] = shared.collapsed[i];
     session.market.bankrupt[i] = shared.bankrupt[i];

@@ -1,0 +1,35 @@
+#include "data/effect_world.h"
+
+#include "data/company_table.h"
+#include "data/market_entries.h"
+
+namespace data {
+
+void ReadWorldAgain(Session& session, const LockHeld& held) {
+  ReloadMarket(session);
+  session.shared = ReadSharedSession(session.door, held);
+  for (int i = 1; i <= kCompanies; ++i) {
+    session.market.collapsed[i] = session.shared.collapsed[i];
+    session.market.bankrupt[i] = session.shared.bankrupt[i];
+  }
+  ReloadCallerHoldings(session);
+}
+
+void WriteWorldBack(Session& session, const SharedSession& asRead, const LockHeld& held) {
+  for (int i = 1; i <= kCompanies; ++i) {
+    session.shared.collapsed[i] = session.market.collapsed[i] != 0 ? 1 : 0;
+    session.shared.bankrupt[i] = session.market.bankrupt[i];
+  }
+  StoreCallerAndMarket(session);
+  if (session.shared != asRead) WriteSharedSession(session.door, session.shared, held);
+}
+
+bool ChangePlayerRecord(door::Door& door, int record,
+                        const std::function<bool(PlayerRecord& value)>& change, const LockHeld&) {
+  PlayerRecord value = ReadPlayerRecord(door, record);
+  if (!change(value)) return false;
+  WritePlayerRecord(door, record, value);
+  return true;
+}
+
+}  // namespace data

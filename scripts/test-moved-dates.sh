@@ -1,0 +1,24 @@
+#!/bin/sh
+# Runs the built test suite again with the wall clock moved to dates that catch a test which depends
+# on the day it runs: a leap day, and the last second of a year (the suite's own programs then run
+# across New Year). libfaketime is preloaded into every test program and so into every program a
+# test starts without a fake date of its own; its clocks run at their own pace from there, so
+# timeouts keep their meaning. Two tests are left out because the preloaded library itself changes
+# what they check, and neither reads a date: the descriptors a child is given (the library holds one
+# of its own) and the manual pages (man's sandbox refuses the library's semaphore).
+# Usage: test-moved-dates.sh BUILD_DIR [ctest arguments...]
+set -eu
+build=$1
+shift
+library=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
+if [ -z "$library" ]; then
+  echo "test-moved-dates: libfaketime is not installed (Debian package faketime)" >&2
+  exit 1
+fi
+for moment in "2028-02-29 12:00:00" "2027-12-31 23:59:59"; do
+  echo "== the suite with the date moved to $moment"
+  (cd "$build" && LD_PRELOAD=$library FAKETIME="@$moment" \
+    ctest --output-on-failure --no-tests=error \
+      -E '^(Process\.ChildGetsOnlyTheDescriptorsItIsGiven|ManualPages\.RenderAtEightyColumnsWithoutWarnings)$' \
+      "$@")
+done
