@@ -126,7 +126,8 @@ std::vector<Presence> PresentCallers(door::Door& door, int seats, const LockHeld
     const std::string name = SeatFileName(seat);
     if (!pc::FileLock::Held(door.machine, name)) continue;
     int error = 0;
-    const std::optional<std::string> bytes = pc::ReadWholeFile(door.machine, name, &error);
+    const std::optional<std::string> bytes =
+        pc::ReadWholeFile(door.machine, name, static_cast<size_t>(kPresenceRecordSize), &error);
     if (!bytes || bytes->size() < static_cast<size_t>(kPresenceRecordSize)) continue;
     const std::optional<Presence> presence =
         DecodePresence(reinterpret_cast<const uint8_t*>(bytes->data()), seat);

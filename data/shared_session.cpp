@@ -120,8 +120,8 @@ void WriteSharedSession(door::Door& door, const SharedSession& shared, const Loc
 
 bool NoteWaitingFor(door::Door& door, uint32_t visit) {
   int error = 0;
-  const std::optional<std::string> bytes =
-      pc::ReadWholeFile(door.machine, kSharedSessionFile, &error);
+  const std::optional<std::string> bytes = pc::ReadWholeFile(
+      door.machine, kSharedSessionFile, static_cast<size_t>(kSharedSessionSize), &error);
   if (!bytes) return false;
   const std::optional<SharedSession> shared =
       DecodeSharedSession(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());

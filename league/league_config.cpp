@@ -7,6 +7,7 @@
 #include "pc/dos_file.h"
 #include "pc/plain_file.h"
 #include "pc/run_time_error.h"
+#include "pc/text_file.h"
 
 namespace league {
 namespace {
@@ -168,7 +169,7 @@ ConfigReading ReadLeagueConfig(door::Door& door) {
   if (!pc::FileExists(door.machine, kLeagueConfigFile)) return reading;
   int error = 0;
   const std::optional<std::string> text =
-      pc::ReadWholeFile(door.machine, kLeagueConfigFile, &error);
+      pc::ReadWholeFile(door.machine, kLeagueConfigFile, pc::kMostTextBytes, &error);
   if (!text) {
     reading.present = true;
     reading.fault =

@@ -7,6 +7,7 @@
 #include "pc/dos_file.h"
 #include "pc/plain_file.h"
 #include "pc/run_time_error.h"
+#include "pc/text_file.h"
 
 namespace league {
 namespace {
@@ -251,7 +252,7 @@ std::optional<LeagueState> ReadLeagueState(door::Door& door, std::string* fault)
   if (!pc::FileExists(door.machine, kLeagueStateFile)) return LeagueState{};
   int error = 0;
   const std::optional<std::string> bytes =
-      pc::ReadWholeFile(door.machine, kLeagueStateFile, &error);
+      pc::ReadWholeFile(door.machine, kLeagueStateFile, pc::kMostTextBytes, &error);
   if (!bytes) {
     *fault = std::string(kLeagueStateFile) + ": " + pc::FileErrorReason(error);
     return std::nullopt;
@@ -268,7 +269,8 @@ int WriteLeagueState(door::Door& door, const LeagueState& state) {
 uint32_t ReadGeneration(door::Door& door) {
   if (!pc::FileExists(door.machine, kGenerationFile)) return 1;
   int error = 0;
-  const std::optional<std::string> text = pc::ReadWholeFile(door.machine, kGenerationFile, &error);
+  const std::optional<std::string> text =
+      pc::ReadWholeFile(door.machine, kGenerationFile, pc::kMostTextBytes, &error);
   uint32_t generation = 1;
   if (text) {
     const char* end = text->data() + text->size();

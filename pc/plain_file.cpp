@@ -65,12 +65,22 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosName, int* error) {
+std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosName,
+                                         size_t mostBytes, int* error) {
   *error = 0;
   const OpenedFile opened = OpenExistingFile(machine.HostPath(dosName), O_RDONLY, Links::kNone);
   const OwnedDescriptor& file = opened.fd;
   if (!file.valid()) {
     *error = opened.reason;
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (fstat(file.get(), &info) != 0) {
+    *error = errno;
+    return std::nullopt;
+  }
+  if (static_cast<uint64_t>(info.st_size) > mostBytes) {
+    *error = kTooLarge;
     return std::nullopt;
   }
   std::string bytes;
@@ -83,6 +93,10 @@ std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosN
       return std::nullopt;
     }
     bytes.append(buffer, static_cast<size_t>(n));
+    if (bytes.size() > mostBytes) {  // it grew while it was read
+      *error = kTooLarge;
+      return std::nullopt;
+    }
   }
 }
 

@@ -16,8 +16,11 @@
 
 namespace pc {
 
-// The whole file as bytes; nothing when it cannot be opened or read (the reason in `*error`).
-std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosName, int* error);
+// The whole file as bytes; nothing when it cannot be opened or read (the reason in `*error`). A
+// file of more than `mostBytes` (more than its format allows) is refused before it is read, with
+// kTooLarge: a huge file, a sparse one among them, costs the program no memory.
+std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosName,
+                                         size_t mostBytes, int* error);
 
 // Writes the file anew with `bytes`: built beside it under a name of this process's own, its bytes
 // on the disk, then renamed into its place, so that a reader (a BBS showing a bulletin) sees the

@@ -1,8 +1,10 @@
 // The files of a game of several callers: the sysop's BULVNODE.CFG, the seats BULVSEAT.nn and the
 // shared values BULVNODE.DAT.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <optional>
@@ -10,10 +12,15 @@
 #include <vector>
 
 #include "data/game_lock.h"
+#include "data/game_snapshot.h"
 #include "data/node_setting.h"
+#include "data/player_file.h"
 #include "data/seats.h"
 #include "data/shared_session.h"
 #include "data/whole_game.h"
+#include "pc/plain_file.h"
+#include "pc/run_time_error.h"
+#include "tests/support/game/game_files.h"
 #include "tests/support/game/in_memory_game.h"
 
 namespace {
@@ -194,3 +201,50 @@ TEST(WholeGame, RefusedWhileTheLockOrASeatIsHeld) {
     EXPECT_TRUE(data::TakeWholeGame(game.door).lock) << "nothing is left held";
   }
 }
+
+namespace {
+
+// A file that says it holds 64 MB, all of it a hole: each place that reads a file of the game whole
+// refuses it by its size, before a byte is read.
+void MakeSparse(const char* name) {
+  constexpr off_t kSparseBytes = off_t{64} << 20;
+  const int fd = open(name, O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, kSparseBytes), 0);
+  close(fd);
+}
+
+TEST(NodeFiles, AHugeSparseFileIsRefusedBeforeItIsRead) {
+  testing_support::InMemoryGame game;
+  const std::string tooLarge = pc::FileErrorReason(pc::kTooLarge);
+
+  MakeSparse(data::kNodeSettingFile);
+  const data::NodeSetting setting = data::ReadNodeSetting(game.door);
+  EXPECT_EQ(setting.callers, 1);
+  EXPECT_EQ(setting.problem, "cannot read BULVNODE.CFG: " + tooLarge);
+  ASSERT_EQ(unlink(data::kNodeSettingFile), 0);
+
+  MakeSparse(data::kSharedSessionFile);
+  EXPECT_FALSE(data::NoteWaitingFor(game.door, 1));
+  int error = 0;
+  EXPECT_FALSE(pc::ReadWholeFile(game.machine, data::kSharedSessionFile,
+                                 static_cast<size_t>(data::kSharedSessionSize), &error));
+  EXPECT_EQ(error, pc::kTooLarge);
+
+  {
+    const data::GameLock lock = data::WaitForGame(game.door);
+    std::optional<data::Seat> seat = data::TakeFreeSeat(game.door, 2, lock.Held());
+    ASSERT_TRUE(seat);
+    seat->Show(game.door, {1, 1, 10, 1, 0, "Alice", "At The Prompt"});
+    MakeSparse("BULVSEAT.01");
+    EXPECT_TRUE(data::PresentCallers(game.door, 2, lock.Held()).empty());
+  }
+
+  testing_support::GameFiles::Fresh().Write();
+  MakeSparse(data::kPlayerFile);
+  std::string problem;
+  EXPECT_FALSE(data::ReadGameSnapshot(game.door, &problem));
+  EXPECT_EQ(problem, "BULV.PLY: " + tooLarge);
+}
+
+}  // namespace

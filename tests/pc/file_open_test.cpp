@@ -97,7 +97,7 @@ const std::vector<Opener>& Openers() {
       {"a file read whole",
        [](pc::Machine& m) {
          int error = 0;
-         return pc::ReadWholeFile(m, "FILE", &error) ? 0 : error;
+         return pc::ReadWholeFile(m, "FILE", 1 << 20, &error) ? 0 : error;
        },
        true, false},
       {"the log",
