@@ -9,6 +9,7 @@
 
 #include "data/node_setting.h"
 #include "data/record_codec.h"
+#include "door/input.h"
 #include "pc/plain_file.h"
 #include "pc/run_time_error.h"
 
@@ -99,8 +100,8 @@ std::optional<Presence> DecodePresence(const uint8_t* bytes, int seat) {
                   record.visit,
                   record.processId,
                   record.startedSeconds,
-                  record.name.Text(),
-                  record.doing.Text()};
+                  door::StorableText(record.name.Text()),
+                  door::StorableText(record.doing.Text())};
 }
 
 void Seat::Show(door::Door& door, const Presence& presence) {

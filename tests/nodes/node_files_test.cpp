@@ -204,6 +204,40 @@ TEST(WholeGame, RefusedWhileTheLockOrASeatIsHeld) {
 
 namespace {
 
+// What another program (or a damaged file) left in a seat record or a note is read as text a
+// caller may be shown: control bytes are dropped, and a length byte past its field is cut to it.
+TEST(NodeFiles, SeatRecordsAndNotesAreReadAsPlainText) {
+  std::array<uint8_t, data::kPresenceRecordSize> seat{};
+  data::EncodePresence({1, 1, 10, 4242, 0, "Alice", "Sell"}, seat.data());
+  constexpr size_t kNameAt = 23;   // after the tag, the node, the visit, the process, the start
+  constexpr size_t kDoingAt = 64;  // after the name's 41 bytes
+  const std::string name(
+      "Al\x1b[2J\x07i\x00"
+      "ce",
+      11);
+  seat[kNameAt] = static_cast<uint8_t>(name.size());
+  std::copy(name.begin(), name.end(), seat.begin() + kNameAt + 1);
+  seat[kDoingAt] = 255;  // past the field's 30 characters
+  std::fill(seat.begin() + kDoingAt + 1, seat.end(), static_cast<uint8_t>('x'));
+  seat[kDoingAt + 1] = 0x00;
+  seat[kDoingAt + 2] = 0x1b;
+  const std::optional<data::Presence> presence = data::DecodePresence(seat.data(), 1);
+  ASSERT_TRUE(presence);
+  EXPECT_EQ(presence->name, "Al[2Jice");
+  EXPECT_EQ(presence->doing, std::string(data::kDoingChars - 2, 'x'));
+
+  data::SharedSession shared;
+  shared.notes.push_back({7, 2, "Bob\x07", std::string("Hi\x1b[5m\x00 there\x1b", 14)});
+  std::vector<uint8_t> bytes(static_cast<size_t>(data::kSharedSessionSize));
+  data::EncodeSharedSession(shared, bytes.data());
+  const std::optional<data::SharedSession> back =
+      data::DecodeSharedSession(bytes.data(), bytes.size());
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->notes.size(), 1u);
+  EXPECT_EQ(back->notes[0].fromName, "Bob");
+  EXPECT_EQ(back->notes[0].text, "Hi[5m there");
+}
+
 // A file that says it holds 64 MB, all of it a hole: each place that reads a file of the game whole
 // refuses it by its size, before a byte is read.
 void MakeSparse(const char* name) {
