@@ -129,9 +129,11 @@ int ReplaceWholeFile(Machine& machine, std::string_view dosName, std::string_vie
 }
 
 int AppendToLog(Machine& machine, std::string_view dosName, std::string_view rotatedDosName,
-                int64_t rotateBytes, std::string_view line) {
+                int64_t rotateBytes, std::string_view line, std::string_view* failedDosName) {
   const std::string path = machine.HostPath(dosName);
   const std::string text = std::string(line) + "\n";
+  int rotationError = 0;
+  if (failedDosName != nullptr) *failedDosName = dosName;
   for (int round = 0; round < kLogRounds; ++round) {
     const OpenedFile file = OpenOrCreateFile(path, O_WRONLY | O_APPEND, Links::kNone);
     const OwnedDescriptor& log = file.fd;
@@ -148,9 +150,11 @@ int AppendToLog(Machine& machine, std::string_view dosName, std::string_view rot
     struct stat named {};
     if (fstat(log.get(), &opened) != 0) return errno;
     if (stat(path.c_str(), &named) != 0 || !SameFile(opened, named)) continue;
-    if (opened.st_size >= rotateBytes) {
-      if (rename(path.c_str(), machine.HostPath(rotatedDosName).c_str()) != 0) return errno;
-      continue;
+    if (opened.st_size >= rotateBytes && rotationError == 0) {
+      if (rename(path.c_str(), machine.HostPath(rotatedDosName).c_str()) == 0) continue;
+      // The older file's name cannot be had: the line goes on at the end of this one, and the
+      // reason names the file that could not be made.
+      rotationError = errno;
     }
 
     if (const int error = WriteAll(log.get(), text); error != 0) {
@@ -159,7 +163,8 @@ int AppendToLog(Machine& machine, std::string_view dosName, std::string_view rot
       }
       return error;
     }
-    return 0;
+    if (rotationError != 0 && failedDosName != nullptr) *failedDosName = rotatedDosName;
+    return rotationError;
   }
   return EAGAIN;
 }

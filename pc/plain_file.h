@@ -35,10 +35,13 @@ int ReplaceWholeFile(Machine& machine, std::string_view dosName, std::string_vie
 // most: held longer (by anyone), the line is appended without it, whole all the same, as one
 // write. When the file holds `rotateBytes` or more already, it is first renamed to
 // `rotatedDosName` (replacing the one rotated before) and a new file is begun, made at its name
-// and never through a link: the log keeps at most one older file. A write that fails part way is
-// cut off again. 0, or the reason.
+// and never through a link: the log keeps at most one older file; when the older file's name
+// cannot be had, the line is appended all the same and the rename's reason comes back. A write that
+// fails part way is cut off again. 0, or the reason; `*failedDosName` (when given) names the file
+// the reason is about.
 int AppendToLog(Machine& machine, std::string_view dosName, std::string_view rotatedDosName,
-                int64_t rotateBytes, std::string_view line);
+                int64_t rotateBytes, std::string_view line,
+                std::string_view* failedDosName = nullptr);
 
 // This program's short name and process number, as a log names who wrote a line: "bulv[4242]".
 std::string ProgramTag();

@@ -1,5 +1,6 @@
 #include "visitlog/visit_log.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -93,7 +94,9 @@ std::string CallerField(const door::Door& door) {
 }  // namespace
 
 std::string LogField(std::string_view name, std::string_view value) {
-  return " " + std::string(name) + "=" + std::string(value);
+  // A number the game pads for its screens goes in without its padding.
+  const size_t first = std::min(value.find_first_not_of(' '), value.size());
+  return " " + std::string(name) + "=" + std::string(value.substr(first));
 }
 
 std::string LogQuoted(std::string_view name, std::string_view text) {
@@ -117,10 +120,12 @@ std::string LogQuoted(std::string_view name, std::string_view text) {
 void LogEvent(door::Door& door, std::string_view event, std::string_view fields) {
   const std::string line = Stamp(door) + " " + pc::ProgramTag() + " " + Place(door) + " " +
                            std::string(event) + std::string(fields);
-  const int error = pc::AppendToLog(door.machine, kLogFile, kRotatedLogFile, kRotateBytes, line);
+  std::string_view failed;
+  const int error =
+      pc::AppendToLog(door.machine, kLogFile, kRotatedLogFile, kRotateBytes, line, &failed);
   if (error == 0 || door.visitLog.logTroubleNoted) return;
   door.visitLog.logTroubleNoted = true;
-  door.machine.NoteForSysop(std::string("cannot write the visit log ") + kLogFile + ": " +
+  door.machine.NoteForSysop("cannot write the visit log " + std::string(failed) + ": " +
                             pc::FileErrorReason(error));
 }
 
