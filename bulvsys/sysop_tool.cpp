@@ -45,7 +45,7 @@ struct CommandLine {
   std::string directory;
   std::string command;
   Invocation invocation;
-  std::string problem;  // not empty: the line does not parse
+  std::string problem;      // not empty: the line does not parse
   std::string_view answer;  // --help or --version among the options: its text is all there is
 };
 
