@@ -402,6 +402,12 @@ std::unique_ptr<Line> OpenStream(int com, std::string_view name, int fd, Args...
 
 }  // namespace
 
+bool EndpointNamed(int com) {
+  const std::string variable = "BULV_COM" + std::to_string(com);
+  const char* value = std::getenv(variable.c_str());
+  return value != nullptr && *value != '\0';
+}
+
 std::string EndpointName(int com) {
   const std::string variable = "BULV_COM" + std::to_string(com);
   if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0') {

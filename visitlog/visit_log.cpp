@@ -33,7 +33,7 @@ struct RefusalWord {
   door::Refusal refusal;
   std::string_view word;
 };
-constexpr std::array<RefusalWord, 13> kRefusalWords = {{
+constexpr std::array<RefusalWord, 14> kRefusalWords = {{
     {door::Refusal::kNone, "unknown"},
     {door::Refusal::kBadSwitch, "bad-switch"},
     {door::Refusal::kNoDropFile, "no-drop-file"},
@@ -47,6 +47,7 @@ constexpr std::array<RefusalWord, 13> kRefusalWords = {{
     {door::Refusal::kPlayedToday, "played-today"},
     {door::Refusal::kNoTextConfig, "no-text-config"},
     {door::Refusal::kBadTextConfig, "bad-text-config"},
+    {door::Refusal::kNoCallerSocket, "no-caller-socket"},
 }};
 
 std::string_view WordOf(door::Ending ending) {

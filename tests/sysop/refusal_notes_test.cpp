@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/door/drop_files.h"
 #include "tests/support/game/game_files.h"
 #include "tests/support/machine/lock_file.h"
 #include "tests/support/machine/process.h"
@@ -121,6 +122,18 @@ TEST(RefusalNotes, EveryRefusalOfTheGameIsOneLineOnStandardError) {
        [](AliceGame& a) { a.game.WriteDropFile("NEWS", /*remote=*/false); },
        [](const AliceGame& a) {
          return "bulv: refused: a reserved name in the drop file " + a.Path("CHAIN.TXT") + "\n";
+       }},
+      // With no BULV_COM1 the first serial port is no place for a caller the BBS handed over.
+      {"a DOOR32.SYS socket handle that is no socket",
+       {"/3", "1"},
+       [](AliceGame& a) {
+         a.game.dir.WriteFile(
+             "DOOR32.SYS",
+             testing_support::Lines(testing_support::Door32Lines({{1, "2"}, {2, "9"}}), "\r\n"));
+       },
+       [](const AliceGame&) {
+         return "bulv: refused: the drop file's socket handle 9 is no open socket, and BULV_COM1 "
+                "names no other line\n";
        }},
   };
   for (const auto& c : cases) {
