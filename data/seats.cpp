@@ -104,6 +104,10 @@ std::optional<Presence> DecodePresence(const uint8_t* bytes, int seat) {
                   door::StorableText(record.doing.Text())};
 }
 
+bool Seat::StillThere(door::Door& door) const {
+  return lock_.StillNamed(door.machine, SeatFileName(number_));
+}
+
 void Seat::Show(door::Door& door, const Presence& presence) {
   std::array<uint8_t, kPresenceRecordSize> bytes{};
   EncodePresence(presence, bytes.data());

@@ -162,6 +162,13 @@ bool FileLock::Held(Machine& machine, std::string_view dosName) {
   machine.RunTimeError(kAccessDenied, dosName, errno);
 }
 
+bool FileLock::StillNamed(Machine& machine, std::string_view dosName) const {
+  struct stat held {};
+  struct stat named {};
+  return fstat(fd_.get(), &held) == 0 && lstat(machine.HostPath(dosName).c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 bool FileLock::WriteAt(int64_t offset, std::span<const uint8_t> bytes) {
   const ssize_t written = RetryOnInterrupt(
       [&] { return pwrite(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset)); });

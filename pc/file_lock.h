@@ -42,6 +42,9 @@ class FileLock {
   // run-time error report.
   static bool Held(Machine& machine, std::string_view dosName);
 
+  // The lock file is still the file of the name `dosName`: nobody deleted or replaced it since.
+  bool StillNamed(Machine& machine, std::string_view dosName) const;
+
   // Writes `bytes` at `offset` of the lock file, with one write (what the holder says of himself).
   // False when the write fails or is short; errno says why.
   bool WriteAt(int64_t offset, std::span<const uint8_t> bytes);

@@ -371,6 +371,25 @@ TEST(RealVisits, OneCallersNotesCannotFillTheBoard) {
   Leave(*alice);
 }
 
+// A seat's file deleted while its caller plays: at his next command he sits down again where the
+// others see him, and his name on another node is refused as before.
+TEST(RealVisits, ASeatWhoseFileWasDeletedIsTakenAgain) {
+  GameDirectory game;
+  SharedGame(game);
+  auto alice = CallToPrompt(game, "Alice", 1);
+  ASSERT_EQ(unlink("BULVSEAT.01"), 0);
+  alice->Type("W");
+  alice->Expect(kPrompt);
+  {
+    auto again = Call(game, "Alice", 3);
+    EXPECT_NE(again->Expect("Please Try Again Later...")
+                  .find("You Are Already Playing On Node 1 Right Now."),
+              std::string::npos);
+    EXPECT_EQ(again->Finish(), 0);
+  }
+  Leave(*alice);
+}
+
 TEST(RealVisits, AKilledNodeLeavesTheGameAndItsSeatAtOnce) {
   GameDirectory game;
   SharedGame(game);
