@@ -70,7 +70,7 @@ soak: configure
 # The fuzzers (clang, libFuzzer, ASan and UBSan, in build/fuzz), each for FUZZ_SECONDS; what they
 # learn stays in build/fuzz/corpus, a crash is kept in build/fuzz/artifacts (see fuzz/README.md).
 FUZZ_SECONDS ?= 600
-FUZZERS := drop_file text_config data_files game league_packet
+FUZZERS := drop_file text_config data_files game league_packet hall_of_fame
 .PHONY: fuzz
 fuzz:
 	@sh scripts/need-packages.sh build fuzz
@@ -90,7 +90,7 @@ fuzz:
 # PLAYER=Bob plays as another player at the same console).
 .PHONY: play
 play: configure
-	cmake --build $(BUILD) -j $(JOBS) --target bulv bulvrr
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 	@REROLL=$(REROLL) PLAYER=$(PLAYER) sh scripts/play.sh $(BUILD)
 
 # Installation: the four programs, the door wrapper, the sample board, the documents and the manual

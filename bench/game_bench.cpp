@@ -39,6 +39,7 @@ constexpr double kRankingsMs = 50.0;
 constexpr double kRankingsCpuMs = 10.0;
 constexpr double kVisitMs = 500.0;
 constexpr double kVisitCpuMs = 50.0;
+constexpr double kQuickExitMs = 150.0;  // the BBS's menu back at once after a visit
 const std::string kFrame(80, '*');
 
 class BulvRun {
@@ -197,6 +198,36 @@ std::vector<Figure> BoardFigures() {
   };
 }
 
+namespace {
+
+// Visits that quit at once and decline the board and the rankings: from the last key (N to the
+// rankings) to the door's exit, the closing screen and the wait for a relay included.
+std::vector<double> ExitsAfterTheLastKey(BenchGame& game) {
+  std::vector<double> ms;
+  for (int visit = 0; visit < kVisits; ++visit) {
+    game.Restore();
+    BulvRun run(game, BulvRun::Side::kRemote);
+    run.Expect("PRESS SPACE");
+    run.Type(" ");
+    run.Expect("PRESS SPACE");
+    run.Type(" ");
+    run.ExpectPrompt();
+    run.Type("Q");
+    run.Answer("[ Exit Bullvane ] ", "Y");
+    run.Answer("[ Send Message ] ", "N");
+    run.Answer("[ View Company Board ] ", "N");
+    run.Answer("[ View Player Rankings ] ", "");
+    const auto lastKey = Clock::now();
+    run.Type("N");
+    run.Expect("Now returning you to");
+    if (run.child().Wait(kTimeoutMs) != 0) throw BenchError("bulv did not end the visit cleanly");
+    ms.push_back(MsSince(lastKey));
+  }
+  return ms;
+}
+
+}  // namespace
+
 std::vector<Figure> VisitFigures() {
   BenchGame game(kVisitMessages, /*remoteCaller=*/true);
   std::vector<double> startMs;
@@ -237,6 +268,7 @@ std::vector<Figure> VisitFigures() {
     exitMs.push_back(MsSince(closed));
     visitCpuMs.push_back(run.child().cpuSeconds() * 1000.0);
   }
+  const std::vector<double> quickExitMs = ExitsAfterTheLastKey(game);
   return {
       {"start-up to the first screen, time", Median(startMs), "ms", kStartUpMs},
       {"start-up to the first screen, CPU", Median(startCpuMs), "ms", kStartUpCpuMs},
@@ -245,10 +277,12 @@ std::vector<Figure> VisitFigures() {
       {"revaluation and rankings, CPU", Median(rankingsCpuMs), "ms", kRankingsCpuMs},
       {"ten-turn visit, start to the closing screen, time", Median(visitMs), "ms", kVisitMs},
       // On a pseudo-terminal the door stays after its last byte, so that a BBS relay that stops at
-      // its exit has copied it all (pc/delivery.h): a second, or what was written since the
-      // caller's last key (here the rankings) at a slow relay's pace. Waiting, not work.
+      // its exit has copied it all (pc/delivery.h): 50 ms, or what was written since the caller's
+      // last key (here the rankings) at the pace of a relay copying a byte per loop. Waiting, not
+      // work.
       {"exit after the closing screen (the linger for a relay)", Median(exitMs), "ms",
        std::nullopt},
+      {"exit after the last key, a short closing screen", Median(quickExitMs), "ms", kQuickExitMs},
       {"ten-turn visit end to end, CPU", Median(visitCpuMs), "ms", kVisitCpuMs},
   };
 }

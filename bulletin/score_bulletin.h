@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/canvas.h"
 #include "data/game_snapshot.h"
 #include "data/standings.h"
 #include "door/door.h"
@@ -26,11 +27,6 @@ using data::Standing;
 // market's prices: richest first, equal worths in record order, as the rankings list them.
 std::vector<Standing> RankPlayers(const data::GameSnapshot& game);
 
-struct Bulletin {
-  std::string ansi;   // the bytes of BULVSCOR.ANS
-  std::string ascii;  // the bytes of BULVSCOR.ASC
-};
-
 // Both bulletins of `game` as of the date and time given. Lines end with CR LF.
 Bulletin DrawBulletin(const data::GameSnapshot& game, const pc::DosDate& date,
                       const pc::DosTime& time);
@@ -38,6 +34,6 @@ Bulletin DrawBulletin(const data::GameSnapshot& game, const pc::DosDate& date,
 // Reads the data files and writes both bulletins, dated by the machine's clock. An empty text when
 // both were written, else what went wrong in one line (the files left as they were, or the ANSI
 // bulletin new and the ASCII one old when only the second write failed).
-std::string WriteBulletin(door::Door& door);
+[[nodiscard]] std::string WriteBulletin(door::Door& door);
 
 }  // namespace bulletin

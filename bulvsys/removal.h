@@ -3,6 +3,7 @@
 // in memory, so that the sysop's tool can write each file whole afterwards.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/company_table.h"
@@ -32,5 +33,13 @@ void TakeOutOfMarket(data::CompanyTable& table, const data::PlayerRecord& remove
 // The addressees of the records meant for `name`: his personal messages and his notices, as a post
 // cuts them (none for an empty name, whose addressee would be a free record's).
 std::vector<std::string> AddresseesOf(const std::string& name);
+
+struct Tool;
+
+// Takes player record `record` (1 or more) out of the game under the tool's game lock: his
+// messages and notices freed, the market made whole without him, his record taken out of the
+// player file (each file written whole), and a "remove" line in the visit log with `logFields`
+// after the name and number. What changed, for the report.
+RemovalReport TakePlayerOut(Tool& tool, int record, std::string_view logFields);
 
 }  // namespace bulvsys

@@ -33,6 +33,33 @@ bool Confirmed(Tool& tool, int number, const std::string& name) {
 
 }  // namespace
 
+RemovalReport TakePlayerOut(Tool& tool, int record, std::string_view logFields) {
+  std::vector<data::PlayerRecord> records = data::ReadAllPlayerRecords(tool.door);
+  const data::PlayerRecord removed = records[static_cast<size_t>(record)];
+  const std::string name = removed.name.Text();
+  data::CompanyTable table = data::ReadCompanyTable(tool.door);
+  const int number = record + 1;
+
+  // Each file is written whole, in an order in which a run cut short leaves no name behind that
+  // points at nobody: his messages first, then the market, then his record.
+  RemovalReport report;
+  const std::vector<std::string> addressees = AddresseesOf(name);
+  data::RewriteMessagesTo(tool.door, addressees, [&](int, data::MessageRecord& message) {
+    data::FreeMessage(message);
+    ++report.messagesFreed;
+    return true;
+  });
+  TakeOutOfMarket(table, removed, report);
+  data::WriteCompanyTable(tool.door, table);
+  records.erase(records.begin() + record);
+  data::ReplacePlayerFile(tool.door, records);
+  visitlog::LogEvent(tool.door, "remove",
+                     visitlog::LogQuoted("name", name) +
+                         visitlog::LogField("player", std::to_string(number)) +
+                         std::string(logFields));
+  return report;
+}
+
 int RemovePlayer(Tool& tool, const Invocation& invocation) {
   if (!tool.TakeGameLock()) return kExitRefused;
   const std::optional<int> found = FindPlayerRecord(tool, invocation.operands[0]);
@@ -55,23 +82,8 @@ int RemovePlayer(Tool& tool, const Invocation& invocation) {
     return kExitRefused;
   }
 
-  // Each file is written whole, in an order in which a run cut short leaves no name behind that
-  // points at nobody: his messages first, then the market, then his record.
-  RemovalReport report;
-  const std::vector<std::string> addressees = AddresseesOf(name);
-  data::RewriteMessagesTo(tool.door, addressees, [&](int, data::MessageRecord& message) {
-    data::FreeMessage(message);
-    ++report.messagesFreed;
-    return true;
-  });
-  TakeOutOfMarket(table, removed, report);
-  data::WriteCompanyTable(tool.door, table);
-  records.erase(records.begin() + *found);
-  data::ReplacePlayerFile(tool.door, records);
-  visitlog::LogEvent(
-      tool.door, "remove",
-      visitlog::LogQuoted("name", name) + visitlog::LogField("player", std::to_string(number)));
-
+  records.erase(records.begin() + *found);  // as TakePlayerOut leaves them
+  const RemovalReport report = TakePlayerOut(tool, *found, "");
   tool.out << "Removed " << Shown(name) << ".";
   if (number <= static_cast<int>(records.size())) {
     tool.out << " Players " << number + 1 << " to " << records.size() + 1 << " are now " << number

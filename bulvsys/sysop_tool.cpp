@@ -33,6 +33,9 @@ const std::vector<Command> kCommands = {
      WriteBulletinNow},
     {"nodes", "[N]", 0, 1,
      "how many callers may play at once, and who plays now; N (1 to 99) sets it", ShowOrSetNodes},
+    {"daily", "", 0, 0,
+     "the nightly event: bulletins, the visit log, idle players out (--remove-idle DAYS)",
+     RunDailyEvent},
     {"league", "COMMAND ...", 1, 5,
      "the league of boards: keys, create, add, remove, join, send, receive, status",
      RunLeagueCommand},
@@ -67,6 +70,12 @@ CommandLine Parse(const std::vector<std::string>& args) {
       line.invocation.yes = true;
     } else if (!optionsEnded && (arg == "--help" || arg == "--version")) {
       if (line.answer.empty()) line.answer = arg == "--help" ? "help" : "version";
+    } else if (!optionsEnded && arg == "--remove-idle") {
+      if (k + 1 == args.size()) {
+        line.problem = "--remove-idle wants a number of days";
+        return line;
+      }
+      line.invocation.removeIdle = args[++k];
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
       line.problem = "unknown option " + arg;
       return line;
@@ -136,7 +145,7 @@ const std::vector<Command>& Commands() { return kCommands; }
 
 std::string HelpText() {
   std::string text =
-      "Usage: bulvsys [-d DIR] COMMAND [NAME | N] [--yes]\n"
+      "Usage: bulvsys [-d DIR] COMMAND [NAME | N] [--yes] [--remove-idle DAYS]\n"
       "The sysop's tool for a Bullvane game directory: the current one, or DIR.\n"
       "\n"
       "Commands:\n";
@@ -151,6 +160,9 @@ std::string HelpText() {
       "Options:\n"
       "  -d DIR         work in the game directory DIR\n"
       "  -y, --yes      remove without asking\n"
+      "  --remove-idle DAYS\n"
+      "                 daily: remove the players who have not played for DAYS days (0: none);\n"
+      "                 without it, the line remove-idle = DAYS of BULVSYS.CFG, if any\n"
       "  --help         this text; --version, the version\n"
       "\n"
       "A NAME is the player's name exactly, letter case included; quote it when it holds spaces.\n"
@@ -173,6 +185,9 @@ int RunBulvsys(door::Door& door, const std::vector<std::string>& args, std::istr
   }
   const Command* command = Find(line.command);
   if (!command) return UsageError(tool, "unknown command " + line.command);
+  if (line.invocation.removeIdle && command->run != RunDailyEvent) {
+    return UsageError(tool, "--remove-idle goes with the daily command only");
+  }
   const size_t operands = line.invocation.operands.size();
   if (operands < command->fewestOperands || operands > command->mostOperands) {
     std::string usage = std::string(command->name);

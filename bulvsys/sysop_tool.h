@@ -38,7 +38,8 @@ struct Tool {
 // What a command is given: its operands and the options that came with them.
 struct Invocation {
   std::vector<std::string> operands;
-  bool yes = false;  // --yes: no question before a removal
+  bool yes = false;                       // --yes: no question before a removal
+  std::optional<std::string> removeIdle;  // --remove-idle DAYS, as typed (the daily event's)
 };
 
 // One command of the tool: a row of its table (see sysop_tool.cpp).
@@ -72,6 +73,7 @@ int ListMessages(Tool& tool, const Invocation& invocation);
 int PurgeMessages(Tool& tool, const Invocation& invocation);
 int WriteBulletinNow(Tool& tool, const Invocation& invocation);
 int ShowOrSetNodes(Tool& tool, const Invocation& invocation);
+int RunDailyEvent(Tool& tool, const Invocation& invocation);
 int RunLeagueCommand(Tool& tool, const Invocation& invocation);
 
 // For the commands: the record of the player named exactly `name` (the first, as the game finds a

@@ -21,10 +21,10 @@ struct NodeSetting {
 };
 
 // The setting as the text of the file gives it.
-NodeSetting ParseNodeSetting(std::string_view text);
+[[nodiscard]] NodeSetting ParseNodeSetting(std::string_view text);
 
 // The setting of the game directory; never ends the run.
-NodeSetting ReadNodeSetting(door::Door& door);
+[[nodiscard]] NodeSetting ReadNodeSetting(door::Door& door);
 
 // The file's text for `callers` (1..99): the number and a line end.
 std::string NodeSettingText(int callers);

@@ -37,7 +37,7 @@ struct Presence {
 
 void EncodePresence(const Presence& presence, uint8_t* bytes);  // kPresenceRecordSize bytes
 // Nothing when the bytes are no presence record (a file never written, or damaged).
-std::optional<Presence> DecodePresence(const uint8_t* bytes, int seat);
+[[nodiscard]] std::optional<Presence> DecodePresence(const uint8_t* bytes, int seat);
 
 // A seat held by this visit.
 class Seat {

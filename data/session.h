@@ -54,6 +54,10 @@ struct Session {
   int turnsPlayed = 0;
   Real48 savedNetWorth;
 
+  // Whether the hall of fame holds a game (command A), once read; rerolls, the only writer of the
+  // hall, never run during a visit.
+  std::optional<bool> hallOfFameShown;
+
   int callersAtOnce = 1;  // the sysop's BULVNODE.CFG: how many callers may play at once
   Sharing sharing = Sharing::kWholeGame;
   std::optional<GameLock> wholeGame;   // Sharing::kWholeGame: held for the whole visit
@@ -64,6 +68,9 @@ struct Session {
   Presence presence;         // what the seat says of this visit
   SharedSession shared;      // as the last effect read (and wrote) it
   uint32_t tradesSeen = 0;   // the trade count as of the caller's last command prompt
+
+  // A league is set up (BULVLEAG.CFG read without a fault at the start of the visit).
+  bool leagueSetUp = false;
 };
 
 // Whether the visit shares the game with visits on other nodes (as decided when it started).

@@ -44,7 +44,7 @@ constexpr int kSharedSessionSize = 8 + 4 + 4 + 17 + 17 + 1 + kNoteSlots * (4 + 2
 
 void EncodeSharedSession(const SharedSession& shared, uint8_t* bytes);  // kSharedSessionSize
 // Nothing when the bytes are not such a file.
-std::optional<SharedSession> DecodeSharedSession(const uint8_t* bytes, size_t size);
+[[nodiscard]] std::optional<SharedSession> DecodeSharedSession(const uint8_t* bytes, size_t size);
 
 // The file as it stands; a file that is missing, or that is not such a file, reads as a fresh one
 // (no flags, no notes, counts at 0).

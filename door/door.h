@@ -118,6 +118,9 @@ struct CallerClocks {
   bool inactivityWarned = false;       // the warning before the limit has been given since the key
   std::optional<int64_t> visitEndsMs;  // nothing: the visit is not bounded
   size_t timeWarningsGiven = 0;        // how many of the time-left warnings have been shown
+  // The time-left warnings wait (the program's opening screens would clear them away at once):
+  // the one then due is shown at the first key wait after this is false again.
+  bool timeWarningsHeld = false;
 };
 
 // Called now and then (about once a second) while a key is awaited and none has come: what the

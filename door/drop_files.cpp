@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "door/input.h"
+#include "pc/environment.h"
+#include "pc/line_charset.h"
 #include "pc/text_file.h"
 
 namespace door {
@@ -124,8 +126,15 @@ constexpr int kSecondsPerMinute = 60;
 constexpr int kSecondsPerDay = 86'400;
 
 // The caller's name as the game keys players by it: the control bytes left out (they would drive
-// the terminals of every caller shown the name), at most 25 characters.
+// the terminals of every caller shown the name), at most 25 characters. A BBS of today may write
+// it in UTF-8: on a line that speaks UTF-8 (BULV_CHARSET utf-8 or auto), a name that is valid
+// UTF-8 outside ASCII is taken as the CP437 letters it stands for, as the caller's typing is.
 std::string CallerNameFrom(std::string_view text) {
+  std::optional<std::string> fromUtf8;
+  if (pc::CharsetSettingFromEnvironment(/*reportUnknown=*/false) != pc::CharsetSetting::kCp437) {
+    fromUtf8 = pc::Utf8TextAsCp437(text);
+  }
+  if (fromUtf8) text = *fromUtf8;
   std::string name;
   for (char ch : text) {
     if (name.size() == kCallerNameLength) break;
@@ -166,6 +175,19 @@ int SecondsLeftFrom(std::string_view line, int secondsPerUnit) {
 int NodeFrom(std::string_view line) {
   return PositiveUpTo(ReadNumberField(line, false), 9999).value_or(0);
 }
+
+}  // namespace
+
+int NodeFromEnvironment() {
+  for (const std::string_view variable : kNodeVariables) {
+    const std::optional<std::string> value = pc::EnvironmentValue(variable);
+    if (!value) continue;
+    if (const int node = NodeFrom(*value); node > 0) return node;
+  }
+  return 0;
+}
+
+namespace {
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -38,6 +38,13 @@ struct DropFileFormat {
   DropFileNamer nameIn = nullptr;  // nullptr: the name is always `fileName`
 };
 
+// The variables in which BBS packages tell a door its node, in the order they are asked: WWIV 5's
+// instance, Synchronet's node number.
+inline constexpr std::string_view kNodeVariables[] = {"WWIV_INSTANCE", "SBBSNNUM"};
+// The node the environment names, for a drop file that names none; 0 when no variable holds a
+// node number (1 to 9999).
+int NodeFromEnvironment();
+
 // The format that the normalised switch `switchText` names; nullptr when none does.
 const DropFileFormat* DropFileForSwitch(std::string_view switchText);
 // The name of `format`'s drop file in `dosDirectory` ("" for the current directory).

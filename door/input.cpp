@@ -61,7 +61,9 @@ void WatchTheClocks(Door& door, int64_t nowMs, bool keyCame) {
     door.clocks.inactivityWarned = true;
     WarnCaller(door, kInactivityWarning);
   }
-  if (door.clocks.visitEndsMs) WarnOfTheTimeLeft(door, *door.clocks.visitEndsMs - nowMs);
+  if (door.clocks.visitEndsMs && !door.clocks.timeWarningsHeld) {
+    WarnOfTheTimeLeft(door, *door.clocks.visitEndsMs - nowMs);
+  }
 }
 
 // The caller is gone: carrier lost, the BBS closed his terminal (a hang-up signal), or, at the

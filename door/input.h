@@ -36,8 +36,9 @@ uint8_t GetKey(Door& door);                             // never 0
 uint8_t GetTextKey(Door& door);                         // never 0 and never the backquote
 char WaitKeyIn(Door& door, std::string_view accepted);  // upper-cased key found in `accepted`
 void PressSpace(Door& door);
-Real48 ReadNumber(Door& door, int maxDigits);  // 0 for "Q" or empty, kListRequest for "?"
-std::string ReadText(Door& door, int maxLen, int colourNumber);
+[[nodiscard]] Real48 ReadNumber(Door& door,
+                                int maxDigits);  // 0 for "Q" or empty, kListRequest for "?"
+[[nodiscard]] std::string ReadText(Door& door, int maxLen, int colourNumber);
 Real48 TimeOfDaySeconds(Door& door);
 int DayOfMonth(Door& door);
 // The inactivity limit counts from now, as after a key (LastKeyTime too).

@@ -257,6 +257,13 @@ void ClearScreen(Door& door) {
   StartNewScreenLine(door);
 }
 
+void ClearScreenBeforeLogIn(Door& door) {
+  if (!door.OutputStopped) SendChar(door, kFormFeed);
+  ScreenForeground(door, kPcWhite);
+  ScreenClear(door);
+  StartNewScreenLine(door);
+}
+
 void PrintStoppable(Door& door, std::string_view text) {
   // Held back, a listing cannot be stopped: it is shown as it stands.
   if (door.held.holding) return Print(door, text);

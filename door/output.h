@@ -35,6 +35,27 @@ void Print(Door& door, std::string_view text);
 void PrintLine(Door& door, std::string_view text);
 void NewLine(Door& door);
 void ClearScreen(Door& door);
+// The clear before the caller's terminal is known (before his record is read): a form feed, which
+// a BBS terminal takes as a clear, and no escape sequence, which a terminal without ANSI would
+// show.
+void ClearScreenBeforeLogIn(Door& door);
+// A stoppable listing: while it runs, a space from the caller cuts the rest of it short (the
+// *Stoppable calls then show nothing, nor do colours change); it begins and ends with the output
+// going on as usual, however it ends.
+class StoppableListing {
+ public:
+  explicit StoppableListing(Door& door) : door_(door) { door_.OutputStopped = false; }
+  ~StoppableListing() { door_.OutputStopped = false; }
+  StoppableListing(const StoppableListing&) = delete;
+  StoppableListing& operator=(const StoppableListing&) = delete;
+
+ private:
+  Door& door_;
+};
+// The output goes on as usual again after a listing cut short, where no StoppableListing's end
+// has said so.
+inline void ResumeOutput(Door& door) { door.OutputStopped = false; }
+
 void PrintStoppable(Door& door, std::string_view text);
 void NewLineStoppable(Door& door);
 void PrintLineStoppable(Door& door, std::string_view text);

@@ -9,6 +9,7 @@
 
 #include "door/exits.h"
 #include "door/input.h"
+#include "door/sysop_note.h"
 #include "pc/com_ports.h"
 #include "pc/pic.h"
 #include "pc/uart.h"
@@ -81,10 +82,9 @@ bool WaitUntilReady(Door& door) {
                               " Has No Serial Port: Please Use COM1 To COM4...";
   for (char ch : message) door.machine.ScreenWrite(static_cast<uint8_t>(ch));
   door.machine.ScreenNewLine();
-  std::fprintf(stderr, "Bullvane: COM%d has no serial port (COM1 to COM4 are supported)\n",
-               door.caller.PortNumber);
-  std::fflush(stderr);
   NoteRefusal(door, Refusal::kNoSerialPort);
+  TellSysopOfRefusal(door, "COM" + std::to_string(door.caller.PortNumber) +
+                               " has no serial port (COM1 to COM4 are supported)");
   LeaveDoor(door, 0);
 }
 

@@ -179,7 +179,8 @@ void StartDoor(Door& door, const std::vector<std::string>& args) {
   door.caller.CallerName = caller.name;
   door.caller.Remote = caller.remote;
   door.caller.timeLeftSeconds = caller.timeLeftSeconds;
-  door.caller.node = caller.node;
+  // A drop file without a node (CHAIN.TXT, CALLINFO.BBS) leaves it to the BBS's environment.
+  door.caller.node = caller.node > 0 ? caller.node : NodeFromEnvironment();
 
   door.caller.PortNumber = port[0] - '0';
   PlugInTheCallersSocket(door, caller);

@@ -36,7 +36,7 @@ int MinutesSince(uint32_t started, uint32_t now) {
 
 void ListBrokers(door::Door& door, const std::vector<data::Presence>& present, uint32_t now) {
   door::NewLine(door);
-  door.OutputStopped = false;
+  const door::StoppableListing listing(door);
   door::SetColour(door, door::kLightCyan);
   door::PrintLineStoppable(door, std::string(kArrow.size(), ' ') + "Node" + kColumnGap +
                                      LeftAligned("Name", kNameColumn) + "Minutes" + kColumnGap +
@@ -61,7 +61,6 @@ void ListBrokers(door::Door& door, const std::vector<data::Presence>& present, u
   }
   door::SetColour(door, door::kLightMagenta);
   door::PrintLineStoppable(door, kRule);
-  door.OutputStopped = false;
 }
 
 const data::Presence* OnNode(const std::vector<data::Presence>& present, int node) {

@@ -10,6 +10,7 @@
 #include "game/effects.h"
 #include "game/examine.h"
 #include "game/forced_sale.h"
+#include "game/hall_of_fame.h"
 #include "game/histories.h"
 #include "game/loans.h"
 #include "game/menu.h"
@@ -83,6 +84,7 @@ constexpr Command kCommands[] = {
     {kDocumentationCommand, OnlineDocumentation},
     {kMenuCommand, ShowMenu},
     {kBrokersCommand, ShowBrokersOnline},  // a key only while several callers may play at once
+    {kHallOfFameCommand, ShowHallOfFame},  // a key only while the hall of fame holds a game
 };
 
 }  // namespace

@@ -132,7 +132,7 @@ void InstrumentRow(data::Session& session, int i) {
 void ShowCompanyBoard(data::Session& session, int selection) {
   door::Door& door = session.door;
   SeeWorldNow(session);
-  door.OutputStopped = false;
+  const door::StoppableListing listing(door);
   if (selection == kWholeBoard) {
     door::ClearScreen(door);
   } else {
@@ -151,7 +151,6 @@ void ShowCompanyBoard(data::Session& session, int selection) {
     if (whole || selection == i) InstrumentRow(session, i);
   }
   if (selection > kCompanies) FrameLine(door);
-  door.OutputStopped = false;
 }
 
 }  // namespace game

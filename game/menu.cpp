@@ -9,6 +9,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/command_numbers.h"
+#include "game/hall_of_fame.h"
 #include "game/node_visit.h"
 #include "game/opening_screens.h"
 #include "game/prompts.h"
@@ -44,7 +45,8 @@ constexpr MenuKey kMenuKeys[] = {
     {'I', kInformationCommand, "Information"},
     {'O', kDocumentationCommand, "Online Documentation"},
     {'?', kMenuCommand, "Options"},
-    {'B', kBrokersCommand, "Brokers Online"},  // only while several callers may play at once
+    {'B', kBrokersCommand, "Brokers Online"},   // only while several callers may play at once
+    {'A', kHallOfFameCommand, "Hall Of Fame"},  // only while the hall of fame holds a game
 };
 constexpr std::string_view kMenuBannerIndent = "  ";
 
@@ -63,6 +65,9 @@ constexpr std::string_view kOptionLines[] = {
 };
 // The last line while several callers may play at once.
 constexpr std::string_view kSharedGameLastOptionLine = "[Q] Quit The Game    [B] Brokers Online";
+// A line of its own once the hall of fame holds a game.
+constexpr std::string_view kHallOfFameOptionLine = "[A] Hall Of Fame";
+constexpr char kHallOfFameKey[] = "A";
 
 }  // namespace
 
@@ -85,7 +90,10 @@ void ReadCommand(data::Session& session) {
       if (NoteWaiting(session)) DeliverNotes(session);
     };
   }
-  const char key = door::WaitKeyIn(door, shared ? kSharedGameCommandKeys : kCommandKeys);
+  std::string keys = shared ? kSharedGameCommandKeys : kCommandKeys;
+  if (HallOfFameShown(session)) keys += kHallOfFameKey;
+  door.clocks.timeWarningsHeld = false;  // the first prompt: a warning due since the start comes
+  const char key = door::WaitKeyIn(door, keys);
   for (const MenuKey& entry : kMenuKeys) {
     if (entry.key != key) continue;
     session.command = entry.command;
@@ -105,7 +113,7 @@ std::string_view CommandWord(int command) {
 void ShowMenu(data::Session& session) {
   door::Door& door = session.door;
   door::ClearScreen(door);
-  door.OutputStopped = false;
+  const door::StoppableListing listing(door);
   BannerLines(door, kMenuBannerIndent);
   BannerLine(door, kMenuBannerIndent, door::kLightMagenta, std::string(kBannerWidth, ' '));
   BannerLine(door, kMenuBannerIndent, door::kGreen, "       Options Menu       ");
@@ -117,13 +125,16 @@ void ShowMenu(data::Session& session) {
     SetColour(door, door::kLightCyan);
     PrintLineStoppable(door, line);
   }
+  if (HallOfFameShown(session)) {
+    SetColour(door, door::kLightCyan);
+    PrintLineStoppable(door, kHallOfFameOptionLine);
+  }
   NewLineStoppable(door);
-  door.OutputStopped = false;
 }
 
 void ShowInformation(data::Session& session) {
   door::Door& door = session.door;
-  door.OutputStopped = false;
+  const door::StoppableListing listing(door);
   NewLineStoppable(door);
   SetColour(door, door::kLightMagenta);
   PrintLineStoppable(door, "Bullvane Version 3.30");
@@ -136,7 +147,6 @@ void ShowInformation(data::Session& session) {
     }
     NewLineStoppable(door);
   }
-  door.OutputStopped = false;
 }
 
 }  // namespace game

@@ -61,6 +61,8 @@ bool HandleMessage(data::Session& session, data::MessageRecord& record) {
 void ListAddressees(data::Session& session) {
   door::Door& door = session.door;
   const char rule[] = "----------------------------------";
+  // (asked for at a prompt just after ResumeOutput: the listing's start changes nothing)
+  const door::StoppableListing listing(door);
   door::NewLine(door);
   door::SetColour(door, door::kLightCyan);
   door::PrintLineStoppable(door, "         ##           Name        ");
@@ -78,7 +80,6 @@ void ListAddressees(data::Session& session) {
   door::SetColour(door, door::kLightMagenta);
   door::PrintLineStoppable(door, rule);
   door::ExtraLineFeed(door);
-  door.OutputStopped = false;
 }
 
 // The number of the player to write to, allNumber for all, 0 for nobody. The sentinel, numbers
@@ -95,7 +96,7 @@ int ChooseAddressee(data::Session& session, int allNumber) {
     door::Print(door, "[ ? = List ] [ " + door::NumberText(allNumber) + " = Send To All ] ");
     PrintArrow(door);
     n = Trunc(door::ReadNumber(door, kPlayerNumberDigits));
-    door.OutputStopped = false;
+    door::ResumeOutput(door);
     if (n == door::kListRequest) ListAddressees(session);
   } while (n != allNumber && (n == 1 || n < 0 || n > session.playerCount));
   return n;

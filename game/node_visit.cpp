@@ -16,6 +16,7 @@
 #include "door/sysop_note.h"
 #include "game/effects.h"
 #include "game/prompts.h"
+#include "visitlog/visit_log.h"
 
 namespace game {
 namespace {
@@ -63,7 +64,20 @@ std::vector<data::Note> TakeNotes(data::Session& session) {
   return mine;
 }
 
+bool NodeHeld(int node, const std::vector<data::Presence>& present) {
+  return std::any_of(present.begin(), present.end(),
+                     [node](const data::Presence& other) { return other.node == node; });
+}
+
 }  // namespace
+
+int NodeOfVisit(int givenNode, int seat, const std::vector<data::Presence>& present) {
+  if (givenNode > 0 && !NodeHeld(givenNode, present)) return givenNode;
+  if (!NodeHeld(seat, present)) return seat;
+  int free = 1;
+  while (NodeHeld(free, present)) ++free;
+  return free;
+}
 
 void RefuseGameInUse(data::Session& session, InUse why) {
   door::Door& door = session.door;
@@ -88,6 +102,8 @@ void RefuseGameInUse(data::Session& session, InUse why) {
 
 void TakeSeat(data::Session& session) {
   door::Door& door = session.door;
+  // A refusal before the seat is taken names the node the BBS gave.
+  door.visitLog.loggedNode = door.caller.node;
   std::optional<data::GameLock> lock = data::LockGameWithin(door, kSeatWaitMs);
   if (!lock) RefuseGameInUse(session, InUse::kLocked);
 
@@ -118,9 +134,9 @@ void TakeSeat(data::Session& session) {
   shared.visitsBegun += 1;
 
   const int seat = session.seat->number();
-  const int node = door.caller.node;  // 0 when the drop file names none
+  const int node = NodeOfVisit(door.caller.node, seat, present);
   session.presence = {seat,
-                      node > 0 ? node : seat,
+                      node,
                       shared.visitsBegun,
                       data::ThisProcessId(),
                       data::SecondsSince1980(door),
@@ -131,6 +147,13 @@ void TakeSeat(data::Session& session) {
   session.shared = shared;
   session.tradesSeen = shared.trades;
   door.visitLog.loggedNode = session.presence.node;
+  lock.reset();  // the log is written without holding the game
+  if (door.caller.node > 0 && node != door.caller.node) {
+    visitlog::LogEvent(door, "node-taken",
+                       visitlog::LogField("node", std::to_string(node)) +
+                           visitlog::LogField("drop-node", std::to_string(door.caller.node)) +
+                           visitlog::LogQuoted("name", door.caller.CallerName));
+  }
 }
 
 void ShowDoing(data::Session& session, std::string_view doing, const data::LockHeld& held) {

@@ -5,7 +5,9 @@
 // was busy. With one caller at a time none of this shows.
 
 #include <string_view>
+#include <vector>
 
+#include "data/seats.h"
 #include "data/session.h"
 #include "data/whole_game.h"
 
@@ -19,10 +21,15 @@ using data::InUse;
 
 // Takes a seat for this visit, under the game lock (taken for it): the caller's name must not be
 // playing on another node, and a seat must be free; else the caller goes back to the board with the
-// screen that says which. The visit's node is the drop file's node number where it carries one,
-// else its seat's. The first visit to arrive when nobody plays begins a session of its own: the
-// shared flags of the one before are cleared.
+// screen that says which. The visit's node is NodeOfVisit's; one that differs from the BBS's is
+// noted in the visit log ("node-taken"). The first visit to arrive when nobody plays begins a
+// session of its own: the shared flags of the one before are cleared.
 void TakeSeat(data::Session& session);
+
+// The node a visit is shown and addressed by, so that no two callers in the game share one: the
+// node the BBS gave (`givenNode`, from the drop file or the environment; 0 for none) unless another
+// caller `present` holds it, else its seat's number, else the lowest number nobody holds.
+int NodeOfVisit(int givenNode, int seat, const std::vector<data::Presence>& present);
 
 // What the caller's seat says he is doing: "At The Prompt", a command's word. Nothing with one
 // caller.

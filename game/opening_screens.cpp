@@ -97,7 +97,8 @@ void TitleRule(door::Door& door) {
 void ShowCredits(data::Session& session, std::string_view title, std::string_view version) {
   door::Door& door = session.door;
   door::ClearScreen(door);
-  door.OutputStopped = false;
+  // Not a listing of its own: a space during the credits stops the output up to the title.
+  door::ResumeOutput(door);
   if (door.AnsiEnabled) {
     BoxedCredits(door, title, version);
   } else {
@@ -109,11 +110,10 @@ void ShowCredits(data::Session& session, std::string_view title, std::string_vie
 void ShowTitle(data::Session& session) {
   door::Door& door = session.door;
   door::ClearScreen(door);
-  door.OutputStopped = false;
+  const door::StoppableListing listing(door);
   TitleRule(door);
   BannerLines(door, "");
   TitleRule(door);
-  door.OutputStopped = false;
 }
 
 void BannerLine(door::Door& door, std::string_view indent, int colour, std::string_view middle) {

@@ -46,15 +46,15 @@ enum class MarkerColour { kOnce, kTwice };
 
 // A yes/no question: `question` in yellow and "--==> [Y/N] <==--" in magenta; then the answer,
 // with no line end. True for Y.
-bool AskYesNo(door::Door& door, std::string_view question,
-              MarkerColour marker = MarkerColour::kOnce);
+[[nodiscard]] bool AskYesNo(door::Door& door, std::string_view question,
+                            MarkerColour marker = MarkerColour::kOnce);
 
 // The cash field and AskYesNo; then the line end. True for Y.
-bool AskYesNoWithCash(data::Session& session, std::string_view question);
+[[nodiscard]] bool AskYesNoWithCash(data::Session& session, std::string_view question);
 
 // The magenta arrow and `question` in white, which carries its own "[Y/N]"; then the answer, with
 // no line end. True for Y.
-bool AskYesNoAfterArrow(door::Door& door, std::string_view question);
+[[nodiscard]] bool AskYesNoAfterArrow(door::Door& door, std::string_view question);
 
 // A question for a number of one or two digits: `question` in yellow, `listHint` (what "?" shows)
 // in white, the prompt arrow; then the typed number (door::kListRequest for "?", 0 for "Q" or
@@ -82,7 +82,7 @@ struct AmountQuestion {
 
 // Asks `question` until the answer (up to eight digits) lies in 0..max, or is 0 where that is
 // always taken; "?" asks again.
-Real48 AskAmount(data::Session& session, const AmountQuestion& question);
+[[nodiscard]] Real48 AskAmount(data::Session& session, const AmountQuestion& question);
 
 // --- Answers ---
 

@@ -57,9 +57,14 @@ void ShowStanding(door::Door& door, size_t position, const Standing& standing) {
 
 }  // namespace
 
+void ShowRankedLine(door::Door& door, size_t position, std::string_view name, Real48 worth) {
+  ShowStanding(door, position,
+               data::Standing{std::string(name.substr(0, data::kRankedNameChars)), worth});
+}
+
 void ShowRankings(data::Session& session) {
   door::Door& door = session.door;
-  door.OutputStopped = false;
+  const door::StoppableListing listing(door);
 
   std::vector<data::PlayerRecord> records;
   UnderGameLock(session, [&] { records = data::ReadAllPlayerRecords(door); });
@@ -84,7 +89,6 @@ void ShowRankings(data::Session& session) {
     door::PrintLineStoppable(door,
                              "The Current Bullvane Stock Master is " + table.front().name + ".");
   }
-  door.OutputStopped = false;
 }
 
 }  // namespace game

@@ -23,7 +23,7 @@ void ShowPlayerList(data::Session& session) {
   std::vector<data::PlayerRecord> records;
   UnderGameLock(session, [&] { records = data::ReadAllPlayerRecords(door); });
   door::NewLine(door);
-  door.OutputStopped = false;
+  const door::StoppableListing listing(door);
 
   door::SetColour(door, door::kLightCyan);
   door::PrintLineStoppable(door, kRosterHeading);
@@ -49,7 +49,6 @@ void ShowPlayerList(data::Session& session) {
 
   door::SetColour(door, door::kLightMagenta);
   door::PrintLineStoppable(door, kRosterRule);
-  door.OutputStopped = false;
 }
 
 }  // namespace game

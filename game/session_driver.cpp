@@ -141,7 +141,7 @@ void PlayTurn(data::Session& session) {
 
 void CheckDataFiles(data::Session& session) {
   door::Door& door = session.door;
-  door::ClearScreen(door);
+  door::ClearScreenBeforeLogIn(door);
   std::string missing;
   for (const char* name : kDataFiles) {
     if (door::FileExists(door, name)) continue;
@@ -163,6 +163,9 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
   session.risksTaken = 0;
   door::Randomize(door);
   door::StartDoor(door, args);
+  // A caller who comes with less than two minutes left hears of it at his first command prompt,
+  // not over the credits, which the next screen clears.
+  door.clocks.timeWarningsHeld = true;
   ApplyNodeSetting(session);
   GiveBackTheGame giveBack{session};
   DecideSharing(session);

@@ -672,9 +672,9 @@ RunEnd ShowStatus(LeagueRun& run) {
   run.out << "League " << run.config.leagueNumber << " \"" << run.config.leagueName
           << "\", this board " << run.config.boardNumber << " \"" << run.config.boardName
           << "\" at " << FormatFtnAddress(run.config.address) << "\n";
-  run.out << "This board: generation " << ReadGeneration(run.door) << ", next sequence "
-          << state->nextSequence
-          << (state->generation != ReadGeneration(run.door) ? " (new generation: 1)" : "") << ", "
+  const uint32_t generation = ReadGeneration(run.door);
+  const uint32_t nextSequence = generation == state->generation ? state->nextSequence : 1;
+  run.out << "This board: generation " << generation << ", next sequence " << nextSequence << ", "
           << state->sent.size() << " packets kept for resends\n";
   if (!list) {
     run.out << fault << "\n";

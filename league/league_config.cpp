@@ -1,10 +1,10 @@
 #include "league/league_config.h"
 
+#include <cerrno>
 #include <charconv>
 #include <string_view>
 
 #include "league/packet.h"
-#include "pc/dos_file.h"
 #include "pc/plain_file.h"
 #include "pc/run_time_error.h"
 #include "pc/text_file.h"
@@ -166,18 +166,17 @@ ConfigReading ParseLeagueConfig(std::string_view text) {
 
 ConfigReading ReadLeagueConfig(door::Door& door) {
   ConfigReading reading;
-  if (!pc::FileExists(door.machine, kLeagueConfigFile)) return reading;
   int error = 0;
   const std::optional<std::string> text =
       pc::ReadWholeFile(door.machine, kLeagueConfigFile, pc::kMostTextBytes, &error);
+  if (!text && (error == ENOENT || error == ENOTDIR)) return reading;  // no league here
+  reading.present = true;
   if (!text) {
-    reading.present = true;
     reading.fault =
         std::string(kLeagueConfigFile) + ": cannot be read (" + pc::FileErrorReason(error) + ")";
     return reading;
   }
   if (text->size() > kConfigCapBytes) {
-    reading.present = true;
     reading.fault = std::string(kLeagueConfigFile) + ": larger than a league's settings can be";
     return reading;
   }

@@ -5,6 +5,7 @@
 
 #include "league/wire.h"
 #include "pc/dos_file.h"
+#include "pc/file_lock.h"
 #include "pc/plain_file.h"
 #include "pc/run_time_error.h"
 #include "pc/text_file.h"
@@ -264,6 +265,22 @@ std::optional<LeagueState> ReadLeagueState(door::Door& door, std::string* fault)
 
 int WriteLeagueState(door::Door& door, const LeagueState& state) {
   return pc::ReplaceWholeFile(door.machine, kLeagueStateFile, EncodeLeagueState(state));
+}
+
+bool ChangeLeagueState(door::Door& door, int lockWaitMs,
+                       const std::function<bool(LeagueState& state)>& change, std::string* fault) {
+  const std::optional<pc::FileLock> lock =
+      pc::FileLock::LockWithin(door.machine, kLeagueLockFile, lockWaitMs);
+  if (!lock) {
+    *fault = std::string(kLeagueLockFile) + ": held by a send or a receive";
+    return false;
+  }
+  std::optional<LeagueState> state = ReadLeagueState(door, fault);
+  if (!state) return false;
+  if (!change(*state)) return true;
+  const int written = WriteLeagueState(door, *state);
+  if (written != 0) *fault = std::string(kLeagueStateFile) + ": " + pc::FileErrorReason(written);
+  return written == 0;
 }
 
 uint32_t ReadGeneration(door::Door& door) {

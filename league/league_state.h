@@ -12,6 +12,7 @@
 // board only stamps what the sysop is shown and ages the kept packets.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,6 +116,12 @@ std::optional<LeagueState> DecodeLeagueState(std::string_view bytes);
 std::optional<LeagueState> ReadLeagueState(door::Door& door, std::string* fault);
 // Writes it whole (built beside and renamed into place). 0 or the reason.
 int WriteLeagueState(door::Door& door, const LeagueState& state);
+
+// Reads the state under the league's lock (waiting up to `lockWaitMs`), lets `change` change it
+// and writes it back when `change` says it changed it. False, with the reason in `*fault`, when
+// the lock or the file could not be had; nothing is written then.
+bool ChangeLeagueState(door::Door& door, int lockWaitMs,
+                       const std::function<bool(LeagueState& state)>& change, std::string* fault);
 
 // The game's generation: 1 while no reroll has raised it.
 uint32_t ReadGeneration(door::Door& door);

@@ -38,7 +38,8 @@ class DosFile {
   // Opens the file or ends the run with the run-time error report.
   static DosFile Open(Machine& machine, std::string_view dosName, FileMode mode);
   // Opens the file; nothing when it cannot be opened (the error is caught).
-  static std::optional<DosFile> TryOpen(Machine& machine, std::string_view dosName, FileMode mode);
+  [[nodiscard]] static std::optional<DosFile> TryOpen(Machine& machine, std::string_view dosName,
+                                                      FileMode mode);
 
   DosFile(DosFile&& other) noexcept;
   DosFile& operator=(DosFile&& other) noexcept;

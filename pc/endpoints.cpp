@@ -23,6 +23,7 @@
 #include "pc/line_termios.h"
 #include "pc/monotonic_clock.h"
 #include "pc/queued_endpoint.h"
+#include "pc/run_time_error.h"
 #include "pc/signals.h"
 #include "pc/telnet.h"
 #include "pc/terminal_mode.h"
@@ -33,8 +34,8 @@ namespace {
 constexpr int kCloseDrainMs = 2000;  // how long a dropped DTR waits for the last bytes to go out
 
 void ReportOpenFailure(int com, std::string_view name, int error) {
-  std::fprintf(stderr, "%s: COM%d: cannot open %.*s: %s\n", program_invocation_short_name, com,
-               static_cast<int>(name.size()), name.data(), std::strerror(error));
+  WriteSysopLine("COM" + std::to_string(com) + ": cannot open " + std::string(name) + ": " +
+                 std::strerror(error));
 }
 
 // The common part of every endpoint: the user-space queues and the moves to and from the kernel.
@@ -209,8 +210,7 @@ class TtyDeviceLine final : public DescriptorLine {
   void SetLineSettings(const LineSettings& settings) override {
     Drain(kCloseDrainMs);  // bytes already sent go out in the old format
     if (!ApplyLineSettings(channel_.fd(), settings)) {
-      std::fprintf(stderr, "%s: cannot set the line format: %s\n", program_invocation_short_name,
-                   std::strerror(errno));
+      WriteSysopLine(std::string("cannot set the line format: ") + std::strerror(errno));
     }
   }
 

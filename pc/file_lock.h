@@ -26,14 +26,15 @@ class FileLock {
   // permission) without waiting: nothing when another open file holds
   // it. A lock file that cannot be opened (a link, a file of two names, not a regular
   // file) ends the run with the run-time error report.
-  static std::optional<FileLock> TryLock(Machine& machine, std::string_view dosName);
+  [[nodiscard]] static std::optional<FileLock> TryLock(Machine& machine, std::string_view dosName);
 
   // The same, waiting for up to `timeoutMs` of monotonic time, and no longer once SIGHUP or SIGTERM
   // has come: nothing when the lock stayed held all that time, `*why` (when given) saying which.
   // The wait is cut into slices by a timer's SIGALRM to the waiting thread (the program keeps a
   // handler for SIGALRM that does nothing).
-  static std::optional<FileLock> LockWithin(Machine& machine, std::string_view dosName,
-                                            int timeoutMs, LockWait* why = nullptr);
+  [[nodiscard]] static std::optional<FileLock> LockWithin(Machine& machine,
+                                                          std::string_view dosName, int timeoutMs,
+                                                          LockWait* why = nullptr);
 
   // Whether an open file holds the lock of `dosName` now. A name that nothing has is held by
   // nobody, and nothing is made for it. The kernel is asked whether the lock could be had; the

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "pc/cp437.h"
+#include "pc/run_time_error.h"
 
 namespace pc {
 namespace {
@@ -81,12 +82,14 @@ std::optional<CharsetSetting> ParseCharsetSetting(std::string_view text) {
   return std::nullopt;
 }
 
-CharsetSetting CharsetSettingFromEnvironment() {
+CharsetSetting CharsetSettingFromEnvironment(bool reportUnknown) {
   const char* value = std::getenv("BULV_CHARSET");
   if (value == nullptr) return CharsetSetting::kCp437;
   if (const std::optional<CharsetSetting> setting = ParseCharsetSetting(value)) return *setting;
-  std::fprintf(stderr, "%s: BULV_CHARSET=%s names no character set (cp437, utf-8, auto): cp437\n",
-               program_invocation_short_name, value);
+  if (reportUnknown) {
+    WriteSysopLine("BULV_CHARSET=" + std::string(value) +
+                   " names no character set (cp437, utf-8, auto): cp437");
+  }
   return CharsetSetting::kCp437;
 }
 

@@ -23,8 +23,8 @@ enum class CharsetSetting { kCp437, kUtf8, kAuto };
 // empty is kCp437; anything else is nothing (the caller reports it).
 std::optional<CharsetSetting> ParseCharsetSetting(std::string_view text);
 // BULV_CHARSET as set in the environment; a value that names no setting is kCp437, with one line
-// on standard error.
-CharsetSetting CharsetSettingFromEnvironment();
+// on standard error when `reportUnknown`.
+CharsetSetting CharsetSettingFromEnvironment(bool reportUnknown = true);
 
 // The UTF-8 bytes of CP437 byte `byte` (the byte itself below 0x80); returns their count (1..3).
 size_t EncodeCp437AsUtf8(uint8_t byte, uint8_t out[3]);

@@ -308,9 +308,9 @@ void Machine::NoteForSysop(std::string_view text) {
     return;
   }
   m.console->Flush();
-  const std::string line = std::string(program_invocation_short_name) + ": " + std::string(text);
-  WriteStandardErrorLine(line);
-  m.standardErrorPace.Wrote(line.size(), MonotonicNs());
+  WriteSysopLine(text);
+  m.standardErrorPace.Wrote(std::strlen(program_invocation_short_name) + 2 + text.size(),
+                            MonotonicNs());
 }
 
 void Machine::Randomize() {

@@ -105,4 +105,8 @@ void WriteStandardErrorLine(const std::string& line) {
   WriteAll(STDERR_FILENO, line + (isatty(STDERR_FILENO) ? "\r\n" : "\n"));
 }
 
+void WriteSysopLine(std::string_view text) {
+  WriteStandardErrorLine(std::string(program_invocation_short_name) + ": " + std::string(text));
+}
+
 }  // namespace pc

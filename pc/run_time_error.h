@@ -57,4 +57,9 @@ void ReportRunTimeError(Console& console, bool screenIsStandardError, const std:
 // elsewhere.
 void WriteStandardErrorLine(const std::string& line);
 
+// A line for the sysop on standard error: the program's name, ": " and `text`, ended as
+// WriteStandardErrorLine ends it. The one way the programs write to the sysop there; where the
+// machine runs, pc::Machine::NoteForSysop decides first whether standard error is the sysop's.
+void WriteSysopLine(std::string_view text);
+
 }  // namespace pc

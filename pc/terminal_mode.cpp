@@ -27,10 +27,16 @@ struct SavedTerminal {
   unsigned generation = 0;  // tells a RawMode whether the slot is still the one it took
 };
 constexpr size_t kMaxTerminals = 8;
-std::array<SavedTerminal, kMaxTerminals> gSaved;
-bool gFallbacksInstalled = false;
-unsigned gNextGeneration = 1;
-std::terminate_handler gPreviousTerminate = nullptr;
+
+// The one process-wide object of the machine besides the signal flag (pc/signals.cpp): what the
+// exit and terminate fallbacks restore, and what they need to be installed once.
+struct RestoreTable {
+  std::array<SavedTerminal, kMaxTerminals> saved;
+  bool fallbacksInstalled = false;
+  unsigned nextGeneration = 1;
+  std::terminate_handler previousTerminate = nullptr;
+};
+RestoreTable gRestore;
 
 void RestoreSlot(SavedTerminal& saved) {
   if (!saved.used) return;
@@ -43,15 +49,15 @@ void RestoreAtExit() { RestoreTerminals(); }
 
 [[noreturn]] void RestoreAndTerminate() {
   RestoreTerminals();
-  if (gPreviousTerminate) gPreviousTerminate();
+  if (gRestore.previousTerminate) gRestore.previousTerminate();
   std::abort();
 }
 
 void InstallFallbacks() {
-  if (gFallbacksInstalled) return;
-  gFallbacksInstalled = true;
+  if (gRestore.fallbacksInstalled) return;
+  gRestore.fallbacksInstalled = true;
   std::atexit(RestoreAtExit);
-  gPreviousTerminate = std::set_terminate(RestoreAndTerminate);
+  gRestore.previousTerminate = std::set_terminate(RestoreAndTerminate);
 }
 
 }  // namespace
@@ -75,20 +81,20 @@ RawMode::RawMode(int fd) {
   if (!isatty(fd) || tcgetattr(fd, &found) != 0 || fstat(fd, &info) != 0) return;
   std::optional<size_t> free;
   for (size_t i = 0; i < kMaxTerminals; ++i) {
-    if (gSaved[i].used && gSaved[i].device == info.st_rdev) {
-      ++gSaved[i].holders;
+    if (gRestore.saved[i].used && gRestore.saved[i].device == info.st_rdev) {
+      ++gRestore.saved[i].holders;
       slot_ = i;
-      generation_ = gSaved[i].generation;
+      generation_ = gRestore.saved[i].generation;
       return;
     }
-    if (!gSaved[i].used && !free) free = i;
+    if (!gRestore.saved[i].used && !free) free = i;
   }
   if (!free) return;
   const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
   if (copy < 0) return;
   InstallFallbacks();
-  generation_ = gNextGeneration++;
-  gSaved[*free] = SavedTerminal{true, info.st_rdev, copy, found, 1, generation_};
+  generation_ = gRestore.nextGeneration++;
+  gRestore.saved[*free] = SavedTerminal{true, info.st_rdev, copy, found, 1, generation_};
   termios raw = found;
   MakeRaw(raw);
   RetryOnInterrupt([&] { return tcsetattr(fd, TCSANOW, &raw); });
@@ -97,12 +103,12 @@ RawMode::RawMode(int fd) {
 
 RawMode::~RawMode() {
   if (!slot_) return;
-  SavedTerminal& saved = gSaved[*slot_];
+  SavedTerminal& saved = gRestore.saved[*slot_];
   if (saved.used && saved.generation == generation_ && --saved.holders <= 0) RestoreSlot(saved);
 }
 
 void RestoreTerminals() {
-  for (SavedTerminal& saved : gSaved) RestoreSlot(saved);
+  for (SavedTerminal& saved : gRestore.saved) RestoreSlot(saved);
 }
 
 }  // namespace pc

@@ -23,7 +23,7 @@ class TextFile {
   // Opens for reading; nothing when no file has the name. A file that is there but cannot be read
   // (no permission, not a regular file, a link that is not trusted, a failing disk) ends the run
   // with the run-time error report.
-  static std::optional<TextFile> TryOpen(Machine& machine, std::string_view dosName);
+  [[nodiscard]] static std::optional<TextFile> TryOpen(Machine& machine, std::string_view dosName);
 
   // No more characters: a file that ends with a line end is at its end after that line.
   bool AtEnd() const;

@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "bulletin/hall_bulletin.h"
 #include "data/game_lock.h"
+#include "data/game_snapshot.h"
+#include "data/hall_of_fame.h"
 #include "data/market_entries.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
@@ -77,7 +80,38 @@ uint8_t AskRiskLimit(door::Door& door) {
   return static_cast<uint8_t>(digit - '0');
 }
 
+// The game that the reroll ends, as its files hold it: nothing when there is none (a first reroll)
+// or it cannot be read, and then nothing of it is kept.
+std::optional<data::GameSnapshot> EndingGame(door::Door& door) {
+  std::string problem;
+  std::optional<data::GameSnapshot> game = data::ReadGameSnapshot(door, &problem);
+  if (game && game->players.size() < 2) game.reset();  // nobody but the founding shareholder
+  return game;
+}
+
 }  // namespace
+
+void KeepInHallOfFame(door::Door& door, const std::optional<data::GameSnapshot>& ending) {
+  std::string problem;
+  std::optional<data::HallOfFame> hall = data::ReadHallOfFame(door, &problem);
+  if (!hall) {
+    // A damaged hall is left for the sysop to look at rather than replaced by an empty one.
+    door::PrintLine(door, "BULVFAME.DAT Not Updated: " + problem);
+    door.machine.NoteForSysop("hall of fame not updated: " + problem);
+    return;
+  }
+  const data::CalendarDay today = data::DayOf(door.machine.GetDate());
+  if (ending) data::KeepGame(*hall, bulletin::FinalStandings(*ending, *hall, today));
+  hall->currentGameBegan = today;
+  problem = data::WriteHallOfFame(door, *hall);
+  if (problem.empty() && ending) problem = bulletin::WriteHallBulletin(door);
+  if (!problem.empty()) {
+    door::PrintLine(door, "BULVFAME.DAT Not Updated: " + problem);
+    door.machine.NoteForSysop("hall of fame not updated: " + problem);
+  } else if (ending) {
+    door::PrintLine(door, "BULVFAME  Ending Game Kept");
+  }
+}
 
 void RerollMain(door::Door& door, const std::vector<std::string>& args) {
   door::StartDoor(door, args);
@@ -126,10 +160,14 @@ void RerollMain(door::Door& door, const std::vector<std::string>& args) {
   data::GameConfig config;
   config.maxRisksPerDay = AskRiskLimit(door);
 
+  // Read before the conversion writes the new game's BULV.CFG, kept once it has succeeded.
+  const std::optional<data::GameSnapshot> ending = EndingGame(door);
   door::Print(door, "Reading BULVTXT.CFG... Converting BULVTXT.CFG to BULV.CFG... ");
   data::ConvertTextConfig(door, config);  // on an error in the text it reports and ends the run
   door::PrintLine(door, "Converted...");
   door::NewLine(door);
+
+  KeepInHallOfFame(door, ending);
 
   const data::CompanyTable table = RerollCompanies(door);
   door::PrintLine(door, "BULV.CMP  Rerolled");

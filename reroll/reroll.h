@@ -1,12 +1,14 @@
 #pragma once
 // The reroll utility: a fresh game from the sysop's BULVTXT.CFG.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/company_table.h"
 #include "data/game_config.h"
+#include "data/game_snapshot.h"
 #include "door/door.h"
 
 namespace reroll {
@@ -27,6 +29,10 @@ inline constexpr std::string_view kHelpText =
     "error's number when a file cannot be read or written.\n"
     "See bulvrr(8), bulv(6) and BULVCFG.DOC with the samples.\n";
 
+// The ending game's final standings kept in the hall of fame (when there was a game with players)
+// with its bulletins, and today noted as the day the new game begins. A hall that cannot be read or
+// written is told of on the screen and to the sysop; the reroll goes on.
+void KeepInHallOfFame(door::Door& door, const std::optional<data::GameSnapshot>& ending);
 [[noreturn]] void RerollMain(door::Door& door, const std::vector<std::string>& args);
 data::CompanyTable RerollCompanies(door::Door& door);
 void RerollPlayers(door::Door& door, const data::CompanyTable& table);

@@ -20,6 +20,42 @@
 # through the exec into the game.
 trap '' INT QUIT
 
+# The game program: the bulv beside this script, else the one on the PATH, unless BULV names one.
+if [ -z "${BULV:-}" ]; then
+  here=$(dirname -- "$0")
+  if [ -x "$here/bulv" ]; then
+    BULV="$here/bulv"
+  else
+    BULV=bulv
+  fi
+fi
+
+case ${1:-} in
+  --help)
+    cat <<'USAGE'
+Usage: bulv-door GAMEDIR SWITCH [NODE-DIRECTORY | DROP-FILE]
+Starts the Bullvane door for a caller whom a Linux BBS hands over on standard input and output.
+
+  GAMEDIR    the game directory (BULV.CFG, BULV.CMP, BULV.PLY, BULV.MSG, ...)
+  SWITCH     the drop file the BBS writes: /W CHAIN.TXT, /C CALLINFO.BBS, /D DOOR.SYS,
+             /3 DOOR32.SYS, /I DORINFO1.DEF (or DORINFOn.DEF), /O LASTUSER.BBS
+  DROP       the node directory where the BBS wrote it, or the drop file itself
+
+Environment: BULV_COM1 the caller's line (stdio unless set: fd:N, telnet:N, a tty device);
+BULV_CHARSET the line's character set (cp437, utf-8, auto); BULV the game program.
+
+Exit status: bulv's own, 0 on every orderly end (a hang-up included); 1 when the game directory
+cannot be entered; 2 on a wrong command line.
+See bulv-door(8) and bulv(6).
+USAGE
+    exit 0
+    ;;
+  --version)
+    "$BULV" --version | sed '1s/^bulv /bulv-door /'
+    exit
+    ;;
+esac
+
 if [ $# -lt 2 ]; then
   echo "usage: bulv-door GAMEDIR SWITCH [NODE-DIRECTORY | DROP-FILE]" >&2
   exit 2
@@ -37,15 +73,6 @@ if [ -n "$drop" ]; then
     /*) ;;
     *) drop="$(pwd)/$drop" ;;
   esac
-fi
-
-if [ -z "${BULV:-}" ]; then
-  here=$(dirname -- "$0")
-  if [ -x "$here/bulv" ]; then
-    BULV="$here/bulv"
-  else
-    BULV=bulv
-  fi
 fi
 
 cd -- "$game" || {

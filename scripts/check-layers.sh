@@ -19,7 +19,7 @@ visitlog: door pc real48
 bulletin: data door pc real48
 league: data door pc real48 visitlog
 game: data door real48 bulletin league visitlog
-reroll: data door real48 league visitlog
+reroll: data door real48 bulletin league visitlog
 bulvsys: data door pc real48 bulletin league visitlog
 '
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/hall_bulletin.h"
 #include "bulletin/score_bulletin.h"
 #include "data/game_snapshot.h"
 #include "game/rankings.h"
@@ -205,6 +206,54 @@ TEST(BulletinDrawing, TheFrameStaysWholeWhateverTheFilesHold) {
   }
   EXPECT_NE(drawn.ansi.find("Evil [2J \x81wner"), std::string::npos);
   EXPECT_EQ(drawn.ansi.find('\x07'), std::string::npos);
+}
+
+// The hall of fame's bulletin: the same frame whatever the hall holds (a game with few players and
+// no known first day, names that would drive the reader's terminal, more games than rows), the
+// ANSI bulletin the plain one's text in colours.
+TEST(BulletinDrawing, TheHallOfFameOnOneScreen) {
+  data::HallOfFame hall;
+  for (int day = 1; day <= 20; ++day) {
+    data::HallGame game;
+    game.ended = {2026, 11, day};
+    game.began = {2026, 10, day};
+    game.daysPlayed = 31;
+    game.players = 12;
+    game.places = {{"Champion " + std::to_string(day), Real48(1000000 + day)}};
+    hall.games.push_back(game);
+  }
+  data::HallGame last;
+  last.ended = {2026, 12, 22};
+  last.players = 1;
+  // The name's last byte is a NUL, as a length byte past the text would show it.
+  last.places = {{std::string("Evil\x1b[2J\x81Name", 14), Real48(5000)},
+                 {"Mr. BIG BUCKS", Real48(4000)}};
+  hall.games.push_back(last);
+
+  const bulletin::Bulletin drawn = bulletin::DrawHallBulletin(hall, "Test Board", kDate, kTime);
+  const std::vector<std::string> lines = LinesOf(drawn.ascii);
+  ASSERT_EQ(lines.size(), 24u);
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    EXPECT_EQ(lines[k].size(), 79u) << k << ": " << lines[k];
+    for (char ch : lines[k]) EXPECT_TRUE(ch >= ' ' && ch <= '~') << k << ": " << lines[k];
+  }
+  EXPECT_NE(lines[2].find(" Bullvane Hall Of Fame (21 Games)"), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[5],
+            "|  1 Evil [2J?Name            5000 | December 22, 2026  Evil [2J?Name    5000 |");
+  EXPECT_EQ(lines[6],
+            "|  2 Mr. BIG BUCKS            4000 | November 20, 2026  Champion 20   1000020 |");
+  EXPECT_EQ(lines[16],
+            "| Ended:    December 22, 2026      | November 10, 2026  Champion 10   1000010 |");
+  EXPECT_EQ(lines[17],
+            "| Began:    not known              | November 9, 2026   Champion 9    1000009 |");
+  EXPECT_EQ(lines[18],
+            "| Days:     not known              | November 8, 2026   Champion 8    1000008 |");
+  EXPECT_EQ(lines[19],
+            "| Players:  1                      | November 7, 2026   Champion 7    1000007 |");
+  EXPECT_EQ(lines[22].substr(0, 36), "+==================================+");
+  EXPECT_EQ(lines[23], "The Stock Master Of The Last Game Was Evil [2J?Name .");
+  EXPECT_EQ(WithoutColours(drawn.ansi).find('\x1b'), std::string::npos);
+  EXPECT_EQ(LinesOf(WithoutColours(drawn.ansi))[2], lines[2]);
 }
 
 }  // namespace

@@ -175,6 +175,42 @@ TEST(DropFiles, TheCallersName) {
   }
 }
 
+// A BBS of today writes a name in UTF-8. On a line that speaks UTF-8 (BULV_CHARSET utf-8 or auto)
+// it is taken as the CP437 letters it stands for, and only then cut to 25; on a CP437 line (the
+// setting unset or cp437) the bytes stay as today.
+TEST(DropFiles, AUtf8NameOnAUtf8Line) {
+  TempDirectory dir;
+  const std::string umlauts = "J\xC3\xBCrgen M\xC3\xBCller";  // "Jürgen Müller"
+  std::string twentySixAe;
+  for (int i = 0; i < 26; ++i) twentySixAe += "\xC3\x84";  // "Ä" 26 times
+  const struct {
+    const char* setting;  // nullptr: unset
+    std::string written;
+    std::string name;
+  } cases[] = {
+      {nullptr, umlauts, umlauts},
+      {"cp437", umlauts, umlauts},
+      {"utf-8", umlauts, "J\x81rgen M\x81ller"},
+      {"auto", umlauts, "J\x81rgen M\x81ller"},
+      {"utf-8", twentySixAe, std::string(25, '\x8E')},
+      {"cp437", twentySixAe, twentySixAe.substr(0, 25)},
+      {"utf-8", "J\x81rgen", "J\x81rgen"},  // CP437 already: not UTF-8
+      {"utf-8", "ALICE", "ALICE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.setting ? c.setting : "unset") + " " + c.written);
+    if (c.setting) {
+      setenv("BULV_CHARSET", c.setting, 1);
+    } else {
+      unsetenv("BULV_CHARSET");
+    }
+    dir.Write("DOOR32.SYS", Lines(Door32Lines({{7, c.written}})));
+    DoorRig rig;
+    EXPECT_EQ(DropFileForSwitch("/3")->read(*rig.machine, "DOOR32.SYS").name, c.name);
+  }
+  unsetenv("BULV_CHARSET");
+}
+
 // Which DORINFOn.DEF a directory's files mean: DORINFO1.DEF, or the lowest node's; n is the node
 // (1 to 9, 0 for node 10, letters from node 11, or a number of more digits).
 TEST(DropFiles, WhichDorInfoFile) {

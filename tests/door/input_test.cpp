@@ -285,7 +285,7 @@ TEST(Input, InactivityLimit) {
     EXPECT_EQ(keyboard.screen, Times(c.warnings, InactivityWarningShown()) + "<CLS>" +
                                    std::string(door::kInactivityMessage));
     if (c.remote) {
-      EXPECT_EQ(rig.line->sent, Times(c.warnings, InactivityWarningShown()) + "\x0c" +
+      EXPECT_EQ(rig.line->sent, Times(c.warnings, InactivityWarningShown()) + "\r\x0c" +
                                     std::string(door::kInactivityMessage));
       EXPECT_FALSE(rig.line->dtr);
     }
@@ -413,8 +413,34 @@ TEST(Input, TheCallersTimeOnTheBoard) {
                                prompt + key + prompt + warning(1) + prompt + key + prompt + key +
                                prompt + key + prompt;
   EXPECT_EQ(keyboard.screen, expected + "<CLS>" + std::string(door::kTimeUpMessage));
-  EXPECT_EQ(rig.line->sent, expected + "\x0c" + std::string(door::kTimeUpMessage));
+  EXPECT_EQ(rig.line->sent, expected + "\r\x0c" + std::string(door::kTimeUpMessage));
   EXPECT_TRUE(rig.line->dtr);
+}
+
+// The time-up message comes on a cleared screen, cleared as every screen of the game is: the form
+// feed and the ANSI clear for a caller with colours, the form feed alone (never an escape) for one
+// without.
+TEST(Input, TheTimeUpMessageComesOnAClearedScreen) {
+  for (const bool ansi : {true, false}) {
+    SCOPED_TRACE(ansi ? "ANSI" : "no ANSI");
+    TempDirectory dir;
+    dir.Write("CHAIN.TXT", Lines(ChainLines({{16, "45"}})));
+    TimedKeyboard keyboard(1000);
+    keyboard.KeyAfter(80000, 'k');
+    DoorRig rig({.com = 1, .console = &keyboard});
+    keyboard.clock = &rig.clock;
+    StartDoor(*rig.door, {"/W", "1"});
+    rig.door->AnsiEnabled = ansi;
+    const auto code = rig.Run([&] { GetKey(*rig.door); });
+    EXPECT_EQ(code, 0);
+    const std::string clear = ansi ? "\x0c\x1b[2J\x1b[H" : "\x0c";
+    EXPECT_TRUE(rig.line->sent.ends_with(clear + std::string(door::kTimeUpMessage)))
+        << rig.line->sent;
+    if (!ansi) {
+      EXPECT_EQ(rig.line->sent.find('\x1b'), std::string::npos) << rig.line->sent;
+    }
+    EXPECT_TRUE(keyboard.screen.ends_with("<CLS>" + std::string(door::kTimeUpMessage)));
+  }
 }
 
 // A caller who comes with less than a minute left is warned once, at the first key wait; one who
@@ -491,8 +517,8 @@ TEST(Input, NoKeyIsWaitedForWhileOutputIsHeldBack) {
       {"a text key", [](Door& door) { GetTextKey(door); }},
       {"a hot key", [](Door& door) { WaitKeyIn(door, "Y"); }},
       {"the pause", [](Door& door) { PressSpace(door); }},
-      {"a number", [](Door& door) { ReadNumber(door, 2); }},
-      {"a line", [](Door& door) { ReadText(door, 10, kWhite); }},
+      {"a number", [](Door& door) { (void)ReadNumber(door, 2); }},
+      {"a line", [](Door& door) { (void)ReadText(door, 10, kWhite); }},
   };
   for (const Wait& w : waits) {
     SCOPED_TRACE(w.what);

@@ -228,7 +228,7 @@ TEST(SerialDriver, FatalExitDropsDtrRestoresVectorAndTellsTheCaller) {
     rig.machine->GetVector(0x0B)();
     EXPECT_TRUE(oldHandlerRan);
     EXPECT_EQ(rig.console.screen, "<CLS>Gone.");
-    EXPECT_EQ(rig.line->sent, tellCaller ? "\x0cGone." : "");
+    EXPECT_EQ(rig.line->sent, tellCaller ? "\r\x0cGone." : "");
   }
 }
 

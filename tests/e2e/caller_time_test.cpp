@@ -111,13 +111,38 @@ TEST(CallerTime, TheTimeLeftIsWarnedAndEndsTheVisit) {
   EXPECT_EQ(Count(seen, oneMinute), 1u) << seen;
   EXPECT_LT(seen.find(twoMinutes), seen.find(oneMinute)) << seen;
   EXPECT_EQ(Count(seen, std::string(door::kInactivityWarning)), 0u) << seen;
-  EXPECT_TRUE(seen.ends_with("\x0c" + std::string(door::kTimeUpMessage))) << seen;
+  EXPECT_TRUE(seen.ends_with("\r\x0c" + std::string(door::kTimeUpMessage))) << seen;
 
   EXPECT_EQ(s.Finish(), 0);
   EXPECT_EQ(DataFileBytes(game.dir), checkpoint);
   EXPECT_TRUE(LastLogLine(game).ends_with("how=time-up")) << LastLogLine(game);
 }
 
+// A caller who comes with less than two minutes (or one) left hears of it at his first command
+// prompt, over the prompt and with the prompt again after it, and not over the opening screens,
+// which the next screen would clear away.
+TEST(CallerTime, AShortTimeIsWarnedAtTheFirstPrompt) {
+  const struct {
+    const char* secondsLeft;
+    std::string_view warning;
+  } cases[] = {
+      {"100", door::kTimeLeftWarnings[0].text},
+      {"45", door::kTimeLeftWarnings[1].text},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.secondsLeft);
+    GameDirectory game;
+    PrepareGame(game, c.secondsLeft);
+    BulvSession s(game, Side::kRemote);
+    std::string opening = s.Expect("PRESS SPACE");
+    s.Type(" ");
+    opening += s.Expect("PRESS SPACE");
+    s.Type(" ");
+    opening += s.Expect(kPrompt);
+    EXPECT_EQ(opening.find("Left On The BBS"), std::string::npos) << opening;
+    EXPECT_EQ(s.Expect(kPrompt), WarningOverThePrompt(c.warning));
+  }
+}
 // No key for 90 seconds: the warning line, the prompt again; then, still no key, the limit.
 TEST(CallerTime, TheInactivityWarningComesBeforeTheLimit) {
   GameDirectory game;
@@ -125,7 +150,7 @@ TEST(CallerTime, TheInactivityWarningComesBeforeTheLimit) {
   BulvSession s(game, Side::kRemote, FakeDate{}, "x50");
   ToFirstPrompt(s);
   const std::string shown = s.Expect(std::string(door::kInactivityMessage));
-  EXPECT_EQ(shown, WarningOverThePrompt(door::kInactivityWarning) + "\x0c" +
+  EXPECT_EQ(shown, WarningOverThePrompt(door::kInactivityWarning) + "\r\x0c" +
                        std::string(door::kInactivityMessage));
   EXPECT_EQ(s.Finish(), 0);
   EXPECT_TRUE(LastLogLine(game).ends_with("how=inactivity")) << LastLogLine(game);

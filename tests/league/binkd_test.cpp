@@ -1,6 +1,8 @@
 // Three boards of one league on this machine, each with its own binkd on 127.0.0.1 (its own port,
-// spool and inbounds, session passwords between every pair): after send, poll and receive on each,
-// twice, every board shows the same league table and the note a caller wrote arrives once.
+// spool and inbounds, session passwords between every pair) and the real bulv played on a pty: a
+// caller of one board writes to a player of another at the message question; after send, poll and
+// receive on each, twice, every board's callers see the same league table, and the note arrives
+// once.
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -17,6 +19,7 @@
 
 namespace {
 
+using testing_support::BulvSession;
 using testing_support::League;
 using testing_support::Process;
 using testing_support::ProcessSetup;
@@ -66,6 +69,49 @@ std::string Config(League& game, int board, const std::vector<int>& ports) {
   return text;
 }
 
+// A visit of an existing player on a board: past the credits, the messages and the league's news.
+std::unique_ptr<BulvSession> Visit(League& game, int board, const std::string& player) {
+  game.Board(board).game->WriteDropFile(player, /*remote=*/true);
+  auto visit = std::make_unique<BulvSession>(*game.Board(board).game, BulvSession::Side::kRemote,
+                                             game.Board(board).date);
+  visit->Expect("PRESS SPACE");
+  visit->Type(" ");
+  visit->Expect("PRESS SPACE");
+  visit->Type(" ");
+  return visit;
+}
+
+// Quits at the prompt, a message to `to` first when it is not empty, declining the rest.
+void Quit(BulvSession& visit, const std::string& to = "", const std::string& text = "") {
+  visit.Type("q");
+  visit.Expect("[Y/N] <==--");
+  visit.Type("y");
+  visit.Expect("[ Send Message ] ");
+  visit.Type(to.empty() ? "n" : "y");
+  if (!to.empty()) {
+    visit.Expect("[ Player # ]");
+    visit.Type(to + "\r");
+    visit.Expect("On Next Line");
+    visit.Type(text + "\r");
+  }
+  visit.Expect("[ View Company Board ] ");
+  visit.Type("n");
+  visit.Expect("[ View Player Rankings ] ");
+  visit.Type("n");
+  EXPECT_EQ(visit.Finish(), 0);
+}
+
+// The rows of the league standings screen as the caller sees them.
+std::string StandingsSeen(BulvSession& visit) {
+  visit.Expect("--==> ");
+  visit.Type("g");
+  const std::string screen = visit.Expect("PRESS SPACE");
+  visit.Type(" ");
+  const size_t from = screen.find("League Standings:");
+  EXPECT_NE(from, std::string::npos) << screen;
+  return from == std::string::npos ? "" : screen.substr(from);
+}
+
 void Poll(League& game, int from, int to) {
   ProcessSetup setup;
   setup.program = kBinkd;
@@ -91,10 +137,9 @@ TEST(LeagueOverBinkd, ThreeBoardsKeepOneTable) {
     servers.push_back(std::make_unique<Process>(setup));
   }
   {
-    league::LeagueState state;
-    state.notesOut.push_back({1, "A Player 2", "C Player 1", "Greetings from C"});
-    std::ofstream(game.Board(3).dir + "/BULVLEAG.DAT", std::ios::binary)
-        << league::EncodeLeagueState(state);
+    std::unique_ptr<BulvSession> visit = Visit(game, 3, "C Player 1");
+    visit->Expect("--==> ");
+    Quit(*visit, "A Player 2@board a", "Greetings from C");
   }
   usleep(300000);  // the servers listening
   for (int round = 0; round < 2; ++round) {
@@ -121,6 +166,30 @@ TEST(LeagueOverBinkd, ThreeBoardsKeepOneTable) {
   for (int board = 1; board <= 3; ++board) {
     EXPECT_TRUE(game.BadFiles(board).empty()) << board;
     EXPECT_TRUE(game.LogLines(board, "league-refused").empty()) << board;
+  }
+
+  std::vector<std::string> seen;
+  for (int board = 1; board <= 3; ++board) {
+    const std::string player = std::string(1, static_cast<char>('A' + board - 1)) + " Player 2";
+    std::unique_ptr<BulvSession> visit = Visit(game, board, player);
+    if (board == 1) {
+      const std::string news = visit->Expect("Greetings from C");
+      EXPECT_NE(news.find("Note From C Player 1 Of Board C"), std::string::npos) << news;
+      visit->Expect("PRESS SPACE");
+      visit->Type(" ");
+    }
+    seen.push_back(StandingsSeen(*visit));
+    Quit(*visit);
+  }
+  EXPECT_NE(seen[0].find("C Player 3"), std::string::npos) << seen[0];
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_EQ(seen[2], seen[0]);
+  {
+    std::unique_ptr<BulvSession> again = Visit(game, 1, "A Player 2");
+    again->Expect("--==> ");
+    EXPECT_EQ(again->Transcript().find("Greetings from C"), std::string::npos)
+        << "the note once only";
+    Quit(*again);
   }
 }
 

@@ -91,7 +91,7 @@ const std::vector<Opener>& Openers() {
        false},
       {"the lock",
        [](pc::Machine& m) {
-         pc::FileLock::TryLock(m, "FILE");
+         (void)pc::FileLock::TryLock(m, "FILE");  // the opening is what is tried
          return 0;
        }},
       {"a file read whole",

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -446,20 +448,76 @@ TEST(PackageEntry, Mystic) {
   AVisitToTheClosingScreen(door);
 }
 
-// ENiGMA: abracadabra on a pseudo-terminal with the drop file's full path ({dropFilePath}); its
-// door32.sys in CR LF, comm type 2 and handle -1 (commType socket, io stdio).
+// ENiGMA: abracadabra on a pseudo-terminal with the drop file's full path ({dropFilePath}), no
+// commType key (its door32.sys always says comm type 2 with handle -1), encoding cp437, io stdio;
+// its door32.sys in CR LF with 546 minutes, which the guide's preCmd, run as written, turns into
+// the time the sysop chose before the door starts.
 TEST(PackageEntry, Enigma) {
   const std::string guide = Guide();
-  ASSERT_NE(guide.find("            dropFileType: DOOR32\n            commType: socket\n"
+  ASSERT_NE(guide.find("            dropFileType: DOOR32\n"
                        "            cmd: /usr/local/bin/bulv-door\n"
                        "            args: [ \"/home/bbs/doors/bullvane\", \"/3\", "
-                       "\"{dropFilePath}\" ]\n"),
+                       "\"{dropFilePath}\" ]\n"
+                       "            encoding: cp437\n"
+                       "            nodeMax: 1\n"
+                       "            io: stdio\n"),
             std::string::npos);
+  EXPECT_EQ(guide.find("commType"), std::string::npos) << "ENiGMA has no such key";
+  const std::string preCmd =
+      "            preCmd: /bin/sed\n"
+      "            preCmdArgs: [ \"-i\", \"9s/.*/60/\", \"{dropFilePath}\" ]\n";
+  ASSERT_NE(guide.find(preCmd), std::string::npos);
+
   Board board;
+  const std::string drop = board.game.dir.path() + "/enigma/drop/node1/door32.sys";
   board.WriteFileAt("enigma/drop/node1/door32.sys",
                     testing_support::Lines(testing_support::Door32Lines({{2, "-1"}, {7, kAlias}})));
-  StdioDoor door(board, "/3", board.game.dir.path() + "/enigma/drop/node1/door32.sys");
+  ProcessSetup sed;
+  sed.program = "/bin/sed";
+  sed.args = {"-i", "9s/.*/60/", drop};
+  Process(sed).Wait(kE2eTimeoutMs);
+  const std::string written = board.game.Bytes("enigma/drop/node1/door32.sys");
+  EXPECT_NE(written.find("\r\n30\r\n60\n"), std::string::npos) << written;
+
+  StdioDoor door(board, "/3", drop);
   AVisitToTheClosingScreen(door);
+}
+
+// WWIV 5 with several callers: the chain's command with /D in place of /W, as the guide has it,
+// for two instances, each with its own temporary directory where WWIV writes chain.txt beside
+// door.sys (line 4 the instance) and puts WWIV_INSTANCE in the door's environment; both callers
+// play at once, each on his own node.
+TEST(PackageEntry, Wwiv5SeveralCallers) {
+  ASSERT_NE(Guide().find("      /usr/local/bin/bulv-door /home/bbs/doors/bullvane /D %C\n"),
+            std::string::npos);
+  Board board;
+  board.game.dir.WriteFile("BULVNODE.CFG", "2\r\n");
+  std::vector<std::unique_ptr<StdioDoor>> doors;
+  std::vector<std::unique_ptr<Caller>> callers;
+  for (const auto& [instance, alias] :
+       std::vector<std::pair<std::string, std::string>>{{"1", "ALICE SMITH"}, {"2", "BOB JONES"}}) {
+    const std::string temp = "wwiv/e/" + instance + "/temp/";
+    board.WriteFileAt(temp + "chain.txt", testing_support::Wwiv5ChainTxt(alias));
+    board.WriteFileAt(
+        temp + "door.sys",
+        testing_support::Lines(testing_support::DoorSysLines({{4, instance}, {36, alias}}), "\n"));
+    ProcessSetup setup = DoorThroughWrapper(board.game.dir.path(), "/D",
+                                            board.game.dir.path() + "/" + temp + "chain.txt");
+    setup.env.push_back("WWIV_INSTANCE=" + instance);
+    doors.push_back(std::make_unique<StdioDoor>(setup, /*controllingTerminal=*/true,
+                                                /*standardErrorOnTerminal=*/true));
+    callers.push_back(std::make_unique<Caller>(doors.back()->terminal));
+    callers.back()->Expect("Do You Want Ansi Colors [Y/N]");
+    callers.back()->Type("n");
+    callers.back()->Expect("Do You Need Line Feeds [Y/N]");
+    callers.back()->Type("n");
+    PastThePauses(*callers.back());
+    callers.back()->Expect(Prompt(10));
+  }
+  callers[1]->Type("b");
+  const std::string listing = callers[1]->Expect("[Y/N]");
+  EXPECT_NE(listing.find("   1   ALICE SMITH"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("   2   BOB JONES"), std::string::npos) << listing;
 }
 
 // Talisman: RUNDOOR runs the sysop's script with the node number; the script, as the guide has

@@ -135,6 +135,12 @@ TEST(RefusalNotes, EveryRefusalOfTheGameIsOneLineOnStandardError) {
          return "bulv: refused: the drop file's socket handle 9 is no open socket, and BULV_COM1 "
                 "names no other line\n";
        }},
+      {"a port without a serial port",
+       {"/W", "5"},
+       [](AliceGame& a) { a.game.WriteDropFile("Alice", /*remote=*/true); },
+       [](const AliceGame&) {
+         return "bulv: refused: COM5 has no serial port (COM1 to COM4 are supported)\n";
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

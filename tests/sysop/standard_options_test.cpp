@@ -14,19 +14,25 @@ using testing_support::Process;
 using testing_support::ProcessSetup;
 using testing_support::ScratchDirectory;
 
+// The door wrapper is the script as installed, with the game program of the build.
 Process Start(const std::string& program, const std::string& option, const std::string& directory) {
   ProcessSetup setup;
   setup.program = std::string(BULV_BINARY_DIR) + "/" + program;
   setup.args = {option};
+  setup.env = {"ASAN_OPTIONS=verify_asan_link_order=0"};
+  if (program == "bulv-door") {
+    setup.program = "/bin/sh";
+    setup.args = {std::string(BULV_SOURCE_DIR) + "/scripts/bulv-door.sh", option};
+    setup.env.push_back("BULV=" + std::string(BULV_BINARY_DIR) + "/bulv");
+  }
   setup.workingDirectory = directory;
   setup.captureStdout = true;
   setup.captureStderr = true;
-  setup.env = {"ASAN_OPTIONS=verify_asan_link_order=0"};
   return Process(setup);
 }
 
 TEST(StandardOptions, EveryProgramAnswersHelpAndVersion) {
-  for (const char* program : {"bulv", "bulvrr", "ratepin", "bulvsys"}) {
+  for (const char* program : {"bulv", "bulvrr", "ratepin", "bulvsys", "bulv-door"}) {
     SCOPED_TRACE(program);
     ScratchDirectory dir;
     {

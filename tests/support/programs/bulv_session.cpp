@@ -62,12 +62,13 @@ BulvSession::BulvSession(const GameDirectory& game, Side side, FakeDate date,
 }
 
 BulvSession::BulvSession(const GameDirectory& game, Side side, std::vector<std::string> args,
-                         FakeDate date) {
-  Start(game, side, std::move(args), date, "");
+                         FakeDate date, std::vector<std::string> env) {
+  Start(game, side, std::move(args), date, "", std::move(env));
 }
 
 void BulvSession::Start(const GameDirectory& game, Side side, std::vector<std::string> args,
-                        FakeDate date, const std::string& clockSpeed) {
+                        FakeDate date, const std::string& clockSpeed,
+                        std::vector<std::string> env) {
   ProcessSetup setup;
   setup.program = BinaryPath("bulv");
   setup.args = std::move(args);
@@ -77,7 +78,8 @@ void BulvSession::Start(const GameDirectory& game, Side side, std::vector<std::s
   setup.env = FakeTimeEnvironment(date, clockSpeed);
   setup.env.insert(setup.env.end(),
                    {"ASAN_OPTIONS=verify_asan_link_order=0", "LC_ALL=C", "TERM=vt100"});
-  setup.unsetEnv = {"LANG", "LANGUAGE"};
+  setup.env.insert(setup.env.end(), env.begin(), env.end());
+  setup.unsetEnv = {"LANG", "LANGUAGE", "WWIV_INSTANCE", "SBBSNNUM"};
   if (side == Side::kRemote) {
     setup.env.push_back("BULV_COM1=" + terminal.slavePath());
   } else {

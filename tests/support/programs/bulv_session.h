@@ -45,9 +45,10 @@ class BulvSession {
   // `dropDirectory` not empty: the drop file is there (the command line's third parameter).
   BulvSession(const GameDirectory& game, Side side, FakeDate date = {},
               const std::string& clockSpeed = "", const std::string& dropDirectory = "");
-  // The same with a command line of its own ({"/D", "1", "node3"}).
+  // The same with a command line of its own ({"/D", "1", "node3"}), and `env` ("NAME=value") set
+  // for it as a BBS sets it for its doors.
   BulvSession(const GameDirectory& game, Side side, std::vector<std::string> args,
-              FakeDate date = {});
+              FakeDate date = {}, std::vector<std::string> env = {});
   ~BulvSession();
 
   // Waits for `text`; returns every byte from the last Expect up to and including it. Fails the
@@ -67,7 +68,7 @@ class BulvSession {
 
  private:
   void Start(const GameDirectory& game, Side side, std::vector<std::string> args, FakeDate date,
-             const std::string& clockSpeed);
+             const std::string& clockSpeed, std::vector<std::string> env = {});
 
   std::string transcript_;
   int slave_ = -1;

@@ -9,7 +9,6 @@
 
 #include "tests/support/game/game_files.h"
 #include "tests/support/machine/process.h"
-#include "tests/support/programs/bulv_session.h"
 
 namespace testing_support {
 namespace fs = std::filesystem;
@@ -40,10 +39,11 @@ League::League(int boards, int players, int members) {
     board.number = number;
     board.name = "Board " + std::string(1, static_cast<char>('A' + number - 1));
     board.address = "21:1/" + std::to_string(100 + number);
-    board.dir = root_.path() + "/board" + std::to_string(number);
-    board.outbound = board.dir + "-mail/out";
-    board.inbound = board.dir + "-mail/in";
-    fs::create_directories(board.dir);
+    board.game = std::make_shared<GameDirectory>();
+    board.dir = board.game->dir.path();
+    const std::string mail = root_.path() + "/board" + std::to_string(number) + "-mail";
+    board.outbound = mail + "/out";
+    board.inbound = mail + "/in";
     fs::create_directories(board.outbound);
     fs::create_directories(board.inbound);
     fs::current_path(board.dir);

@@ -1,11 +1,12 @@
 #pragma once
-// Boards of one league in a scratch directory, each a game directory with its own players, its
+// Boards of one league, each a game directory of its own with its own players, its
 // BULVLEAG.CFG, its keys, an outbound and a secure inbound; the real bulvsys runs their league
 // commands under a fake date. A stand-in mover carries what each outbound's flow files name to the
 // addressee's inbound, as a mailer would, with the faults a test asks for: a file dropped,
 // duplicated, held back for a later round, the files of a round delivered in reverse order.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,10 +14,12 @@
 
 #include "tests/support/machine/faketime.h"
 #include "tests/support/machine/scratch_directory.h"
+#include "tests/support/programs/bulv_session.h"
 
 namespace testing_support {
 
 struct LeagueBoard {
+  std::shared_ptr<GameDirectory> game;  // for visits of the real bulv (BulvSession)
   int number = 0;
   std::string name;
   std::string address;  // "21:1/101"
@@ -55,7 +58,7 @@ class League {
   int Carry(const std::function<::testing_support::Carry(const std::string&, int)>& decide);
   int CarryAll();
 
-  std::string Root() const { return root_.path(); }
+  std::string Root() const { return root_.path(); }  // where the boards' mail folders are
   // The lines of the board's BULV.LOG that hold `event`.
   std::vector<std::string> LogLines(int number, const std::string& event);
   std::vector<std::string> BadFiles(int number);
