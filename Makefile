@@ -70,7 +70,7 @@ soak: configure
 # The fuzzers (clang, libFuzzer, ASan and UBSan, in build/fuzz), each for FUZZ_SECONDS; what they
 # learn stays in build/fuzz/corpus, a crash is kept in build/fuzz/artifacts (see fuzz/README.md).
 FUZZ_SECONDS ?= 600
-FUZZERS := drop_file text_config data_files game league_packet hall_of_fame
+FUZZERS := drop_file text_config data_files game league_packet hall_of_fame line_charset
 .PHONY: fuzz
 fuzz:
 	@sh scripts/need-packages.sh build fuzz

@@ -30,6 +30,6 @@ Bulletin DrawHallBulletin(const data::HallOfFame& hall, std::string_view board,
 // Reads the hall and the board's name and writes both bulletins, dated by the machine's clock,
 // when the hall holds a game. An empty text when they were written or there is no game in the
 // hall, else what went wrong in one line.
-std::string WriteHallBulletin(door::Door& door);
+[[nodiscard]] std::string WriteHallBulletin(door::Door& door);
 
 }  // namespace bulletin

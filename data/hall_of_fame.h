@@ -64,15 +64,15 @@ struct HallOfFame {
 std::string EncodeHallOfFame(const HallOfFame& hall);
 // Nothing when the bytes are no hall of fame (a wrong signature, a size that is not a header and
 // whole game records, more games than are kept, a field out of its range).
-std::optional<HallOfFame> DecodeHallOfFame(std::string_view bytes);
+[[nodiscard]] std::optional<HallOfFame> DecodeHallOfFame(std::string_view bytes);
 
 // The hall as the game directory holds it: an empty hall when the file is missing; nothing, with
 // `*problem` saying why, when it cannot be read or is damaged.
-std::optional<HallOfFame> ReadHallOfFame(door::Door& door, std::string* problem);
+[[nodiscard]] std::optional<HallOfFame> ReadHallOfFame(door::Door& door, std::string* problem);
 // Whether the game directory's hall holds at least one game (a damaged hall holds none).
-bool HallHoldsAGame(door::Door& door);
+[[nodiscard]] bool HallHoldsAGame(door::Door& door);
 // Writes the hall anew, whole: an empty text, or what went wrong in one line.
-std::string WriteHallOfFame(door::Door& door, const HallOfFame& hall);
+[[nodiscard]] std::string WriteHallOfFame(door::Door& door, const HallOfFame& hall);
 
 // `game` kept as the newest, the oldest let go past kHallGamesKept. A game whose standings equal
 // the newest one's (a reroll run again after it was cut short) is not kept twice.

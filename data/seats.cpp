@@ -161,4 +161,6 @@ uint32_t SecondsSince1980(door::Door& door) {
          static_cast<uint32_t>(time.hours * 3600 + time.minutes * 60 + time.seconds);
 }
 
+void RingSeat(door::Door& door, int seat) { door.machine.RingBell(SeatFileName(seat)); }
+
 }  // namespace data

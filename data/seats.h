@@ -63,6 +63,10 @@ class Seat {
 // be read is left out.
 std::vector<Presence> PresentCallers(door::Door& door, int seats, const LockHeld& held);
 
+// Tells the holder of `seat`, waiting for a key, that something waits for him (a note): his
+// seat file's bell (pc/bell.h) rings; its record stays as it is.
+void RingSeat(door::Door& door, int seat);
+
 // Whether any seat 1..99 is held: a visit of a game of several callers runs.
 bool AnySeatHeld(door::Door& door);
 

@@ -31,12 +31,14 @@ struct SeenPlayer {
 
 std::string EncodeSeenPlayers(const std::vector<SeenPlayer>& players);
 // Nothing when the bytes are not whole records of known days, or too many of them.
-std::optional<std::vector<SeenPlayer>> DecodeSeenPlayers(std::string_view bytes);
+[[nodiscard]] std::optional<std::vector<SeenPlayer>> DecodeSeenPlayers(std::string_view bytes);
 
 // The file as it stands (none seen when it is missing); nothing, with `*problem` saying why, when
 // it cannot be read or is damaged.
-std::optional<std::vector<SeenPlayer>> ReadSeenPlayers(door::Door& door, std::string* problem);
+[[nodiscard]] std::optional<std::vector<SeenPlayer>> ReadSeenPlayers(door::Door& door,
+                                                                     std::string* problem);
 // Writes the file anew, whole: an empty text, or what went wrong in one line.
-std::string WriteSeenPlayers(door::Door& door, const std::vector<SeenPlayer>& players);
+[[nodiscard]] std::string WriteSeenPlayers(door::Door& door,
+                                           const std::vector<SeenPlayer>& players);
 
 }  // namespace data

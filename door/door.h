@@ -125,9 +125,12 @@ struct CallerClocks {
 
 // Called now and then (about once a second) while a key is awaited and none has come: what the
 // program would show the caller while he thinks (door/input.h, ShowInTheMiddle). Empty: nothing.
+// With a bell (pc/bell.h: a DOS file whose times another program touches when there is something
+// to show) that can be heard, it is called when the bell rings instead, and the wait sleeps.
 struct WhileWaiting {
   std::function<void()> show;
   int64_t lastShownMs = 0;  // when it was last called
+  std::string bell;         // the bell's file; empty: none
 };
 
 // What the visit log needs to know of the run (visitlog/visit_log.h).

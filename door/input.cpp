@@ -4,6 +4,8 @@
 
 #include "door/input.h"
 
+#include <algorithm>
+
 #include "door/exits.h"
 #include "door/held_output.h"
 #include "door/output.h"
@@ -73,8 +75,37 @@ bool CallerGone(Door& door, uint8_t key) {
   return !door.caller.Remote && key == 0 && door.machine.KeyboardEnded();
 }
 
-// How often a key wait calls its whileWaiting.
+// How often a key wait calls its whileWaiting when no bell tells it when.
 constexpr int64_t kWhileWaitingEveryMs = 1000;
+
+// Whether the key wait's hook is due: when its bell rang, where the bell can be heard; else once a
+// second.
+bool WhileWaitingDue(Door& door, int64_t nowMs) {
+  const WhileWaiting& hook = door.whileWaiting;
+  if (!hook.bell.empty() && door.machine.ListenForBell(hook.bell)) return door.machine.BellRang();
+  return nowMs - hook.lastShownMs >= kWhileWaitingEveryMs;
+}
+
+// How long, from `nowMs`, nothing but a key, a hang-up or the hook's bell can give the key wait
+// work: until the next of its limits and warnings, or of the hook's turns when no bell rings it.
+int64_t QuietForMs(const Door& door, int64_t nowMs) {
+  const CallerClocks& clocks = door.clocks;
+  // The inactivity limit ends the visit once it has been passed.
+  int64_t nextMs = clocks.lastKeyMs + kInactivityLimitMs + 1;
+  if (!clocks.inactivityWarned) nextMs = std::min(nextMs, clocks.lastKeyMs + kInactivityWarningMs);
+  if (clocks.visitEndsMs) {
+    nextMs = std::min(nextMs, *clocks.visitEndsMs);
+    if (clocks.timeWarningsGiven < kTimeLeftWarnings.size()) {
+      nextMs = std::min(nextMs,
+                        *clocks.visitEndsMs - kTimeLeftWarnings[clocks.timeWarningsGiven].leftMs);
+    }
+  }
+  const WhileWaiting& hook = door.whileWaiting;
+  if (hook.show && (hook.bell.empty() || !door.machine.ListenForBell(hook.bell))) {
+    nextMs = std::min(nextMs, hook.lastShownMs + kWhileWaitingEveryMs);
+  }
+  return std::max<int64_t>(nextMs - nowMs, 0);
+}
 
 }  // namespace
 
@@ -111,6 +142,8 @@ uint8_t GetKey(Door& door) {
   uint8_t key = 0;
   int64_t nowMs = 0;
   do {
+    // What comes while this pass looks elsewhere voids its offer to sleep at the end.
+    const uint64_t mark = machine.ActivityMark();
     if (machine.KeyPressed()) {
       key = machine.ReadKey();
       // An extended key comes as 0 and its scan code: the key is the scan code.
@@ -119,8 +152,7 @@ uint8_t GetKey(Door& door) {
     if (key == 0 && door.caller.Remote) key = SerialReadByte(door);
     nowMs = machine.MonotonicMs();
     WatchTheClocks(door, nowMs, key != 0);
-    if (key == 0 && door.whileWaiting.show &&
-        nowMs - door.whileWaiting.lastShownMs >= kWhileWaitingEveryMs) {
+    if (key == 0 && door.whileWaiting.show && WhileWaitingDue(door, nowMs)) {
       door.whileWaiting.lastShownMs = nowMs;
       door.whileWaiting.show();
     }
@@ -128,6 +160,7 @@ uint8_t GetKey(Door& door) {
       door.visitLog.ending = Ending::kHangUp;
       FatalExit(door, kKeyWaitHangupMessage, true);
     }
+    if (key == 0) machine.MayWaitFor(QuietForMs(door, nowMs), mark);
   } while (key == 0);
   door.clocks.LastKeyTime = TimeOfDaySeconds(door);
   door.clocks.lastKeyMs = nowMs;

@@ -116,6 +116,7 @@ NoteOutcome LeaveNote(data::Session& session, const data::Presence& reader, cons
   }
   shared.notes.push_back({reader.visit, session.presence.node, sender, text});
   data::WriteSharedSession(door, shared, held);
+  data::RingSeat(door, reader.seat);
   return NoteOutcome::kSent;
 }
 

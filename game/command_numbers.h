@@ -1,7 +1,7 @@
 #pragma once
 // The command numbers that ReadCommand sets and the turn loop runs (3, 8 and 9 are not used; 19
 // is a key only while several callers may play at once, 21 only once the hall of fame holds a
-// game).
+// game, 22 only on a board of a league).
 
 namespace game {
 
@@ -24,6 +24,7 @@ enum CommandNumber : int {
   kBrokersCommand = 19,
   kMenuCommand = 20,
   kHallOfFameCommand = 21,  // a key only while the hall of fame holds a game
+  kLeagueCommand = 22,      // a key only on a board of a league
 };
 
 }  // namespace game

@@ -12,6 +12,7 @@
 #include "game/forced_sale.h"
 #include "game/hall_of_fame.h"
 #include "game/histories.h"
+#include "game/league_visit.h"
 #include "game/loans.h"
 #include "game/menu.h"
 #include "game/money.h"
@@ -83,8 +84,9 @@ constexpr Command kCommands[] = {
     {kInformationCommand, ShowInformation},
     {kDocumentationCommand, OnlineDocumentation},
     {kMenuCommand, ShowMenu},
-    {kBrokersCommand, ShowBrokersOnline},  // a key only while several callers may play at once
-    {kHallOfFameCommand, ShowHallOfFame},  // a key only while the hall of fame holds a game
+    {kBrokersCommand, ShowBrokersOnline},   // a key only while several callers may play at once
+    {kHallOfFameCommand, ShowHallOfFame},   // a key only while the hall of fame holds a game
+    {kLeagueCommand, ShowLeagueStandings},  // a key only on a board of a league
 };
 
 }  // namespace

@@ -49,7 +49,7 @@ void ShowHallOfFame(data::Session& session) {
   std::string problem;
   std::optional<data::HallOfFame> hall;
   UnderGameLock(session, [&] { hall = data::ReadHallOfFame(door, &problem); });
-  door.OutputStopped = false;
+  const door::StoppableListing listing(door);
   door::ClearScreen(door);
   door::SetColour(door, door::kLightCyan);
   door::PrintLineStoppable(door, kHeading);
@@ -69,7 +69,6 @@ void ShowHallOfFame(data::Session& session) {
   }
   door::SetColour(door, door::kLightMagenta);
   door::PrintLineStoppable(door, kRule);
-  door.OutputStopped = false;
 }
 
 }  // namespace game

@@ -47,6 +47,7 @@ constexpr MenuKey kMenuKeys[] = {
     {'?', kMenuCommand, "Options"},
     {'B', kBrokersCommand, "Brokers Online"},   // only while several callers may play at once
     {'A', kHallOfFameCommand, "Hall Of Fame"},  // only while the hall of fame holds a game
+    {'G', kLeagueCommand, "League Standings"},  // only on a board of a league
 };
 constexpr std::string_view kMenuBannerIndent = "  ";
 
@@ -68,6 +69,9 @@ constexpr std::string_view kSharedGameLastOptionLine = "[Q] Quit The Game    [B]
 // A line of its own once the hall of fame holds a game.
 constexpr std::string_view kHallOfFameOptionLine = "[A] Hall Of Fame";
 constexpr char kHallOfFameKey[] = "A";
+// The line after them on a board of a league.
+constexpr std::string_view kLeagueOptionLine = "[G] League Standings";
+constexpr char kLeagueKey[] = "G";
 
 }  // namespace
 
@@ -80,18 +84,24 @@ void ReadCommand(data::Session& session) {
   SetColour(door, door::kLightMagenta);
   door::Print(door, kPromptArrow);
   const bool shared = data::AmongOthers(session);
-  // A note that another broker sends while the caller waits here reaches him at once.
+  // A note that another broker sends while the caller waits here reaches him at once: the sender
+  // rings the bell of this caller's seat.
   struct NotesWhileWaiting {
     door::Door& door;
-    ~NotesWhileWaiting() { door.whileWaiting.show = nullptr; }
+    ~NotesWhileWaiting() {
+      door.whileWaiting.show = nullptr;
+      door.whileWaiting.bell.clear();
+    }
   } notes{door};
   if (shared) {
     door.whileWaiting.show = [&session] {
       if (NoteWaiting(session)) DeliverNotes(session);
     };
+    if (session.seat) door.whileWaiting.bell = data::SeatFileName(session.seat->number());
   }
   std::string keys = shared ? kSharedGameCommandKeys : kCommandKeys;
   if (HallOfFameShown(session)) keys += kHallOfFameKey;
+  if (session.leagueSetUp) keys += kLeagueKey;
   door.clocks.timeWarningsHeld = false;  // the first prompt: a warning due since the start comes
   const char key = door::WaitKeyIn(door, keys);
   for (const MenuKey& entry : kMenuKeys) {
@@ -128,6 +138,10 @@ void ShowMenu(data::Session& session) {
   if (HallOfFameShown(session)) {
     SetColour(door, door::kLightCyan);
     PrintLineStoppable(door, kHallOfFameOptionLine);
+  }
+  if (session.leagueSetUp) {
+    SetColour(door, door::kLightCyan);
+    PrintLineStoppable(door, kLeagueOptionLine);
   }
   NewLineStoppable(door);
 }

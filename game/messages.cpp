@@ -13,6 +13,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/effects.h"
+#include "game/league_visit.h"
 #include "game/news.h"
 #include "game/prompts.h"
 
@@ -102,6 +103,42 @@ int ChooseAddressee(data::Session& session, int allNumber) {
   return n;
 }
 
+// The same question on a board of a league, where the answer may also be NAME@BOARD, a player of
+// another board: the answer is a line of text. kOtherBoard, with the answer in `*otherBoard`, for
+// such a name.
+constexpr int kOtherBoard = -2;
+constexpr int kLeagueAnswerChars = 72;
+
+int ChooseLeagueAddressee(data::Session& session, int allNumber, std::string* otherBoard) {
+  door::Door& door = session.door;
+  while (true) {
+    door::NewLine(door);
+    door::SetColour(door, door::kYellow);
+    door::Print(door, "[ Player # ] ");
+    door::SetColour(door, door::kWhite);
+    door::Print(
+        door, "[ ? = List ] [ " + door::NumberText(allNumber) + " = Send To All ] [ Name@Board ] ");
+    PrintArrow(door);
+    const std::string answer = door::ReadText(door, kLeagueAnswerChars, door::kLightMagenta);
+    door.OutputStopped = false;
+    if (answer == "?") {
+      ListAddressees(session);
+      continue;
+    }
+    if (NamesOtherBoard(answer)) {
+      *otherBoard = answer;
+      return kOtherBoard;
+    }
+    if (answer.empty() || answer == "Q" || answer == "q") return 0;
+    if (answer.size() > kPlayerNumberDigits ||
+        answer.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    const int n = std::stoi(answer);
+    if (n == allNumber || (n > 1 && n <= session.playerCount)) return n;
+  }
+}
+
 // The chosen addressee in white over the number typed for him, and a blank line.
 void EchoAddressee(door::Door& door, int n, std::string_view shown) {
   door::Print(door, EraseTypedNumber(n));
@@ -157,6 +194,28 @@ void SendMessage(data::Session& session) {
   door::Door& door = session.door;
   UnderGameLock(session, [&] { data::LoadPlayerNames(session); });
   const int allNumber = session.playerCount + 1;
+  if (session.leagueSetUp) {
+    // The answer was typed as a line, which has ended: the addressee goes on the next line.
+    std::string otherBoard;
+    const int n = ChooseLeagueAddressee(session, allNumber, &otherBoard);
+    if (n == kOtherBoard) {
+      WriteLeagueNote(session, otherBoard);
+    } else if (n != 0) {
+      const std::string addressee =
+          n == allNumber ? std::string(kShownToAll) : session.playerNames[n];
+      door::SetColour(door, door::kWhite);
+      door::PrintLine(door, addressee);
+      door::NewLine(door);
+      if (n == allNumber) {
+        WriteMessage(session, "Enter Message ", kShownToAll, data::kAllAddressee);
+      } else {
+        PrintArrow(door);
+        WriteMessage(session, "Enter Message To ", addressee, addressee);
+      }
+    }
+    door::NewLine(door);
+    return;
+  }
   const int n = ChooseAddressee(session, allNumber);
   if (n == allNumber) {
     EchoAddressee(door, n, kShownToAll);

@@ -27,6 +27,7 @@
 #include "game/command_numbers.h"
 #include "game/commands.h"
 #include "game/effects.h"
+#include "game/league_visit.h"
 #include "game/log_in.h"
 #include "game/market_board.h"
 #include "game/market_engine.h"
@@ -170,6 +171,7 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
   GiveBackTheGame giveBack{session};
   DecideSharing(session);
   visitlog::LogVisitStart(door);
+  StartLeagueVisit(session);
   CheckDataFiles(session);
   session.today = door::DayOfMonth(door);
   session.sessionOver = false;
@@ -184,6 +186,7 @@ void RunGame(data::Session& session, const std::vector<std::string>& args) {
 
   ShowTitle(session);
   ShowMessages(session);
+  ShowLeagueNewsAndNotes(session);
   NewLine(door);
   UnderGameLock(session, [&] { data::LoadPlayerNames(session); });
   door::RestartInactivityClock(door);

@@ -416,9 +416,7 @@ std::string EndpointName(int com) {
   return "/dev/ttyS" + std::to_string(com - 1);
 }
 
-namespace {
-
-std::unique_ptr<Line> OpenLinuxEndpoint(int com, std::string_view name) {
+std::unique_ptr<Line> OpenPlainEndpoint(int com, std::string_view name) {
   if (name == "stdio") return OpenStream<StreamLine>(com, name, -1, true);
   if (name.starts_with(kFdPrefix)) {
     const std::optional<int> fd = InheritedDescriptor(com, name, kFdPrefix);
@@ -444,10 +442,8 @@ std::unique_ptr<Line> OpenLinuxEndpoint(int com, std::string_view name) {
   return line;
 }
 
-}  // namespace
-
 std::unique_ptr<Line> OpenEndpoint(int com, std::string_view name) {
-  return WithLineCharset(OpenLinuxEndpoint(com, name), CharsetSettingFromEnvironment());
+  return WithLineCharset(OpenPlainEndpoint(com, name), CharsetSettingFromEnvironment());
 }
 
 std::unique_ptr<Line> OpenComEndpoint(int com) { return OpenEndpoint(com, EndpointName(com)); }

@@ -28,6 +28,9 @@ bool EndpointNamed(int com);
 // (pc/charset_endpoint.h). When it cannot be opened: one line on standard error naming it and the
 // system's error, and nullptr (a UART without carrier).
 std::unique_ptr<Line> OpenEndpoint(int com, std::string_view name);
+// The same without the caller's character set: for a program that programs the port and never
+// speaks to a caller through it (the baud-lock utility), which must send no probe to a modem.
+std::unique_ptr<Line> OpenPlainEndpoint(int com, std::string_view name);
 // OpenEndpoint(com, EndpointName(com)).
 std::unique_ptr<Line> OpenComEndpoint(int com);
 

@@ -72,7 +72,8 @@ class HostLoop {
     if (!com->opened) EnsureOpen(*com);
     if (offset == uart_reg::kData) WantPass(*com);  // the receiver may take the next byte
     const uint8_t value = com->uart.Read(offset);
-    NoteRequest(*com);
+    // A read can only take a request back (data read, status seen, IIR read).
+    if (requestsByPort_[static_cast<size_t>(com->com - 1)] != 0) NoteRequest(*com);
     return value;
   }
   // Writes the UART register at `address`; false when no UART sits there.

@@ -43,6 +43,8 @@ struct Machine::Impl {
   int handlerDepth = 0;
   std::array<InterruptHandler, 256> vectors;
   uint8_t requestLines = 0;  // the IRQ lines the UARTs hold up, as the 8259 was last told
+  std::string bellDosName;   // the file whose bell the host loop listens for
+  bool bellHeard = false;
 
   // Per COM port: the endpoint name plugged in by the program, and whether its endpoint is open.
   std::array<std::optional<std::string>, kComPortCount> pluggedEndpoints;
@@ -334,7 +336,13 @@ void Machine::MayWaitFor(int64_t timeoutMs, uint64_t mark) {
 }
 
 bool Machine::ListenForBell(std::string_view dosName) {
-  return impl_->host->ListenForBell(ResolveHostPath(dosName));
+  Impl& m = *impl_;
+  // A key wait asks on every pass: the name is looked up only when it changes.
+  if (dosName != m.bellDosName) {
+    m.bellDosName = dosName;
+    m.bellHeard = m.host->ListenForBell(ResolveHostPath(dosName));
+  }
+  return m.bellHeard;
 }
 
 bool Machine::BellRang() { return impl_->host->TakeBellRung(); }

@@ -49,6 +49,31 @@ uint8_t Uart::PendingSource() const {
   return kIirNonePending;
 }
 
+uint8_t Uart::ReadOther(uint8_t offset) {
+  const bool latch = (lcr_ & kLcrDivisorLatch) != 0;
+  switch (offset) {
+    case uart_reg::kData:
+      if (latch) return static_cast<uint8_t>(divisor_ & 0xFF);
+      lsr_ &= static_cast<uint8_t>(~kLsrDataReady);
+      return rbr_;
+    case uart_reg::kInterruptEnable:
+      if (latch) return static_cast<uint8_t>(divisor_ >> 8);
+      return ier_;
+    case uart_reg::kInterruptId: {
+      const uint8_t iir = PendingSource();
+      if (iir == kIirTransmitEmpty) transmitInterrupt_ = false;
+      return iir;
+    }
+    case uart_reg::kLineControl:
+      return lcr_;
+    case uart_reg::kModemControl:
+      return mcr_;
+    case uart_reg::kScratch:
+      return scratch_;
+  }
+  return 0xFF;
+}
+
 void Uart::Write(uint8_t offset, uint8_t value) {
   const bool latch = (lcr_ & kLcrDivisorLatch) != 0;
   switch (offset) {

@@ -83,7 +83,7 @@ class Uart {
   Uart();
 
   // The CPU side: one of the eight ports (offset 0..7 from the base). The door reads the status
-  // registers around every byte it sends, so Read is worked out inline.
+  // registers around every byte it sends, so those two are read inline.
   uint8_t Read(uint8_t offset);
   void Write(uint8_t offset, uint8_t value);
 
@@ -119,6 +119,7 @@ class Uart {
 
  private:
   uint8_t ModemStatus() const { return msrLines_ | msrDeltas_; }
+  uint8_t ReadOther(uint8_t offset);  // every register but the two status registers
   void LoopbackInputs();
 
   uint8_t rbr_ = 0;
@@ -138,38 +139,17 @@ class Uart {
 };
 
 inline uint8_t Uart::Read(uint8_t offset) {
-  const bool latch = (lcr_ & kLcrDivisorLatch) != 0;
-  switch (offset) {
-    case uart_reg::kData:
-      if (latch) return static_cast<uint8_t>(divisor_ & 0xFF);
-      lsr_ &= static_cast<uint8_t>(~kLsrDataReady);
-      return rbr_;
-    case uart_reg::kInterruptEnable:
-      if (latch) return static_cast<uint8_t>(divisor_ >> 8);
-      return ier_;
-    case uart_reg::kInterruptId: {
-      const uint8_t iir = PendingSource();
-      if (iir == kIirTransmitEmpty) transmitInterrupt_ = false;
-      return iir;
-    }
-    case uart_reg::kLineControl:
-      return lcr_;
-    case uart_reg::kModemControl:
-      return mcr_;
-    case uart_reg::kLineStatus: {
-      const uint8_t value = lsr_;
-      lsr_ &= static_cast<uint8_t>(~kLsrErrors);
-      return value;
-    }
-    case uart_reg::kModemStatus: {
-      const uint8_t value = ModemStatus();
-      msrDeltas_ = 0;
-      return value;
-    }
-    case uart_reg::kScratch:
-      return scratch_;
+  if (offset == uart_reg::kLineStatus) {
+    const uint8_t value = lsr_;
+    lsr_ &= static_cast<uint8_t>(~kLsrErrors);
+    return value;
   }
-  return 0xFF;
+  if (offset == uart_reg::kModemStatus) {
+    const uint8_t value = ModemStatus();
+    msrDeltas_ = 0;
+    return value;
+  }
+  return ReadOther(offset);
 }
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/endpoints.h"
 #include "pc/machine.h"
 #include "pc/standard_options.h"
 #include "ratepin/ratepin.h"
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
   pc::MachineSetup setup;
   setup.handleSignals = true;         // SIGPIPE ignored, SIGHUP and SIGTERM only flagged
   setup.awaitDeliveryAtExit = false;  // run at the sysop's shell, never behind a relay
+  // The port is programmed, not spoken to: BULV_CHARSET, meant for the door, sends it nothing.
+  setup.openLine = [](int com) { return pc::OpenPlainEndpoint(com, pc::EndpointName(com)); };
   try {
     pc::Machine machine(setup);
     ratepin::RunRatepin(machine, parameters);

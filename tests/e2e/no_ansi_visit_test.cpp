@@ -18,8 +18,18 @@ using testing_support::GameFiles;
 constexpr int kToday = 22;  // FakeDate's default day
 
 TEST(NoAnsiVisit, NotOneEscapeSequenceReachesTheCaller) {
-  for (const bool lineFeeds : {true, false}) {
-    SCOPED_TRACE(lineFeeds ? "line feeds" : "no line feeds");
+  const struct {
+    const char* what;
+    bool newPlayer;  // answers the questions of a first visit: no colours, and his line feeds
+    bool lineFeeds;
+  } cases[] = {
+      {"a player with line feeds", false, true},
+      {"a player without line feeds", false, false},
+      {"a new player who wants line feeds", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool lineFeeds = c.lineFeeds;
     GameDirectory game;
     GameFiles files = GameFiles::Fresh();
     data::PlayerRecord alice = GameFiles::NewPlayer("Alice", Real48(5000));
@@ -27,11 +37,17 @@ TEST(NoAnsiVisit, NotOneEscapeSequenceReachesTheCaller) {
     alice.lastPlayedDay = kToday - 1;
     alice.ansiColour = 0;
     alice.lineFeeds = lineFeeds ? 1 : 0;
-    files.players.push_back(alice);
+    if (!c.newPlayer) files.players.push_back(alice);
     files.players.push_back(GameFiles::NewPlayer("BOB", Real48(5000)));  // one to write to
     game.WriteFiles(files);
     game.WriteDropFile("Alice", /*remote=*/true);
     BulvSession s(game, BulvSession::Side::kRemote);
+    if (c.newPlayer) {
+      s.Expect("Do You Want Ansi Colors [Y/N]");
+      s.Type("n");
+      s.Expect("Do You Need Line Feeds [Y/N]");
+      s.Type(lineFeeds ? "y" : "n");
+    }
     for (int pause = 0; pause < 2; ++pause) {
       s.Expect("[PRESS SPACE]");
       s.Type(" ");

@@ -4,6 +4,9 @@
 
 #include "game/league_visit.h"
 
+#include "game/command_numbers.h"
+#include "game/menu.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -154,6 +157,22 @@ TEST_F(LeagueVisitTest, ANoteGoesToABoardOfTheLeagueOnly) {
   EXPECT_EQ(state.notesOut[0].fromName, "Alice");
   EXPECT_EQ(state.notesOut[0].text, "Hello there");
   EXPECT_EQ(state.notesOut[1].toName, "Carol");
+}
+
+TEST_F(LeagueVisitTest, TheOptionsMenuOffersTheStandingsOnABoardOfALeagueOnly) {
+  Start();
+  for (const bool league : {true, false}) {
+    game.session.leagueSetUp = league;
+    RunDialog(game, "", [&] { game::ShowMenu(game.session); });
+    const std::vector<std::string> lines = ScreenLines(game.TakeScreen());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2] == "[G] League Standings", league) << lines[lines.size() - 2];
+    EXPECT_EQ(lines[lines.size() - 2 - league], "[Q] Quit The Game");
+  }
+  game.session.leagueSetUp = true;
+  RunDialog(game, "g", [&] { game::ReadCommand(game.session); });
+  EXPECT_EQ(game.session.command, game::kLeagueCommand);
+  game.TakeScreen();
 }
 
 TEST_F(LeagueVisitTest, AFaultyFileIsToldAndTheVisitPlaysAsWithoutALeague) {

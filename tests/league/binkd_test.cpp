@@ -93,6 +93,8 @@ void Quit(BulvSession& visit, const std::string& to = "", const std::string& tex
     visit.Type(to + "\r");
     visit.Expect("On Next Line");
     visit.Type(text + "\r");
+    visit.Expect("[ Send Message ] ");  // another?
+    visit.Type("n");
   }
   visit.Expect("[ View Company Board ] ");
   visit.Type("n");

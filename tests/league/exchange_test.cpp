@@ -119,8 +119,9 @@ TEST(LeagueExchange, AnOldGenerationIsRefusedOnceTheRerollIsKnown) {
                            "0002.BLV";
   ASSERT_TRUE(fs::exists(late));
   fs::remove(game.Board(2).outbound + "/00010065.flo");
-  // B is rerolled: its next packet is of generation 2 and begins again at sequence 1.
-  std::ofstream(game.Board(2).dir + "/BULVLEAG.GEN") << "2\n";
+  // B is rerolled by the real reroll: its next packet is of generation 2 and begins again at 1.
+  game.Board(2).game->Reroll(game.Board(2).date);
+  ASSERT_EQ(ReadAll(game.Board(2).dir + "/BULVLEAG.GEN"), "2\n");
   game.MustRun(2, {"league", "send"});
   game.CarryAll();
   game.MustRun(1, {"league", "receive"});
@@ -131,6 +132,7 @@ TEST(LeagueExchange, AnOldGenerationIsRefusedOnceTheRerollIsKnown) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->generation, 2u);
   EXPECT_EQ(b->Highest(), 1u);
+  EXPECT_TRUE(b->standings.empty()) << "the new game has no players yet";
   const std::vector<std::string> refused = game.LogLines(1, "league-refused");
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_NE(refused[0].find("why=old-generation"), std::string::npos) << refused[0];

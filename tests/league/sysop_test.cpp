@@ -41,6 +41,21 @@ TEST(LeagueSysop, ABusyOutboundIsLeftAloneAndTheNextSendCarriesItsPacket) {
   EXPECT_NE(sends[0].find("busy=1"), std::string::npos) << sends[0];
 }
 
+TEST(LeagueSysop, SentPacketsAreKeptSixtyDaysByTheBoardsOwnClock) {
+  League game(2);
+  game.Board(2).date = {2026, 11, 1};
+  game.MustRun(2, {"league", "send"});  // 1 November
+  game.Board(2).date = {2026, 12, 30};
+  game.MustRun(2, {"league", "send"});  // 59 days later: both kept
+  const std::string kept = game.Board(2).dir + "/BULVLEAG.OUT/";
+  EXPECT_TRUE(fs::exists(kept + "02010001.BLV"));
+  game.Board(2).date = {2026, 12, 31};
+  game.MustRun(2, {"league", "send"});  // 60 days after the first
+  EXPECT_FALSE(fs::exists(kept + "02010001.BLV"));
+  EXPECT_TRUE(fs::exists(kept + "02010002.BLV"));
+  EXPECT_TRUE(fs::exists(kept + "02010003.BLV"));
+}
+
 TEST(LeagueSysop, ASecretKeyOthersMayReadIsRefused) {
   League game(2);
   chmod((game.Board(2).dir + "/BULVLEAG.SEC").c_str(), 0644);

@@ -12,6 +12,7 @@
 #include "bulletin/hall_bulletin.h"
 #include "data/hall_of_fame.h"
 #include "tests/support/programs/bulv_session.h"
+#include "tests/support/programs/tmux_window.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ using testing_support::BulvSession;
 using testing_support::FakeDate;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
+using testing_support::ParseScreen;
+using testing_support::RowText;
+using testing_support::TmuxWindow;
 using Side = BulvSession::Side;
 
 constexpr char kPrompt[] = "Turns Remain] --==> ";
@@ -125,6 +129,16 @@ TEST(HallOfFame, ThreeRerollsKeepTheirGames) {
   const std::string ansi = game.Bytes(bulletin::kAnsiHallBulletin);
   EXPECT_EQ(ansi.rfind("\x1b[0m\x1b[2J\x1b[H\x1b[0;1;35;40m\xC9\xCD", 0), 0u);
   EXPECT_EQ(Lines(ansi).size(), 24u);
+
+  // As a terminal shows the ANSI one: the same text, in the PC's box lines.
+  TmuxWindow window(game.dir.path(),
+                    "exec sh -c 'iconv -f CP437 -t UTF-8 BULVFAME.ANS; exec sleep 600'", 80, 25);
+  ASSERT_TRUE(window.WaitFor("Of The Last Game Was"));
+  const auto screen = ParseScreen(window.Capture(true));
+  ASSERT_GE(screen.size(), 24u);
+  EXPECT_EQ(RowText(screen[5]),
+            "║  1 Player 11            20000011 ║ February 1, 2027   Player 11      20000K ║");
+  EXPECT_EQ(RowText(screen[23]), ascii[23]);
 }
 
 // Dave, a player of the game in play, at his first command prompt.
