@@ -23,6 +23,7 @@
 #include "door/startup.h"
 #include "door/sysop_note.h"
 #include "pc/plain_file.h"
+#include "pc/text_file.h"
 #include "visitlog/visit_log.h"
 
 namespace bulvsys {
@@ -62,7 +63,7 @@ Settings ReadSettings(Tool& tool) {
   Settings settings;
   int error = 0;
   const std::optional<std::string> text =
-      pc::ReadWholeFile(tool.door.machine, kSettingsFile, &error);
+      pc::ReadWholeFile(tool.door.machine, kSettingsFile, pc::kMostTextBytes, &error);
   if (!text) {
     if (door::FileExists(tool.door, kSettingsFile)) {
       settings.problem =

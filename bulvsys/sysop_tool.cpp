@@ -33,8 +33,7 @@ const std::vector<Command> kCommands = {
      WriteBulletinNow},
     {"nodes", "[N]", 0, 1,
      "how many callers may play at once, and who plays now; N (1 to 99) sets it", ShowOrSetNodes},
-    {"daily", "", 0, 0,
-     "the nightly event: bulletins, the visit log, idle players out (--remove-idle DAYS)",
+    {"daily", "", 0, 0, "the nightly event: the bulletins, the visit log, idle players out",
      RunDailyEvent},
     {"league", "COMMAND ...", 1, 5,
      "the league of boards: keys, create, add, remove, join, send, receive, status",
@@ -48,7 +47,8 @@ struct CommandLine {
   std::string directory;
   std::string command;
   Invocation invocation;
-  std::string problem;  // not empty: the line does not parse
+  std::string problem;      // not empty: the line does not parse
+  std::string_view answer;  // --help or --version among the options: its text is all there is
 };
 
 CommandLine Parse(const std::vector<std::string>& args) {
@@ -67,6 +67,8 @@ CommandLine Parse(const std::vector<std::string>& args) {
       line.directory = args[++k];
     } else if (!optionsEnded && (arg == "--yes" || arg == "-y")) {
       line.invocation.yes = true;
+    } else if (!optionsEnded && (arg == "--help" || arg == "--version")) {
+      if (line.answer.empty()) line.answer = arg == "--help" ? "help" : "version";
     } else if (!optionsEnded && arg == "--remove-idle") {
       if (k + 1 == args.size()) {
         line.problem = "--remove-idle wants a number of days";
@@ -80,12 +82,14 @@ CommandLine Parse(const std::vector<std::string>& args) {
       words.push_back(arg);
     }
   }
-  if (words.empty()) {
+  if (words.empty() && line.answer.empty()) {
     line.problem = "no command given";
     return line;
   }
-  line.command = words.front();
-  line.invocation.operands.assign(words.begin() + 1, words.end());
+  if (!words.empty()) {
+    line.command = words.front();
+    line.invocation.operands.assign(words.begin() + 1, words.end());
+  }
   return line;
 }
 
@@ -174,6 +178,10 @@ int RunBulvsys(door::Door& door, const std::vector<std::string>& args, std::istr
   Tool tool{door, in, out, err, std::nullopt};
   const CommandLine line = Parse(args);
   if (!line.problem.empty()) return UsageError(tool, line.problem);
+  if (!line.answer.empty()) {
+    out << (line.answer == "help" ? HelpText() : std::string(kVersionText));
+    return 0;
+  }
   const Command* command = Find(line.command);
   if (!command) return UsageError(tool, "unknown command " + line.command);
   if (line.invocation.removeIdle && command->run != RunDailyEvent) {

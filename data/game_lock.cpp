@@ -1,5 +1,6 @@
 #include "data/game_lock.h"
 
+#include "door/exits.h"
 #include "pc/monotonic_clock.h"
 
 namespace data {
@@ -37,7 +38,16 @@ std::optional<GameLock> LockGame(door::Door& door) {
 }
 
 GameLock WaitForGame(door::Door& door) {
-  return GameLock(door.machine, pc::FileLock::Lock(door.machine, kGameLockFile));
+  pc::LockWait why = pc::LockWait::kTaken;
+  std::optional<pc::FileLock> lock =
+      pc::FileLock::LockWithin(door.machine, kGameLockFile, kMostGameWaitMs, &why);
+  if (lock) return GameLock(door.machine, std::move(*lock));
+  if (why == pc::LockWait::kSignalled) {
+    // The BBS hung up or wants the door gone: the effect is not made, the visit ends as on a lost
+    // carrier.
+    door::EndForHangUpWhileSending(door);
+  }
+  door.machine.RunTimeError(pc::kAccessDenied, kGameLockFile, pc::kLockHeldTooLong);
 }
 
 std::optional<GameLock> LockGameWithin(door::Door& door, int timeoutMs) {

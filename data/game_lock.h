@@ -55,7 +55,10 @@ class GameLock {
 [[nodiscard]] std::optional<GameLock> LockGame(door::Door& door);
 
 // Takes the lock, waiting while another program holds it: for the short effects of a game that
-// several callers play at once, where nobody holds it for long.
+// several callers play at once, where nobody holds it for long. The wait is bounded: SIGHUP or
+// SIGTERM ends it and the visit as a lost carrier does, and a lock held past kMostGameWaitMs ends
+// the run with the run-time error report (no effect of a game of several callers lasts that long).
+inline constexpr int kMostGameWaitMs = 60'000;
 [[nodiscard]] GameLock WaitForGame(door::Door& door);
 
 // Takes the lock, trying for up to `timeoutMs`: nothing when it stayed held (a reroll, the sysop's

@@ -204,7 +204,8 @@ std::optional<HallOfFame> DecodeHallOfFame(std::string_view bytes) {
 
 std::optional<HallOfFame> ReadHallOfFame(door::Door& door, std::string* problem) {
   int error = 0;
-  const std::optional<std::string> bytes = pc::ReadWholeFile(door.machine, kHallOfFameFile, &error);
+  const std::optional<std::string> bytes =
+      pc::ReadWholeFile(door.machine, kHallOfFameFile, kHallFileMostBytes, &error);
   if (!bytes) {
     if (error == ENOENT) return HallOfFame{};
     *problem = std::string(kHallOfFameFile) + ": " + pc::FileErrorReason(error);

@@ -50,9 +50,13 @@ NodeSetting ParseNodeSetting(std::string_view text) {
   return {value, ""};
 }
 
+// The setting is a number of callers and a line end: a file any larger is no setting.
+constexpr size_t kMostNodeSettingBytes = 4096;
+
 NodeSetting ReadNodeSetting(door::Door& door) {
   int error = 0;
-  const std::optional<std::string> text = pc::ReadWholeFile(door.machine, kNodeSettingFile, &error);
+  const std::optional<std::string> text =
+      pc::ReadWholeFile(door.machine, kNodeSettingFile, kMostNodeSettingBytes, &error);
   if (text) return ParseNodeSetting(*text);
   if (error == ENOENT) return {};
   return {1, "cannot read " + std::string(kNodeSettingFile) + ": " + pc::FileErrorReason(error)};

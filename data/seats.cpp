@@ -9,6 +9,7 @@
 
 #include "data/node_setting.h"
 #include "data/record_codec.h"
+#include "door/input.h"
 #include "pc/plain_file.h"
 #include "pc/run_time_error.h"
 
@@ -99,8 +100,12 @@ std::optional<Presence> DecodePresence(const uint8_t* bytes, int seat) {
                   record.visit,
                   record.processId,
                   record.startedSeconds,
-                  record.name.Text(),
-                  record.doing.Text()};
+                  door::StorableText(record.name.Text()),
+                  door::StorableText(record.doing.Text())};
+}
+
+bool Seat::StillThere(door::Door& door) const {
+  return lock_.StillNamed(door.machine, SeatFileName(number_));
 }
 
 void Seat::Show(door::Door& door, const Presence& presence) {
@@ -126,7 +131,8 @@ std::vector<Presence> PresentCallers(door::Door& door, int seats, const LockHeld
     const std::string name = SeatFileName(seat);
     if (!pc::FileLock::Held(door.machine, name)) continue;
     int error = 0;
-    const std::optional<std::string> bytes = pc::ReadWholeFile(door.machine, name, &error);
+    const std::optional<std::string> bytes =
+        pc::ReadWholeFile(door.machine, name, static_cast<size_t>(kPresenceRecordSize), &error);
     if (!bytes || bytes->size() < static_cast<size_t>(kPresenceRecordSize)) continue;
     const std::optional<Presence> presence =
         DecodePresence(reinterpret_cast<const uint8_t*>(bytes->data()), seat);

@@ -47,6 +47,9 @@ class Seat {
   // What the seat says of its holder, written over the old record; a failed write ends the run
   // with the run-time error report.
   void Show(door::Door& door, const Presence& presence);
+  // The seat's file is still there under its name: nobody deleted or replaced it (a seat whose
+  // file went is seen by nobody, and its seat number is free to the next caller).
+  bool StillThere(door::Door& door) const;
 
  private:
   int number_;

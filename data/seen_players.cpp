@@ -80,7 +80,7 @@ std::optional<std::vector<SeenPlayer>> DecodeSeenPlayers(std::string_view bytes)
 std::optional<std::vector<SeenPlayer>> ReadSeenPlayers(door::Door& door, std::string* problem) {
   int error = 0;
   const std::optional<std::string> bytes =
-      pc::ReadWholeFile(door.machine, kSeenPlayersFile, &error);
+      pc::ReadWholeFile(door.machine, kSeenPlayersFile, kMostSeenPlayers * kSeenPlayerSize, &error);
   if (!bytes) {
     if (error == ENOENT) return std::vector<SeenPlayer>{};
     *problem = std::string(kSeenPlayersFile) + ": " + pc::FileErrorReason(error);

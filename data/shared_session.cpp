@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "data/record_codec.h"
+#include "door/input.h"
 #include "pc/dos_file.h"
 #include "pc/plain_file.h"
 
@@ -94,8 +95,9 @@ std::optional<SharedSession> DecodeSharedSession(const uint8_t* bytes, size_t si
   for (int k = 0; k < std::min<int>(header.noteCount, kNoteSlots); ++k) {
     NoteRecord record;
     NoteLayout(record, codec::Decoder(bytes + kNotesAt + k * kNoteSize));
-    shared.notes.push_back(
-        {record.toVisit, record.fromNode, record.fromName.Text(), record.text.Text()});
+    shared.notes.push_back({record.toVisit, record.fromNode,
+                            door::StorableText(record.fromName.Text()),
+                            door::StorableText(record.text.Text())});
   }
   return shared;
 }
@@ -120,8 +122,8 @@ void WriteSharedSession(door::Door& door, const SharedSession& shared, const Loc
 
 bool NoteWaitingFor(door::Door& door, uint32_t visit) {
   int error = 0;
-  const std::optional<std::string> bytes =
-      pc::ReadWholeFile(door.machine, kSharedSessionFile, &error);
+  const std::optional<std::string> bytes = pc::ReadWholeFile(
+      door.machine, kSharedSessionFile, static_cast<size_t>(kSharedSessionSize), &error);
   if (!bytes) return false;
   const std::optional<SharedSession> shared =
       DecodeSharedSession(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());

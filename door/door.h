@@ -97,6 +97,7 @@ enum class Refusal {
   kPlayedToday,       // the caller has used his turns today
   kNoTextConfig,      // the reroll found no BULVTXT.CFG
   kBadTextConfig,     // the reroll found a fault in BULVTXT.CFG
+  kNoCallerSocket,    // the drop file's socket handle is no socket, and nothing else is named
 };
 
 // The caller's serial port as the driver opened it (door/serial.h).

@@ -118,6 +118,14 @@ void ShowInTheMiddle(Door& door, const std::function<void()>& show) {
 
 bool StorableInText(uint8_t byte) { return byte >= 0x20 && byte != kDelete; }
 
+std::string StorableText(std::string_view text) {
+  std::string kept;
+  for (const char ch : text) {
+    if (StorableInText(static_cast<uint8_t>(ch))) kept += ch;
+  }
+  return kept;
+}
+
 Real48 TimeOfDaySeconds(Door& door) { return SecondsOfDay(door.machine.GetTime()); }
 
 int DayOfMonth(Door& door) { return door.machine.GetDate().day; }

@@ -119,11 +119,21 @@ std::string DropFileName(Door& door, const DropFileFormat& format,
 }
 
 // A telnet caller whose socket the BBS handed down (DOOR32.SYS): that socket is the caller's COM
-// port, spoken to in telnet. A handle that is no open socket leaves the port as configured.
+// port, spoken to in telnet. A handle that is no open socket leaves the port as BULV_COMn names
+// it; with nothing named there, the caller is nowhere the door could reach (the port's default
+// device is a serial line that is not his), and the door leaves at once.
 void PlugInTheCallersSocket(Door& door, const DropFileCaller& caller) {
   if (!caller.remote || !caller.socketHandle) return;
   pc::Machine& machine = door.machine;
-  if (!machine.IsOpenSocket(*caller.socketHandle)) return;
+  if (!machine.IsOpenSocket(*caller.socketHandle)) {
+    if (machine.ComPortNamed(door.caller.PortNumber)) return;
+    TellSysopOfRefusal(door, "the drop file's socket handle " +
+                                 std::to_string(*caller.socketHandle) +
+                                 " is no open socket, and BULV_COM" +
+                                 std::to_string(door.caller.PortNumber) + " names no other line");
+    NoteRefusal(door, Refusal::kNoCallerSocket);
+    LeaveDoor(door, 0);
+  }
   machine.PlugIntoComPort(door.caller.PortNumber, "telnet:" + std::to_string(*caller.socketHandle));
 }
 

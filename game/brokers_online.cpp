@@ -92,6 +92,10 @@ std::optional<data::Presence> ChooseAddressee(data::Session& session,
 
 enum class NoteOutcome { kSent, kGone, kFull };
 
+// Notes of one caller that may wait at once: the board's slots are for every caller, and one who
+// sends and sends is told to try later as a full board tells him.
+constexpr long kMostNotesFromOne = 4;
+
 // The note put beside the others for its reader, if he is still in the game.
 NoteOutcome LeaveNote(data::Session& session, const data::Presence& reader, const std::string& text,
                       const data::LockHeld& held) {
@@ -103,8 +107,14 @@ NoteOutcome LeaveNote(data::Session& session, const data::Presence& reader, cons
   if (!there) return NoteOutcome::kGone;
   data::SharedSession shared = data::ReadSharedSession(door, held);
   if (static_cast<int>(shared.notes.size()) >= data::kNoteSlots) return NoteOutcome::kFull;
-  shared.notes.push_back({reader.visit, session.presence.node,
-                          door.caller.CallerName.substr(0, data::kNoteSenderChars), text});
+  const std::string sender = door.caller.CallerName.substr(0, data::kNoteSenderChars);
+  const auto fromHere = [&](const data::Note& note) {
+    return note.fromNode == session.presence.node && note.fromName == sender;
+  };
+  if (std::count_if(shared.notes.begin(), shared.notes.end(), fromHere) >= kMostNotesFromOne) {
+    return NoteOutcome::kFull;
+  }
+  shared.notes.push_back({reader.visit, session.presence.node, sender, text});
   data::WriteSharedSession(door, shared, held);
   data::RingSeat(door, reader.seat);
   return NoteOutcome::kSent;

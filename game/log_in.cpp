@@ -33,15 +33,24 @@ constexpr int kRichestShareDivisor = 30;
 // A name that stands for somebody else: the founding shareholder, the whole board (the news and
 // the messages to all), another player's notices ("Bob+"), or nobody (an empty name, whose
 // messages would be stored as free records).
+// Spaces around a name do not make it another: "Mr. BIG BUCKS " is the founding shareholder and a
+// name of spaces is nobody.
+std::string_view Unpadded(std::string_view name) {
+  const size_t first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
 bool NameIsRefused(const std::string& name) {
-  return name == data::kSentinelName || name.empty() || data::IsAddressingName(name);
+  const std::string_view unpadded = Unpadded(name);
+  return unpadded == data::kSentinelName || unpadded.empty() || data::IsAddressingName(unpadded);
 }
 
 [[noreturn]] void RefuseName(data::Session& session) {
   door::Door& door = session.door;
   door::ClearScreen(door);
   PrintLine(door, "Dont Cheat, It is Not Nice...");
-  const bool sentinel = door.caller.CallerName == data::kSentinelName;
+  const bool sentinel = Unpadded(door.caller.CallerName) == data::kSentinelName;
   door::NoteRefusal(door, sentinel ? door::Refusal::kSentinelName : door::Refusal::kReservedName);
   const std::string whose = sentinel ? "the founding shareholder's" : "a reserved";
   door::TellSysopOfRefusal(

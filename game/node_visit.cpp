@@ -156,8 +156,17 @@ void TakeSeat(data::Session& session) {
   }
 }
 
-void ShowDoing(data::Session& session, std::string_view doing, const data::LockHeld&) {
+void ShowDoing(data::Session& session, std::string_view doing, const data::LockHeld& held) {
   if (!session.seat) return;
+  if (!session.seat->StillThere(session.door)) {
+    // The seat's file was deleted or replaced while the caller played: nobody would see him, and
+    // his name could come in on another node. He sits down again, on a seat the others see.
+    std::optional<data::Seat> again = data::TakeFreeSeat(session.door, session.callersAtOnce, held);
+    if (again) {
+      session.seat = std::move(again);
+      session.presence.seat = session.seat->number();
+    }
+  }
   session.presence.doing = std::string(doing.substr(0, data::kDoingChars));
   session.seat->Show(session.door, session.presence);
 }

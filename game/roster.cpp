@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/player_file.h"
+#include "door/input.h"
 #include "door/output.h"
 #include "game/effects.h"
 #include "game/prompts.h"
@@ -41,7 +42,7 @@ void ShowPlayerList(data::Session& session) {
     door::SetColour(door, door::kGreen);
     door::PrintStoppable(door, door::NumberText(static_cast<int>(i) + 1) + " ");
     door::SetColour(door, door::kYellow);
-    door::PrintStoppable(door, record.name.Text());
+    door::PrintStoppable(door, door::StorableText(record.name.Text()));
     door::NewLineStoppable(door);
   }
   session.playerCount = static_cast<int>(records.size());

@@ -19,6 +19,7 @@
 #include "pc/plain_file.h"
 #include "pc/run_time_error.h"
 #include "pc/spool_file.h"
+#include "pc/text_file.h"
 #include "visitlog/visit_log.h"
 
 namespace league {
@@ -242,7 +243,7 @@ std::string KeptListFile(LeagueRun& run, const MemberList& list, std::string* fa
   const std::string path = SentFolder(run) + "/" + MemberListFileName(list.header.sequence);
   int error = 0;
   const std::optional<std::string> bytes =
-      pc::ReadWholeFile(run.door.machine, kMemberListFile, &error);
+      pc::ReadWholeFile(run.door.machine, kMemberListFile, pc::kMostTextBytes, &error);
   if (!bytes) {
     *fault = std::string(kMemberListFile) + ": " + pc::FileErrorReason(error);
     return {};
@@ -442,7 +443,8 @@ std::optional<MemberList> ReadMemberList(door::Door& door, std::string* fault) {
     return std::nullopt;
   }
   int error = 0;
-  const std::optional<std::string> bytes = pc::ReadWholeFile(door.machine, kMemberListFile, &error);
+  const std::optional<std::string> bytes =
+      pc::ReadWholeFile(door.machine, kMemberListFile, pc::kMostTextBytes, &error);
   if (!bytes) {
     *fault = std::string(kMemberListFile) + ": " + pc::FileErrorReason(error);
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include "league/packet.h"
 #include "pc/plain_file.h"
 #include "pc/run_time_error.h"
+#include "pc/text_file.h"
 
 namespace league {
 namespace {
@@ -167,7 +168,7 @@ ConfigReading ReadLeagueConfig(door::Door& door) {
   ConfigReading reading;
   int error = 0;
   const std::optional<std::string> text =
-      pc::ReadWholeFile(door.machine, kLeagueConfigFile, &error);
+      pc::ReadWholeFile(door.machine, kLeagueConfigFile, pc::kMostTextBytes, &error);
   if (!text && (error == ENOENT || error == ENOTDIR)) return reading;  // no league here
   reading.present = true;
   if (!text) {

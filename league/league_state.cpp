@@ -8,6 +8,7 @@
 #include "pc/file_lock.h"
 #include "pc/plain_file.h"
 #include "pc/run_time_error.h"
+#include "pc/text_file.h"
 
 namespace league {
 namespace {
@@ -252,7 +253,7 @@ std::optional<LeagueState> ReadLeagueState(door::Door& door, std::string* fault)
   if (!pc::FileExists(door.machine, kLeagueStateFile)) return LeagueState{};
   int error = 0;
   const std::optional<std::string> bytes =
-      pc::ReadWholeFile(door.machine, kLeagueStateFile, &error);
+      pc::ReadWholeFile(door.machine, kLeagueStateFile, pc::kMostTextBytes, &error);
   if (!bytes) {
     *fault = std::string(kLeagueStateFile) + ": " + pc::FileErrorReason(error);
     return std::nullopt;
@@ -285,7 +286,8 @@ bool ChangeLeagueState(door::Door& door, int lockWaitMs,
 uint32_t ReadGeneration(door::Door& door) {
   if (!pc::FileExists(door.machine, kGenerationFile)) return 1;
   int error = 0;
-  const std::optional<std::string> text = pc::ReadWholeFile(door.machine, kGenerationFile, &error);
+  const std::optional<std::string> text =
+      pc::ReadWholeFile(door.machine, kGenerationFile, pc::kMostTextBytes, &error);
   uint32_t generation = 1;
   if (text) {
     const char* end = text->data() + text->size();

@@ -35,16 +35,14 @@ OwnedDescriptor OpenDirectory(const std::string& path) {
       RetryOnInterrupt([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
 }
 
-// A file that replaces another is built beside the file it replaces (the one its trusted links
-// lead to) under the name with ".new" added. A ".new" left there (by a run that was cut off, or
-// put there by someone else, a link among them) is removed first, without following it; the new
-// file is made exclusively, so nothing but a file this run has just made is ever written or given
-// the old file's permissions and (where allowed) its owner, so the door can still write what the
-// sysop's reroll has made.
-OpenResult OpenReplacement(const std::string& name) {
-  const ResolvedPath target = FollowTrustedLinks(name);
-  if (target.reason != 0) return Refused(target.reason, name);
-  const std::string& path = target.path;
+// A file that replaces another is built beside the file it replaces (never a link: a data file is
+// one of the game's own) under the name with ".new" added. A ".new" left there (by a run that was
+// cut off, or put there by someone else, a link among them) is removed first, without following it;
+// the new file is made exclusively, so nothing but a file this run has just made is ever written or
+// given the old file's permissions and (where allowed) its owner, so the door can still write what
+// the sysop's reroll has made.
+OpenResult OpenReplacement(const std::string& path) {
+  if (const int refusal = OwnFileLinkRefusal(path); refusal != 0) return Refused(refusal, path);
   struct stat old {};
   const bool exists = lstat(path.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) return Refused(EISDIR, path);
@@ -65,7 +63,7 @@ OpenResult OpenReplacement(const std::string& name) {
 
 // A new empty file: the file there emptied, or one made at the name.
 OpenResult OpenEmptied(const std::string& path) {
-  OpenedFile opened = OpenOrCreateFile(path, O_RDWR);
+  OpenedFile opened = OpenOrCreateFile(path, O_RDWR, Links::kNone);
   if (!opened.fd.valid()) return Refused(opened.reason, path);
   if (ftruncate(opened.fd.get(), 0) != 0) return Refused(errno, path);
   return OpenResult{std::move(opened.fd), 0, 0, std::move(opened.path), {}};
@@ -75,7 +73,7 @@ OpenResult OpenHostFile(Machine& machine, std::string_view dosName, FileMode mod
   const std::string path = machine.HostPath(dosName);
   if (mode == FileMode::kReplace) return OpenReplacement(path);
   if (mode == FileMode::kCreate) return OpenEmptied(path);
-  OpenedFile opened = OpenExistingFile(path, AccessFlags(mode));
+  OpenedFile opened = OpenExistingFile(path, AccessFlags(mode), Links::kNone);
   if (!opened.fd.valid()) return Refused(opened.reason, path);
   return OpenResult{std::move(opened.fd), 0, 0, std::move(opened.path), {}};
 }
@@ -117,7 +115,7 @@ std::optional<DosFile> DosFile::TryOpen(Machine& machine, std::string_view dosNa
 
 bool FileExists(Machine& machine, std::string_view dosName) {
   const std::string path = machine.HostPath(dosName);
-  const OpenedFile opened = OpenExistingFile(path, O_RDONLY);
+  const OpenedFile opened = OpenExistingFile(path, O_RDONLY, Links::kTrusted);
   if (opened.fd.valid()) return true;
   const int code = OpenErrorCode(opened.reason, path);
   if (code == kFileNotFound || code == kPathNotFound) return false;

@@ -1,8 +1,8 @@
 #pragma once
 // The run time's typed and untyped files: a file of fixed-size records opened by its DOS name.
 // Every failure that the caller does not ask to catch ends the run with the run-time error report.
-// Files are opened as pc/file_open.h says: links only where trusted, regular files only, without
-// waiting.
+// Files are opened as pc/file_open.h says for the game's own files: no links, a file written in
+// place of one name only, regular files only, without waiting.
 
 #include <cstdint>
 #include <optional>

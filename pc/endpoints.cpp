@@ -56,7 +56,7 @@ class DescriptorLine : public Line, public QueuedEndpoint {
   int WatchDescriptors(pollfd* fds, int capacity) const override {
     if (gone_) return 0;
     int used = 0;
-    const bool wantIn = received_.room() > 0;
+    const bool wantIn = received_.room() > 0 && ReadAllowance() > 0;
     const bool wantOut = !sending_.empty();
     if (input().fd() == output().fd()) {
       const short events = static_cast<short>((wantIn ? POLLIN : 0) | (wantOut ? POLLOUT : 0));
@@ -93,6 +93,9 @@ class DescriptorLine : public Line, public QueuedEndpoint {
   // The bytes just read from the far side, in place: those that are the caller's (all of them,
   // unless the stream speaks a protocol of its own) are left at the front; returns their count.
   virtual size_t CallersBytes(uint8_t* /*bytes*/, size_t n) { return n; }
+  // How many bytes the far side may send before the line stops reading (a protocol's answers
+  // that wait for room bound it); the kernel keeps the rest, and the far side slows down.
+  virtual size_t ReadAllowance() const { return kReceiveQueueBytes; }
   // The modem lines as the far side drives them; called once per service.
   virtual void WatchLines() { lines_ = ModemLines{.cts = true, .dsr = true, .dcd = !gone_}; }
 
@@ -107,6 +110,7 @@ class DescriptorLine : public Line, public QueuedEndpoint {
     while (!gone_) {
       size_t room = 0;
       uint8_t* back = received_.Back(&room);
+      room = std::min(room, ReadAllowance());
       if (room == 0) break;
       const ssize_t n = input().Read(back, room);
       if (n > 0) {
@@ -335,6 +339,15 @@ class TelnetLine final : public StreamLine {
     return keys;
   }
 
+  // A client's bytes bring at most as many bytes of answers, and a command cut off at the end of
+  // one read brings its answer with the next: so the answers never outgrow their bound. A client
+  // that asks and asks but never reads (an option storm) is read no more once they fill it, and
+  // is then a caller who takes no output: his door's memory stays as it is.
+  size_t ReadAllowance() const override {
+    const size_t waiting = answers_.size() + kAnswerBytes;
+    return waiting < kMostWaitingAnswerBytes ? kMostWaitingAnswerBytes - waiting : 0;
+  }
+
  private:
   // The answers go out ahead of what the door sends next, each one whole.
   void QueueAnswers() {
@@ -344,6 +357,8 @@ class TelnetLine final : public StreamLine {
   }
 
   static constexpr size_t kAnswerBytes = 3;  // IAC, the verb, the option
+  // Answers that wait for room in the output queue, at most.
+  static constexpr size_t kMostWaitingAnswerBytes = 1024;
   telnet::Codec codec_;
   std::string answers_;  // negotiation that waits for room in the queue
 };
@@ -386,6 +401,12 @@ std::unique_ptr<Line> OpenStream(int com, std::string_view name, int fd, Args...
 }
 
 }  // namespace
+
+bool EndpointNamed(int com) {
+  const std::string variable = "BULV_COM" + std::to_string(com);
+  const char* value = std::getenv(variable.c_str());
+  return value != nullptr && *value != '\0';
+}
 
 std::string EndpointName(int com) {
   const std::string variable = "BULV_COM" + std::to_string(com);

@@ -22,6 +22,8 @@ constexpr size_t kTransmitQueueBytes = 4096;
 
 // What BULV_COMn names, or the default device.
 std::string EndpointName(int com);
+// BULV_COMn names an endpoint: COM n is not left to its default device.
+bool EndpointNamed(int com);
 // Opens the endpoint `name` for COM `com`, in the character set that BULV_CHARSET names
 // (pc/charset_endpoint.h). When it cannot be opened: one line on standard error naming it and the
 // system's error, and nullptr (a UART without carrier).

@@ -3,20 +3,26 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "pc/file_open.h"
 #include "pc/monotonic_clock.h"
+#include "pc/signals.h"
 
 namespace pc {
 namespace {
 
-constexpr long kRetryPauseNs = 1'000'000;  // a millisecond: LockWithin's timer, once it is due
+// How often a wait for a lock looks at the signals and at its deadline.
+constexpr long kWaitSliceNs = 50'000'000;
+// A lock file made here is the BBS account's alone, whatever the umask: nobody else may open it
+// for writing, so nobody else can take a write lock on it.
+constexpr mode_t kLockFileMode = 0600;
 
 // SIGALRM interrupts a wait and does nothing else (no SA_RESTART). Installed once and kept: a
 // signal of a timer just deleted may still arrive.
@@ -28,13 +34,39 @@ void InstallQuietAlarm() {
   sigaction(SIGALRM, &quiet, nullptr);
 }
 
-// The lock file as it is, or made at its name (never through a link). A lock file the program may
-// only read (made by another user) locks as well.
+// A write lock of the whole file, owned by the open file (not the process): it lasts as long as
+// the descriptor, like flock, but needs a descriptor open for writing.
+struct flock WholeFile(short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 0;
+  range.l_pid = 0;
+  return range;
+}
+
+int TakeWriteLock(int fd, bool wait) {
+  struct flock range = WholeFile(F_WRLCK);
+  return fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range);
+}
+
+// The lock file made at its name (never through a link) with the lock file's mode, or the one
+// that is there, open for writing: a lock file this user may not write is refused, since only a
+// writer may take its lock. One that was there keeps its mode, less the write permission of other
+// users (a lock file of an earlier run under a lax umask), when it is this user's to change.
 OpenedFile OpenLockFile(const std::string& path) {
-  OpenedFile opened = OpenOrCreateFile(path, O_RDWR);
-  const int reason = opened.reason;
-  if (reason == EACCES || reason == EROFS || reason == EPERM) {
-    opened = OpenExistingFile(path, O_RDONLY);
+  OpenedFile made = CreateNewFile(path, O_RDWR);
+  if (made.fd.valid()) {
+    fchmod(made.fd.get(), kLockFileMode);
+    return made;
+  }
+  if (made.reason != EEXIST) return made;
+  OpenedFile opened = OpenOrCreateFile(path, O_RDWR, Links::kNone);
+  struct stat info {};
+  if (opened.fd.valid() && fstat(opened.fd.get(), &info) == 0 && info.st_uid == geteuid() &&
+      (info.st_mode & S_IWOTH) != 0) {
+    fchmod(opened.fd.get(), info.st_mode & 07777 & ~static_cast<mode_t>(S_IWOTH));
   }
   return opened;
 }
@@ -50,33 +82,13 @@ OwnedDescriptor OpenedLockFile(Machine& machine, std::string_view dosName) {
   return std::move(opened.fd);
 }
 
-}  // namespace
+bool EndingSignalled() { return (SignalsReceived() & (kSignalHangup | kSignalTerminate)) != 0; }
 
-std::optional<FileLock> FileLock::TryLock(Machine& machine, std::string_view dosName) {
-  OwnedDescriptor fd = OpenedLockFile(machine, dosName);
-  if (RetryOnInterrupt([&] { return flock(fd.get(), LOCK_EX | LOCK_NB); }) == 0) {
-    return FileLock(std::move(fd));
-  }
-  const int error = errno;
-  if (error == EWOULDBLOCK) return std::nullopt;
-  machine.RunTimeError(kAccessDenied, dosName, error);
-}
-
-FileLock FileLock::Lock(Machine& machine, std::string_view dosName) {
-  OwnedDescriptor fd = OpenedLockFile(machine, dosName);
-  if (RetryOnInterrupt([&] { return flock(fd.get(), LOCK_EX); }) != 0) {
-    machine.RunTimeError(kAccessDenied, dosName, errno);
-  }
-  return FileLock(std::move(fd));
-}
-
-std::optional<FileLock> FileLock::LockWithin(Machine& machine, std::string_view dosName,
-                                             int timeoutMs) {
-  std::optional<FileLock> lock = TryLock(machine, dosName);
-  if (lock) return lock;
-  // The wait is the kernel's (a program that only tried again and again would lose the lock to
-  // every program that waits for it), cut short by a timer's signal to this thread alone.
-  OwnedDescriptor fd = OpenedLockFile(machine, dosName);
+// Waits for the lock of `fd` until `timeoutMs` of monotonic time have passed or SIGHUP or SIGTERM
+// has come. The wait is the kernel's (a program that only tried again and again would lose the
+// lock to every program that waits for it), cut into slices by a timer's signal to this thread
+// alone. 0, or the system's error number (EINTR: the time ran out or a signal ended it).
+int WaitForLock(int fd, int timeoutMs, LockWait* why) {
   InstallQuietAlarm();
   const int64_t deadlineMs = MonotonicMs() + timeoutMs;
   sigevent event{};
@@ -84,41 +96,77 @@ std::optional<FileLock> FileLock::LockWithin(Machine& machine, std::string_view 
   event.sigev_signo = SIGALRM;
   event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
   timer_t timer{};
-  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
-    machine.RunTimeError(kAccessDenied, dosName, errno);
-  }
+  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return errno;
+  const long firstNs = std::min<long>(kWaitSliceNs, static_cast<long>(timeoutMs) * 1'000'000L);
   itimerspec due{};
-  due.it_value.tv_sec = timeoutMs / 1000;
-  due.it_value.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1'000'000;
-  due.it_interval.tv_nsec = kRetryPauseNs;  // again and again, should a signal come too early
+  due.it_value.tv_nsec = std::max<long>(firstNs, 1);
+  due.it_interval.tv_nsec = kWaitSliceNs;
   timer_settime(timer, 0, &due, nullptr);
-  int result = -1;
-  int error = 0;
+  int error = EINTR;
+  *why = LockWait::kTimedOut;
   while (true) {
-    result = flock(fd.get(), LOCK_EX);
+    if (EndingSignalled()) {
+      *why = LockWait::kSignalled;
+      break;
+    }
+    if (TakeWriteLock(fd, true) == 0) {
+      error = 0;
+      *why = LockWait::kTaken;
+      break;
+    }
     error = errno;
-    if (result == 0 || error != EINTR || MonotonicMs() >= deadlineMs) break;
+    if (error != EINTR || MonotonicMs() >= deadlineMs) break;
   }
   timer_delete(timer);
-  if (result == 0) return FileLock(std::move(fd));
+  return error;
+}
+
+}  // namespace
+
+std::optional<FileLock> FileLock::TryLock(Machine& machine, std::string_view dosName) {
+  OwnedDescriptor fd = OpenedLockFile(machine, dosName);
+  if (RetryOnInterrupt([&] { return TakeWriteLock(fd.get(), false); }) == 0) {
+    return FileLock(std::move(fd));
+  }
+  const int error = errno;
+  if (error == EAGAIN || error == EACCES) return std::nullopt;
+  machine.RunTimeError(kAccessDenied, dosName, error);
+}
+
+std::optional<FileLock> FileLock::LockWithin(Machine& machine, std::string_view dosName,
+                                             int timeoutMs, LockWait* why) {
+  LockWait ignored = LockWait::kTaken;
+  if (why == nullptr) why = &ignored;
+  *why = LockWait::kTaken;
+  std::optional<FileLock> lock = TryLock(machine, dosName);
+  if (lock) return lock;
+  OwnedDescriptor fd = OpenedLockFile(machine, dosName);
+  const int error = WaitForLock(fd.get(), timeoutMs, why);
+  if (error == 0) return FileLock(std::move(fd));
   if (error == EINTR) return std::nullopt;
   machine.RunTimeError(kAccessDenied, dosName, error);
 }
 
 bool FileLock::Held(Machine& machine, std::string_view dosName) {
   const std::string path = machine.HostPath(dosName);
-  OpenedFile opened = OpenExistingFile(path, O_RDONLY);
+  OpenedFile opened = OpenExistingFile(path, O_RDONLY, Links::kNone);
   if (!opened.fd.valid()) {
     if (opened.reason == ENOENT) return false;
     CannotOpen(machine, dosName, opened.reason);
   }
-  // Closing the descriptor lets go of the shared lock again.
-  if (RetryOnInterrupt([&] { return flock(opened.fd.get(), LOCK_SH | LOCK_NB); }) == 0) {
-    return false;
+  // Asks the kernel whether a write lock could be had, without taking one.
+  struct flock range = WholeFile(F_WRLCK);
+  if (RetryOnInterrupt([&] { return fcntl(opened.fd.get(), F_OFD_GETLK, &range); }) == 0) {
+    return range.l_type != F_UNLCK;
   }
-  const int error = errno;
-  if (error == EWOULDBLOCK) return true;
-  machine.RunTimeError(kAccessDenied, dosName, error);
+  machine.RunTimeError(kAccessDenied, dosName, errno);
+}
+
+bool FileLock::StillNamed(Machine& machine, std::string_view dosName) const {
+  struct stat held {};
+  struct stat named {};
+  return fstat(fd_.get(), &held) == 0 && lstat(machine.HostPath(dosName).c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 bool FileLock::WriteAt(int64_t offset, std::span<const uint8_t> bytes) {

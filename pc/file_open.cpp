@@ -54,12 +54,16 @@ std::string LinkText(int fd) {
 
 OpenedFile Failed(int reason) { return OpenedFile{OwnedDescriptor(), reason, {}}; }
 
-// What was opened must be a regular file; its descriptor then blocks as usual again.
-OpenedFile RegularOnly(OwnedDescriptor fd, std::string path) {
+bool Writes(int access) { return (access & O_ACCMODE) != O_RDONLY; }
+
+// What was opened must be a regular file (and, when it is one of the game's own written in place,
+// one of a single name); its descriptor then blocks as usual again.
+OpenedFile RegularOnly(OwnedDescriptor fd, std::string path, bool singleName) {
   struct stat info {};
   if (fstat(fd.get(), &info) != 0) return Failed(errno);
   if (S_ISDIR(info.st_mode)) return Failed(EISDIR);
   if (!S_ISREG(info.st_mode)) return Failed(kNotRegularFile);
+  if (singleName && info.st_nlink > 1) return Failed(kManyHardLinks);
   const int flags = fcntl(fd.get(), F_GETFL);
   if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Failed(errno);
   return OpenedFile{std::move(fd), 0, std::move(path)};
@@ -94,16 +98,32 @@ ResolvedPath FollowTrustedLinks(const std::string& path) {
   return ResolvedPath{path, ELOOP};
 }
 
-OpenedFile OpenExistingFile(const std::string& path, int access) {
+int OwnFileLinkRefusal(const std::string& path) {
+  if (!IsLink(path)) return 0;
+  const ResolvedPath target = FollowTrustedLinks(path);
+  return target.reason == kUntrustedLink ? kUntrustedLink : kOwnFileLink;
+}
+
+OpenedFile OpenExistingFile(const std::string& path, int access, Links links) {
   OwnedDescriptor fd = OpenNoFollow(path, access);
-  if (fd.valid()) return RegularOnly(std::move(fd), path);
+  const bool own = links == Links::kNone;
+  if (fd.valid()) return RegularOnly(std::move(fd), path, own && Writes(access));
+  if (own && errno == ELOOP) {
+    // A link where a file of the game's own should be: refused, but a link to nothing is a file
+    // that is not there (and that is never made through the link).
+    const int refusal = OwnFileLinkRefusal(path);
+    if (refusal == kUntrustedLink) return Failed(refusal);
+    struct stat target {};
+    const bool leadsNowhere = stat(path.c_str(), &target) != 0 && errno == ENOENT;
+    return Failed(leadsNowhere ? ENOENT : refusal == 0 ? ELOOP : refusal);
+  }
   for (int round = 0; round < kOpenRounds && errno == ELOOP; ++round) {
     // The name is a link: followed only as far as its links are trusted, then opened where it
     // ends, again without following (a link put there meanwhile is judged in the next round).
     const ResolvedPath target = FollowTrustedLinks(path);
     if (target.reason != 0) return Failed(target.reason);
     fd = OpenNoFollow(target.path, access);
-    if (fd.valid()) return RegularOnly(std::move(fd), target.path);
+    if (fd.valid()) return RegularOnly(std::move(fd), target.path, false);
   }
   // Opening a FIFO for writing without waiting fails when nobody reads it.
   return Failed(errno == ENXIO ? kNotRegularFile : errno);
@@ -113,12 +133,12 @@ OpenedFile CreateNewFile(const std::string& path, int access) {
   OwnedDescriptor fd(RetryOnInterrupt(
       [&] { return open(path.c_str(), access | O_CREAT | O_EXCL | kOpenFlags, 0666); }));
   if (!fd.valid()) return Failed(errno);
-  return RegularOnly(std::move(fd), path);
+  return RegularOnly(std::move(fd), path, false);
 }
 
-OpenedFile OpenOrCreateFile(const std::string& path, int access) {
+OpenedFile OpenOrCreateFile(const std::string& path, int access, Links links) {
   for (int round = 0; round < kOpenRounds; ++round) {
-    OpenedFile existing = OpenExistingFile(path, access);
+    OpenedFile existing = OpenExistingFile(path, access, links);
     if (existing.reason != ENOENT) return existing;
     if (IsLink(path)) return Failed(kDanglingLink);
     OpenedFile made = CreateNewFile(path, access);

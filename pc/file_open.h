@@ -10,11 +10,18 @@
 //   a file that is there.
 // A failure comes back as its reason: an errno value or a pc::FileRefusalReason.
 
+#include <cstdint>
 #include <string>
 
 #include "pc/descriptor.h"
 
 namespace pc {
+
+// Whose file a name is: one of the game's own, or one handed over.
+enum class Links : uint8_t {
+  kTrusted,  // a handed-over file: trusted links are followed
+  kNone,     // one of the game's own files: no link is followed, no file of two names written
+};
 
 struct OpenedFile {
   OwnedDescriptor fd;
@@ -31,8 +38,12 @@ struct ResolvedPath {
 // of trusted links.
 ResolvedPath FollowTrustedLinks(const std::string& path);
 
+// Why the name of one of the game's own files may not be used: 0 when it is no symbolic link (or
+// nothing has it), else kUntrustedLink or kOwnFileLink.
+int OwnFileLinkRefusal(const std::string& path);
+
 // An existing regular file, opened with `access` (O_RDONLY, O_WRONLY or O_RDWR, O_APPEND).
-OpenedFile OpenExistingFile(const std::string& path, int access);
+OpenedFile OpenExistingFile(const std::string& path, int access, Links links);
 
 // A new regular file made at `path` with `access` (mode 0666 less the umask): EEXIST when anything
 // has the name already, a link included.
@@ -40,7 +51,7 @@ OpenedFile CreateNewFile(const std::string& path, int access);
 
 // The existing file, or a new one made at the name when nothing has it. A name that is a link to
 // nothing gives kDanglingLink: the file is never made through it.
-OpenedFile OpenOrCreateFile(const std::string& path, int access);
+OpenedFile OpenOrCreateFile(const std::string& path, int access, Links links);
 
 // The run-time error number for a file at `path` that could not be opened for `reason`: not found
 // (or its directory not found), too many open files, or access denied for every other reason.

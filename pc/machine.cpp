@@ -246,6 +246,10 @@ bool Machine::PlugIntoComPort(int com, std::string endpointName) {
   return true;
 }
 
+bool Machine::ComPortNamed(int com) const {
+  return impl_->setup.openLine != nullptr || EndpointNamed(com);
+}
+
 bool Machine::IsOpenSocket(int fd) {
   struct stat info {};
   return fd >= 0 && fcntl(fd, F_GETFD) != -1 && fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);

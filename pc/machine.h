@@ -112,6 +112,8 @@ class Machine {
   bool PlugIntoComPort(int com, std::string endpointName);
   // The descriptor `fd`, inherited from the program that started this one, is an open socket.
   bool IsOpenSocket(int fd);
+  // Something was named for COM `com`: BULV_COMn, or the setup's own lines (a test's).
+  bool ComPortNamed(int com) const;
 
   // DOS services.
   DosTime GetTime();

@@ -2,8 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "pc/descriptor.h"
@@ -13,14 +13,13 @@ namespace pc {
 namespace {
 
 constexpr char kBuildSuffix[] = ".new";
-// Rotation renames the file under the appenders' feet; an appender that finds its file renamed
-// opens the new one. A few rounds always suffice; the bound only keeps a broken file system from
-// holding the program.
-constexpr int kOpenRounds = 4;
 // A line for the log may find the file rotated under it once for every other program that logs at
 // the same moment (each rotation is one round); the bound is generous for that and still keeps a
 // broken file system from holding the program.
 constexpr int kLogRounds = 64;
+// A log line waits for the log's lock for a moment at most: twenty tries 5 ms apart.
+constexpr int kLogLockTries = 20;
+constexpr long kLogLockPauseNs = 5'000'000;
 
 int OpenRetrying(const std::string& path, int flags) {
   return RetryOnInterrupt([&] { return open(path.c_str(), flags | O_CLOEXEC, 0666); });
@@ -46,18 +45,42 @@ void SyncDirectoryOf(const std::string& path) {
   if (dir.valid()) fsync(dir.get());
 }
 
+// The log's write lock, owned by the open file, tried for a moment at most.
+bool LockForAMoment(int fd) {
+  for (int tries = 0; tries < kLogLockTries; ++tries) {
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &range) == 0) return true;
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
+    const timespec pause{0, kLogLockPauseNs};
+    nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosName, int* error) {
+std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosName,
+                                         size_t mostBytes, int* error) {
   *error = 0;
-  const OpenedFile opened = OpenExistingFile(machine.HostPath(dosName), O_RDONLY);
+  const OpenedFile opened = OpenExistingFile(machine.HostPath(dosName), O_RDONLY, Links::kNone);
   const OwnedDescriptor& file = opened.fd;
   if (!file.valid()) {
     *error = opened.reason;
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (fstat(file.get(), &info) != 0) {
+    *error = errno;
+    return std::nullopt;
+  }
+  if (static_cast<uint64_t>(info.st_size) > mostBytes) {
+    *error = kTooLarge;
     return std::nullopt;
   }
   std::string bytes;
@@ -70,13 +93,16 @@ std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosN
       return std::nullopt;
     }
     bytes.append(buffer, static_cast<size_t>(n));
+    if (bytes.size() > mostBytes) {  // it grew while it was read
+      *error = kTooLarge;
+      return std::nullopt;
+    }
   }
 }
 
 int ReplaceWholeFile(Machine& machine, std::string_view dosName, std::string_view bytes) {
-  const ResolvedPath target = FollowTrustedLinks(machine.HostPath(dosName));
-  if (target.reason != 0) return target.reason;
-  const std::string& path = target.path;
+  const std::string path = machine.HostPath(dosName);
+  if (const int refusal = OwnFileLinkRefusal(path); refusal != 0) return refusal;
   // The new file is made exclusively (what a cut-off run left under its name is removed first, a
   // link without following it), so only a file just made here gets the old one's permissions.
   const std::string build = path + "." + std::to_string(getpid()) + kBuildSuffix;
@@ -103,14 +129,20 @@ int ReplaceWholeFile(Machine& machine, std::string_view dosName, std::string_vie
 }
 
 int AppendToLog(Machine& machine, std::string_view dosName, std::string_view rotatedDosName,
-                int64_t rotateBytes, std::string_view line) {
+                int64_t rotateBytes, std::string_view line, std::string_view* failedDosName) {
   const std::string path = machine.HostPath(dosName);
   const std::string text = std::string(line) + "\n";
+  int rotationError = 0;
+  if (failedDosName != nullptr) *failedDosName = dosName;
   for (int round = 0; round < kLogRounds; ++round) {
-    const OpenedFile file = OpenOrCreateFile(path, O_WRONLY | O_APPEND);
+    const OpenedFile file = OpenOrCreateFile(path, O_WRONLY | O_APPEND, Links::kNone);
     const OwnedDescriptor& log = file.fd;
     if (!log.valid()) return file.reason;
-    if (RetryOnInterrupt([&] { return flock(log.get(), LOCK_EX); }) != 0) return errno;
+    if (!LockForAMoment(log.get())) {
+      // Another program holds the log longer than a line takes (or someone who should not): the
+      // line goes on without the lock, whole, as one write to the end of the file.
+      return WriteAll(log.get(), text);
+    }
 
     // Another program may have rotated the file while this one waited for the lock: then the name
     // is the new file's, and the lock is taken again there.
@@ -118,9 +150,11 @@ int AppendToLog(Machine& machine, std::string_view dosName, std::string_view rot
     struct stat named {};
     if (fstat(log.get(), &opened) != 0) return errno;
     if (stat(path.c_str(), &named) != 0 || !SameFile(opened, named)) continue;
-    if (opened.st_size >= rotateBytes) {
-      if (rename(path.c_str(), machine.HostPath(rotatedDosName).c_str()) != 0) return errno;
-      continue;
+    if (opened.st_size >= rotateBytes && rotationError == 0) {
+      if (rename(path.c_str(), machine.HostPath(rotatedDosName).c_str()) == 0) continue;
+      // The older file's name cannot be had: the line goes on at the end of this one, and the
+      // reason names the file that could not be made.
+      rotationError = errno;
     }
 
     if (const int error = WriteAll(log.get(), text); error != 0) {
@@ -129,7 +163,8 @@ int AppendToLog(Machine& machine, std::string_view dosName, std::string_view rot
       }
       return error;
     }
-    return 0;
+    if (rotationError != 0 && failedDosName != nullptr) *failedDosName = rotatedDosName;
+    return rotationError;
   }
   return EAGAIN;
 }

@@ -35,10 +35,14 @@ struct NamedReason {
   const char* text;
 };
 
-constexpr std::array<NamedReason, 3> kRefusalReasons = {{
+constexpr std::array<NamedReason, 7> kRefusalReasons = {{
     {kNotRegularFile, "not a regular file"},
     {kUntrustedLink, "a symbolic link that neither root nor the directory's owner made"},
     {kDanglingLink, "a symbolic link to a file that does not exist"},
+    {kOwnFileLink, "a symbolic link, where the game keeps a file of its own"},
+    {kManyHardLinks, "a file with another name (a hard link) as well"},
+    {kTooLarge, "larger than the file can be"},
+    {kLockHeldTooLong, "held by another program for longer than a change can take"},
 }};
 
 bool SameTerminal(int a, int b) {

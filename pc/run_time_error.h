@@ -25,9 +25,13 @@ enum RunTimeErrorCode : int {
 // Why a file was refused where the system saw no error: pc's own reasons, negative so that they
 // never meet an errno value. Each is carried and reported like the system's error numbers.
 enum FileRefusalReason : int {
-  kNotRegularFile = -1,  // a FIFO, a device, a socket: opening or reading it could hold the run
-  kUntrustedLink = -2,   // a symbolic link that neither root nor its directory's owner made
-  kDanglingLink = -3,    // a symbolic link to nothing, where a file would be created through it
+  kNotRegularFile = -1,   // a FIFO, a device, a socket: opening or reading it could hold the run
+  kUntrustedLink = -2,    // a symbolic link that neither root nor its directory's owner made
+  kDanglingLink = -3,     // a symbolic link to nothing, where a file would be created through it
+  kOwnFileLink = -4,      // a symbolic link in place of one of the game's own files
+  kManyHardLinks = -5,    // a file written in place that has another name as well
+  kTooLarge = -6,         // a file larger than its format allows, refused before it is read
+  kLockHeldTooLong = -7,  // a lock another program held past the longest wait for it
 };
 
 // The run time's name of error `code`; "Run-time error" for a number it has no name for.

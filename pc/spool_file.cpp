@@ -31,7 +31,7 @@ std::optional<std::string> ReadBoundedFile(const std::string& path, size_t capBy
                                            bool* tooLarge) {
   *error = 0;
   *tooLarge = false;
-  const OpenedFile opened = OpenExistingFile(path, O_RDONLY);
+  const OpenedFile opened = OpenExistingFile(path, O_RDONLY, Links::kTrusted);
   if (!opened.fd.valid()) {
     *error = opened.reason;
     return std::nullopt;
@@ -75,7 +75,7 @@ int MakeFlagFile(const std::string& path) {
 }
 
 int AppendToFile(const std::string& path, std::string_view bytes) {
-  OpenedFile opened = OpenOrCreateFile(path, O_WRONLY | O_APPEND);
+  OpenedFile opened = OpenOrCreateFile(path, O_WRONLY | O_APPEND, Links::kNone);
   if (!opened.fd.valid()) return opened.reason;
   const ssize_t n =
       RetryOnInterrupt([&] { return write(opened.fd.get(), bytes.data(), bytes.size()); });

@@ -24,7 +24,7 @@ struct Loaded {
 
 Loaded LoadText(Machine& machine, std::string_view dosName) {
   const std::string path = machine.HostPath(dosName);
-  const OpenedFile opened = OpenExistingFile(path, O_RDONLY);
+  const OpenedFile opened = OpenExistingFile(path, O_RDONLY, Links::kTrusted);
   if (!opened.fd.valid()) {
     return Loaded{false, OpenErrorCode(opened.reason, path), opened.reason, {}};
   }

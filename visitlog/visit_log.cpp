@@ -1,5 +1,6 @@
 #include "visitlog/visit_log.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -32,7 +33,7 @@ struct RefusalWord {
   door::Refusal refusal;
   std::string_view word;
 };
-constexpr std::array<RefusalWord, 13> kRefusalWords = {{
+constexpr std::array<RefusalWord, 14> kRefusalWords = {{
     {door::Refusal::kNone, "unknown"},
     {door::Refusal::kBadSwitch, "bad-switch"},
     {door::Refusal::kNoDropFile, "no-drop-file"},
@@ -46,6 +47,7 @@ constexpr std::array<RefusalWord, 13> kRefusalWords = {{
     {door::Refusal::kPlayedToday, "played-today"},
     {door::Refusal::kNoTextConfig, "no-text-config"},
     {door::Refusal::kBadTextConfig, "bad-text-config"},
+    {door::Refusal::kNoCallerSocket, "no-caller-socket"},
 }};
 
 std::string_view WordOf(door::Ending ending) {
@@ -93,7 +95,9 @@ std::string CallerField(const door::Door& door) {
 }  // namespace
 
 std::string LogField(std::string_view name, std::string_view value) {
-  return " " + std::string(name) + "=" + std::string(value);
+  // A number the game pads for its screens goes in without its padding.
+  const size_t first = std::min(value.find_first_not_of(' '), value.size());
+  return " " + std::string(name) + "=" + std::string(value.substr(first));
 }
 
 std::string LogQuoted(std::string_view name, std::string_view text) {
@@ -117,10 +121,12 @@ std::string LogQuoted(std::string_view name, std::string_view text) {
 void LogEvent(door::Door& door, std::string_view event, std::string_view fields) {
   const std::string line = Stamp(door) + " " + pc::ProgramTag() + " " + Place(door) + " " +
                            std::string(event) + std::string(fields);
-  const int error = pc::AppendToLog(door.machine, kLogFile, kRotatedLogFile, kRotateBytes, line);
+  std::string_view failed;
+  const int error =
+      pc::AppendToLog(door.machine, kLogFile, kRotatedLogFile, kRotateBytes, line, &failed);
   if (error == 0 || door.visitLog.logTroubleNoted) return;
   door.visitLog.logTroubleNoted = true;
-  door.machine.NoteForSysop(std::string("cannot write the visit log ") + kLogFile + ": " +
+  door.machine.NoteForSysop("cannot write the visit log " + std::string(failed) + ": " +
                             pc::FileErrorReason(error));
 }
 

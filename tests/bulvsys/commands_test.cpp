@@ -359,6 +359,29 @@ TEST(BulvsysCommands, CommandLinesThatDoNotParse) {
   }
 }
 
+// --help and --version answer wherever they stand among the options, a directory given or not,
+// and nothing else is done.
+TEST(BulvsysCommands, HelpAndVersionAmongOtherOptions) {
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"-d", "nowhere", "--help"}, bulvsys::HelpText()},
+      {{"--yes", "--help", "remove", "Bob"}, bulvsys::HelpText()},
+      {{"-d", ".", "--version"}, std::string(bulvsys::kVersionText)},
+      {{"list", "--version"}, std::string(bulvsys::kVersionText)},
+  };
+  for (const auto& c : cases) {
+    ToolRig rig;
+    GameWithBob().Write();
+    const std::string players = rig.dir.ReadFile("BULV.PLY");
+    EXPECT_EQ(rig.Run(c.args), 0);
+    EXPECT_EQ(rig.out, c.out);
+    EXPECT_EQ(rig.err, "");
+    EXPECT_EQ(rig.dir.ReadFile("BULV.PLY"), players);
+  }
+}
+
 TEST(BulvsysCommands, TheGameDirectoryAndItsFiles) {
   ToolRig rig;
   GameWithBob().Write();

@@ -72,6 +72,21 @@ TEST_F(RosterTest, ASpaceStopsTheListingButEveryNameIsStillRead) {
   EXPECT_EQ(game.session.playerCount, 4);
 }
 
+// A name an earlier build stored with control bytes in it goes to the caller without them: the
+// record keeps its bytes, the list shows only what a typed name could hold.
+TEST(RosterNames, ControlBytesOfAStoredNameNeverReachTheCaller) {
+  GameFiles files = GameWith({"Alice", "Mal\x1b[2J\x07lo\x7fry", "Carol"});
+  InMemoryGame game{{.pacedKeys = true}};
+  LogIn(game, files, "Alice");
+  game.TakeScreen();
+  RunDialog(game, "", [&] { game::ShowPlayerList(game.session); });
+  const std::string screen = game.TakeScreen();
+  EXPECT_TRUE(ScreenHasLine(screen, " ---===>  3 Mal[2Jlory")) << screen;
+  for (const char control : {'\x1b', '\x07', '\x7f'}) {
+    EXPECT_EQ(screen.find(control), std::string::npos) << screen;
+  }
+}
+
 class ExamineTest : public RosterTest {
  protected:
   void SetUp() override {

@@ -140,6 +140,21 @@ TEST_F(VisitTest, TheSentinelsNameNeverReachesTheGame) {
   EXPECT_EQ(screen.find("Turns Remain"), std::string::npos);
 }
 
+// Spaces around the founding shareholder's name leave it his: refused as his, nothing written.
+TEST_F(VisitTest, TheSentinelsNameWithSpacesAroundItIsHisAllTheSame) {
+  for (const std::string& name :
+       {std::string(data::kSentinelName) + " ", std::string(" ") + data::kSentinelName}) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    InMemoryGame visit({.pacedKeys = true});
+    GameWith({kCaller}).Write();
+    const std::string players = visit.dir.ReadFile("BULV.PLY");
+    EXPECT_EQ(PlayVisit(visit, name, ""), 0);
+    EXPECT_NE(visit.TakeScreen().find("<CLS>Dont Cheat, It is Not Nice...\r\n"), std::string::npos);
+    EXPECT_EQ(visit.door.visitLog.refusal, door::Refusal::kSentinelName);
+    EXPECT_EQ(visit.dir.ReadFile("BULV.PLY"), players);
+  }
+}
+
 // Names the message file addresses by stand for somebody else: the news and the messages to all,
 // another player's notices. They, and an empty name, are refused with the sentinel's screen, before
 // anything is read or written for the caller.
@@ -147,7 +162,7 @@ TEST_F(VisitTest, NamesThatStandForSomebodyElseAreRefused) {
   GameFiles files = GameWith({kCaller, "Bob"});
   files.messages.push_back(testing_support::Message("Bob+", "Alice Examined Your Stats", kToday));
   files.messages.push_back(testing_support::Message("ALL", "Hello everybody", kToday));
-  for (const char* name : {"NEWS", "ALL", "Bob+", "+", ""}) {
+  for (const char* name : {"NEWS", "ALL", "Bob+", "+", "", "   ", " NEWS", "Bob+ "}) {
     SCOPED_TRACE(testing::PrintToString(name));
     InMemoryGame visit({.pacedKeys = true});
     files.Write();

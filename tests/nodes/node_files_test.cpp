@@ -1,8 +1,10 @@
 // The files of a game of several callers: the sysop's BULVNODE.CFG, the seats BULVSEAT.nn and the
 // shared values BULVNODE.DAT.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <optional>
@@ -10,10 +12,15 @@
 #include <vector>
 
 #include "data/game_lock.h"
+#include "data/game_snapshot.h"
 #include "data/node_setting.h"
+#include "data/player_file.h"
 #include "data/seats.h"
 #include "data/shared_session.h"
 #include "data/whole_game.h"
+#include "pc/plain_file.h"
+#include "pc/run_time_error.h"
+#include "tests/support/game/game_files.h"
 #include "tests/support/game/in_memory_game.h"
 
 namespace {
@@ -194,3 +201,84 @@ TEST(WholeGame, RefusedWhileTheLockOrASeatIsHeld) {
     EXPECT_TRUE(data::TakeWholeGame(game.door).lock) << "nothing is left held";
   }
 }
+
+namespace {
+
+// What another program (or a damaged file) left in a seat record or a note is read as text a
+// caller may be shown: control bytes are dropped, and a length byte past its field is cut to it.
+TEST(NodeFiles, SeatRecordsAndNotesAreReadAsPlainText) {
+  std::array<uint8_t, data::kPresenceRecordSize> seat{};
+  data::EncodePresence({1, 1, 10, 4242, 0, "Alice", "Sell"}, seat.data());
+  constexpr size_t kNameAt = 23;   // after the tag, the node, the visit, the process, the start
+  constexpr size_t kDoingAt = 64;  // after the name's 41 bytes
+  const std::string name(
+      "Al\x1b[2J\x07i\x00"
+      "ce",
+      11);
+  seat[kNameAt] = static_cast<uint8_t>(name.size());
+  std::copy(name.begin(), name.end(), seat.begin() + kNameAt + 1);
+  seat[kDoingAt] = 255;  // past the field's 30 characters
+  std::fill(seat.begin() + kDoingAt + 1, seat.end(), static_cast<uint8_t>('x'));
+  seat[kDoingAt + 1] = 0x00;
+  seat[kDoingAt + 2] = 0x1b;
+  const std::optional<data::Presence> presence = data::DecodePresence(seat.data(), 1);
+  ASSERT_TRUE(presence);
+  EXPECT_EQ(presence->name, "Al[2Jice");
+  EXPECT_EQ(presence->doing, std::string(data::kDoingChars - 2, 'x'));
+
+  data::SharedSession shared;
+  shared.notes.push_back({7, 2, "Bob\x07", std::string("Hi\x1b[5m\x00 there\x1b", 14)});
+  std::vector<uint8_t> bytes(static_cast<size_t>(data::kSharedSessionSize));
+  data::EncodeSharedSession(shared, bytes.data());
+  const std::optional<data::SharedSession> back =
+      data::DecodeSharedSession(bytes.data(), bytes.size());
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->notes.size(), 1u);
+  EXPECT_EQ(back->notes[0].fromName, "Bob");
+  EXPECT_EQ(back->notes[0].text, "Hi[5m there");
+}
+
+// A file that says it holds 64 MB, all of it a hole: each place that reads a file of the game whole
+// refuses it by its size, before a byte is read.
+void MakeSparse(const char* name) {
+  constexpr off_t kSparseBytes = off_t{64} << 20;
+  const int fd = open(name, O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, kSparseBytes), 0);
+  close(fd);
+}
+
+TEST(NodeFiles, AHugeSparseFileIsRefusedBeforeItIsRead) {
+  testing_support::InMemoryGame game;
+  const std::string tooLarge = pc::FileErrorReason(pc::kTooLarge);
+
+  MakeSparse(data::kNodeSettingFile);
+  const data::NodeSetting setting = data::ReadNodeSetting(game.door);
+  EXPECT_EQ(setting.callers, 1);
+  EXPECT_EQ(setting.problem, "cannot read BULVNODE.CFG: " + tooLarge);
+  ASSERT_EQ(unlink(data::kNodeSettingFile), 0);
+
+  MakeSparse(data::kSharedSessionFile);
+  EXPECT_FALSE(data::NoteWaitingFor(game.door, 1));
+  int error = 0;
+  EXPECT_FALSE(pc::ReadWholeFile(game.machine, data::kSharedSessionFile,
+                                 static_cast<size_t>(data::kSharedSessionSize), &error));
+  EXPECT_EQ(error, pc::kTooLarge);
+
+  {
+    const data::GameLock lock = data::WaitForGame(game.door);
+    std::optional<data::Seat> seat = data::TakeFreeSeat(game.door, 2, lock.Held());
+    ASSERT_TRUE(seat);
+    seat->Show(game.door, {1, 1, 10, 1, 0, "Alice", "At The Prompt"});
+    MakeSparse("BULVSEAT.01");
+    EXPECT_TRUE(data::PresentCallers(game.door, 2, lock.Held()).empty());
+  }
+
+  testing_support::GameFiles::Fresh().Write();
+  MakeSparse(data::kPlayerFile);
+  std::string problem;
+  EXPECT_FALSE(data::ReadGameSnapshot(game.door, &problem));
+  EXPECT_EQ(problem, "BULV.PLY: " + tooLarge);
+}
+
+}  // namespace

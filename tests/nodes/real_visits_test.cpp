@@ -334,6 +334,62 @@ TEST(RealVisits, ANoteReachesACallerWaitingAtHisPrompt) {
   Leave(*alice);
 }
 
+// Sends a note to node `node` from the command prompt; what came up to the prompt after it.
+std::string SendNote(BulvSession& s, int node, const std::string& text) {
+  s.Type("B");
+  s.Expect("[ Send A Note ] --==> [Y/N] <==--");
+  s.Type("Y");
+  s.Expect("[ Note To Node # ] --==> ");
+  s.Type(std::to_string(node) + "\r");
+  s.Expect("On Next Line \r\n---===> ");
+  s.Type(text + "\r");
+  return s.Expect(kPrompt);
+}
+
+// One caller cannot fill the board's notes: while Bob's door is stopped (it holds his seat and
+// reads nothing), Alice's fifth note waiting for him is turned away as a full board's would be;
+// once he has read his, she may send again.
+TEST(RealVisits, OneCallersNotesCannotFillTheBoard) {
+  GameDirectory game;
+  SharedGame(game);
+  auto alice = CallToPrompt(game, "Alice", 1);
+  auto bob = CallToPrompt(game, "Bob", 2);
+  ASSERT_EQ(kill(bob->pid(), SIGSTOP), 0);
+  for (int n = 1; n <= 4; ++n) {
+    EXPECT_NE(SendNote(*alice, 2, "Note " + std::to_string(n)).find("Your Note Is On Its Way"),
+              std::string::npos);
+  }
+  EXPECT_NE(SendNote(*alice, 2, "Note 5").find("Too Many Notes Are Waiting. Try Again Later."),
+            std::string::npos);
+
+  ASSERT_EQ(kill(bob->pid(), SIGCONT), 0);
+  bob->Expect("Note 4\r\n");
+  bob->Expect(kPrompt);
+  EXPECT_NE(SendNote(*alice, 2, "Note 6").find("Your Note Is On Its Way"), std::string::npos);
+  bob->Expect("Note 6\r\n");
+  Leave(*bob);
+  Leave(*alice);
+}
+
+// A seat's file deleted while its caller plays: at his next command he sits down again where the
+// others see him, and his name on another node is refused as before.
+TEST(RealVisits, ASeatWhoseFileWasDeletedIsTakenAgain) {
+  GameDirectory game;
+  SharedGame(game);
+  auto alice = CallToPrompt(game, "Alice", 1);
+  ASSERT_EQ(unlink("BULVSEAT.01"), 0);
+  alice->Type("W");
+  alice->Expect(kPrompt);
+  {
+    auto again = Call(game, "Alice", 3);
+    EXPECT_NE(again->Expect("Please Try Again Later...")
+                  .find("You Are Already Playing On Node 1 Right Now."),
+              std::string::npos);
+    EXPECT_EQ(again->Finish(), 0);
+  }
+  Leave(*alice);
+}
+
 TEST(RealVisits, AKilledNodeLeavesTheGameAndItsSeatAtOnce) {
   GameDirectory game;
   SharedGame(game);

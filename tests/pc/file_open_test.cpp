@@ -57,6 +57,8 @@ struct QuietMachine {
 struct Opener {
   const char* what;
   std::function<int(pc::Machine&)> open;
+  bool ownFile = true;  // one of the game's own files, not a file handed over
+  bool writes = true;   // written in place
 };
 
 const std::vector<Opener>& Openers() {
@@ -65,7 +67,8 @@ const std::vector<Opener>& Openers() {
        [](pc::Machine& m) {
          pc::DosFile::Open(m, "FILE", pc::FileMode::kRead);
          return 0;
-       }},
+       },
+       true, false},
       {"a data file rewritten",
        [](pc::Machine& m) {
          pc::DosFile::Open(m, "FILE", pc::FileMode::kReadWrite);
@@ -80,10 +83,12 @@ const std::vector<Opener>& Openers() {
        [](pc::Machine& m) {
          pc::TextFile::Open(m, "FILE");
          return 0;
-       }},
-      {"a text file tried",
-       [](pc::Machine& m) { return pc::TextFile::TryOpen(m, "FILE") ? 0 : 2; }},
-      {"a file looked for", [](pc::Machine& m) { return pc::FileExists(m, "FILE") ? 0 : 2; }},
+       },
+       false, false},
+      {"a text file tried", [](pc::Machine& m) { return pc::TextFile::TryOpen(m, "FILE") ? 0 : 2; },
+       false, false},
+      {"a file looked for", [](pc::Machine& m) { return pc::FileExists(m, "FILE") ? 0 : 2; }, false,
+       false},
       {"the lock",
        [](pc::Machine& m) {
          (void)pc::FileLock::TryLock(m, "FILE");  // the opening is what is tried
@@ -92,8 +97,9 @@ const std::vector<Opener>& Openers() {
       {"a file read whole",
        [](pc::Machine& m) {
          int error = 0;
-         return pc::ReadWholeFile(m, "FILE", &error) ? 0 : error;
-       }},
+         return pc::ReadWholeFile(m, "FILE", 1 << 20, &error) ? 0 : error;
+       },
+       true, false},
       {"the log",
        [](pc::Machine& m) { return pc::AppendToLog(m, "FILE", "FILE.1", 1 << 20, "x"); }},
   };
@@ -134,12 +140,14 @@ Outcome OpenInChild(const Opener& opener) {
 int ReasonCode(int reason) { return reason & 0xFF; }
 
 TEST(FileOpen, NoOpenWaitsOnAFifoOrTakesADevice) {
+  // The game's own files refuse the link before they would look at what it leads to.
   const struct {
     const char* what;
     std::function<void()> make;
+    int ownFileReason;
   } files[] = {
-      {"a FIFO", [] { ASSERT_EQ(mkfifo("FILE", 0666), 0); }},
-      {"a link to /dev/zero", [] { fs::create_symlink("/dev/zero", "FILE"); }},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("FILE", 0666), 0); }, pc::kNotRegularFile},
+      {"a link to /dev/zero", [] { fs::create_symlink("/dev/zero", "FILE"); }, pc::kOwnFileLink},
   };
   for (const auto& file : files) {
     for (const Opener& opener : Openers()) {
@@ -148,11 +156,12 @@ TEST(FileOpen, NoOpenWaitsOnAFifoOrTakesADevice) {
       file.make();
       const Outcome outcome = OpenInChild(opener);
       ASSERT_TRUE(outcome.code.has_value()) << "the open waited";
+      const int reason = opener.ownFile ? file.ownFileReason : pc::kNotRegularFile;
       const bool reports = outcome.code == pc::kAccessDenied;
-      EXPECT_TRUE(reports || outcome.code == ReasonCode(pc::kNotRegularFile)) << *outcome.code;
+      EXPECT_TRUE(reports || outcome.code == ReasonCode(reason)) << *outcome.code;
       if (reports) {
-        EXPECT_EQ(outcome.report,
-                  "Runtime error 5: File access denied (FILE: not a regular file)\n");
+        EXPECT_EQ(outcome.report, "Runtime error 5: File access denied (FILE: " +
+                                      pc::FileErrorReason(reason) + ")\n");
       }
     }
   }
@@ -209,16 +218,38 @@ TEST_F(LinkOwnerTest, ALinkOfAnotherUserIsNotFollowed) {
   EXPECT_TRUE(fs::is_symlink("FILE"));
 }
 
-TEST_F(LinkOwnerTest, RootsLinksAndTheDirectoryOwnersAreFollowed) {
+// A file handed over (the drop file, a text file) may be reached through root's link or the
+// directory owner's. The game's own files never are, whoever made the link: a program run by root
+// in a directory that the BBS account owns would otherwise write wherever that account points it.
+TEST_F(LinkOwnerTest, RootsLinksAndTheDirectoryOwnersLeadOnlyToFilesHandedOver) {
+  const std::string ownFileReport =
+      "Runtime error 5: File access denied (FILE: a symbolic link, where the game keeps a file of "
+      "its own)\n";
   for (const uid_t owner : {uid_t{0}, kOtherUser}) {
     SCOPED_TRACE(owner);
     LinkBelongsTo(owner);
     ASSERT_EQ(chown(".", owner, owner), 0);
     QuietMachine m;
     EXPECT_EQ(pc::TextFile::Open(m.machine, "FILE").ReadLine(), "the target's own bytes");
-    EXPECT_EQ(pc::AppendToLog(m.machine, "FILE", "FILE.1", 1 << 20, "a line"), 0);
-    EXPECT_EQ(Target(), "the target's own bytesa line\n");
-    dir.WriteFile("store/TARGET", "the target's own bytes");
+    for (const Opener& opener : Openers()) {
+      SCOPED_TRACE(opener.what);
+      const Outcome outcome = OpenInChild(opener);
+      ASSERT_TRUE(outcome.code.has_value());
+      if (!opener.ownFile) {
+        EXPECT_EQ(outcome.code, 0) << outcome.report;
+        continue;
+      }
+      const bool reports = outcome.code == pc::kAccessDenied;
+      EXPECT_TRUE(reports || outcome.code == ReasonCode(pc::kOwnFileLink)) << *outcome.code;
+      if (reports) {
+        EXPECT_EQ(outcome.report, ownFileReport);
+      }
+    }
+    EXPECT_EQ(pc::ReplaceWholeFile(m.machine, "FILE", "new bytes"), pc::kOwnFileLink);
+    EXPECT_EQ(m.Run([&] { pc::DosFile::Open(m.machine, "FILE", pc::FileMode::kReplace); }),
+              pc::kAccessDenied);
+    EXPECT_EQ(Target(), "the target's own bytes");
+    EXPECT_TRUE(fs::is_symlink("FILE"));
   }
 }
 
@@ -298,6 +329,36 @@ TEST(FileOpen, NothingIsMadeThroughALinkToNothing) {
     EXPECT_FALSE(fs::exists(fs::symlink_status("elsewhere/MADE")));
     EXPECT_TRUE(fs::is_symlink("FILE"));
   }
+}
+
+// A file of the game's own with a second name (a hard link anyone may make to a file he can
+// reach on the same file system) is never written in place: the other name's file would change
+// with it. Read, or replaced whole by a rename, it is harmless.
+TEST(FileOpen, AFileOfTwoNamesIsNeverWrittenInPlace) {
+  ScratchDirectory dir;
+  dir.WriteFile("VICTIM", "the victim's bytes");
+  ASSERT_EQ(link("VICTIM", "FILE"), 0);
+  for (const Opener& opener : Openers()) {
+    SCOPED_TRACE(opener.what);
+    const Outcome outcome = OpenInChild(opener);
+    ASSERT_TRUE(outcome.code.has_value());
+    if (!opener.ownFile || !opener.writes) {
+      EXPECT_EQ(outcome.code, 0) << outcome.report;
+      continue;
+    }
+    const bool reports = outcome.code == pc::kAccessDenied;
+    EXPECT_TRUE(reports || outcome.code == ReasonCode(pc::kManyHardLinks)) << *outcome.code;
+    if (reports) {
+      EXPECT_EQ(outcome.report,
+                "Runtime error 5: File access denied (FILE: a file with another name (a hard "
+                "link) as well)\n");
+    }
+    EXPECT_EQ(dir.ReadFile("VICTIM"), "the victim's bytes");
+  }
+  QuietMachine m;
+  EXPECT_EQ(pc::ReplaceWholeFile(m.machine, "FILE", "new bytes"), 0);
+  EXPECT_EQ(dir.ReadFile("VICTIM"), "the victim's bytes");
+  EXPECT_EQ(dir.ReadFile("FILE"), "new bytes");
 }
 
 // A missing file is missing; one that is there but cannot be opened is reported as what it is.

@@ -217,4 +217,113 @@ TEST_F(PlantedReroll, ALockLinkToNothingIsNeverMade) {
   EXPECT_FALSE(fs::exists(fs::symlink_status("victims/MADE")));
 }
 
+// A file the game keeps only when several callers play at once (BULVNODE.CFG says how many).
+bool OfSeveralCallers(const std::string& name) {
+  return name.starts_with("BULVNODE") || name.starts_with("BULVSEAT");
+}
+
+// The BBS account owns the game directory, and the sysop runs a program there as root. Whatever
+// that account (or anything running as it) puts at the name of one of the game's own files, a
+// symbolic link or a second name of another file, root's program never writes the file it leads
+// to: the victim keeps its bytes, its owner and its mode.
+class RootInTheBbsDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "root's run in a directory another user owns";
+    fs::create_directory("victims");
+    alice.game.dir.WriteFile(kVictim, "the victim's bytes");
+    ASSERT_EQ(chmod(kVictim, 0600), 0);
+    ASSERT_EQ(chown(".", kAttacker, kAttacker), 0);
+  }
+  // What had the name is kept, to be put back by Restore.
+  void PlantLink(const char* name) {
+    Keep(name);
+    fs::create_symlink(kVictim, name);
+    ASSERT_EQ(lchown(name, kAttacker, kAttacker), 0);
+  }
+  void PlantHardLink(const char* name) {
+    Keep(name);
+    ASSERT_EQ(link(kVictim, name), 0);
+  }
+  void Keep(const char* name) {
+    kept = fs::exists(name) ? std::optional(alice.game.Bytes(name)) : std::nullopt;
+    fs::remove(name);
+  }
+  void Restore(const char* name) {
+    fs::remove(name);
+    fs::remove("BULVNODE.CFG");
+    if (kept) alice.game.dir.WriteFile(name, *kept);
+    alice.game.dir.WriteFile(kVictim, "the victim's bytes");
+    ASSERT_EQ(chmod(kVictim, 0600), 0);
+  }
+  // Runs `program` (with `args` in place of the console's switches when not empty) as root, its
+  // keyboard `keys`; its exit code.
+  std::optional<int> Run(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& keys) {
+    ProcessSetup setup = ConsoleRun(alice.game, program);
+    if (!args.empty()) setup.args = args;
+    int keyboard[2];
+    EXPECT_EQ(pipe(keyboard), 0);
+    EXPECT_EQ(write(keyboard[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    close(keyboard[1]);
+    setup.stdinFd = keyboard[0];
+    Process run(setup);
+    close(keyboard[0]);
+    const std::optional<int> code = run.Wait(testing_support::kE2eTimeoutMs);
+    errors = run.Errors();
+    return code;
+  }
+  void ExpectVictimUntouched() {
+    EXPECT_EQ(alice.game.Bytes(kVictim), "the victim's bytes") << errors;
+    struct stat info {};
+    ASSERT_EQ(stat(kVictim, &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+  }
+
+  static constexpr char kVictim[] = "victims/VICTIM";
+  AliceGame alice;
+  std::string errors;
+  std::optional<std::string> kept;
+};
+
+TEST_F(RootInTheBbsDirectory, NoLinkOfTheDirectorysOwnerLeadsRootsWrites) {
+  const struct {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    const char* keys;
+  } cases[] = {
+      {"BULVSCOR.ANS", "bulvsys", {"bulletin"}, ""},
+      {"BULV.PLY", "bulvrr", {}, "Y3"},
+      {"BULV.LOG", "bulv", {}, ""},
+      {"BULV.LCK", "bulv", {}, ""},
+      {"BULVNODE.DAT", "bulv", {}, ""},
+      {"BULVSEAT.01", "bulv", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (OfSeveralCallers(c.name)) alice.game.dir.WriteFile("BULVNODE.CFG", "2\r\n");
+    PlantLink(c.name);
+    Run(c.program, c.args, c.keys);
+    ExpectVictimUntouched();
+    EXPECT_TRUE(fs::is_symlink(c.name));
+    Restore(c.name);
+  }
+}
+
+TEST_F(RootInTheBbsDirectory, AFileOfTwoNamesIsNeverWrittenInPlace) {
+  for (const char* name : {"BULV.LCK", "BULV.LOG", "BULVNODE.DAT", "BULVSEAT.01"}) {
+    SCOPED_TRACE(name);
+    if (OfSeveralCallers(name)) alice.game.dir.WriteFile("BULVNODE.CFG", "2\r\n");
+    PlantHardLink(name);
+    Run("bulv", {}, "");
+    ExpectVictimUntouched();
+    EXPECT_NE(errors.find(std::string(name) + ": a file with another name (a hard link) as well"),
+              std::string::npos)
+        << errors;
+    Restore(name);
+  }
+}
+
 }  // namespace

@@ -181,13 +181,10 @@ TEST(RerollReplace, TheRealRerollKilledAtRandomMomentsLeavesWholeFiles) {
   }
 }
 
-TEST(RerollReplace, TheNewFileTakesTheOldOnesPermissionsAndLink) {
+TEST(RerollReplace, TheNewFileTakesTheOldOnesPermissions) {
   ScratchDirectory dir;
   PrepareDirectory(dir);
   ASSERT_EQ(chmod("BULV.PLY", 0640), 0);
-  std::filesystem::create_directory("store");
-  std::filesystem::rename("BULV.MSG", "store/BULV.MSG");
-  std::filesystem::create_symlink("store/BULV.MSG", "BULV.MSG");
 
   InMemoryReroll reroll;
   try {
@@ -199,11 +196,35 @@ TEST(RerollReplace, TheNewFileTakesTheOldOnesPermissionsAndLink) {
   ASSERT_EQ(stat("BULV.PLY", &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(info.st_size, data::kPlayerRecordSize);
-  EXPECT_TRUE(std::filesystem::is_symlink("BULV.MSG"));
-  EXPECT_EQ(dir.ReadFile("store/BULV.MSG").size(), static_cast<size_t>(data::kMessageRecordSize));
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
     EXPECT_NE(entry.path().extension(), ".new") << entry.path().filename();
   }
+}
+
+// The game's own files are never links, not even the sysop's own: the reroll stops at a link with
+// the report naming the file, and the file the link leads to keeps its bytes.
+TEST(RerollReplace, ALinkInPlaceOfADataFileIsNeverFollowed) {
+  ScratchDirectory dir;
+  PrepareDirectory(dir);
+  std::filesystem::create_directory("store");
+  std::filesystem::rename("BULV.MSG", "store/BULV.MSG");
+  std::filesystem::create_symlink("store/BULV.MSG", "BULV.MSG");
+  const std::string stored = dir.ReadFile("store/BULV.MSG");
+
+  InMemoryReroll reroll;
+  int code = 0;
+  try {
+    reroll.Run();
+  } catch (const pc::ProgramExit& exit) {
+    code = exit.code;
+  }
+  EXPECT_EQ(code, pc::kAccessDenied);
+  EXPECT_NE(reroll.console.screen.find(
+                "(BULV.MSG: a symbolic link, where the game keeps a file of its own)"),
+            std::string::npos)
+      << reroll.console.screen;
+  EXPECT_TRUE(std::filesystem::is_symlink("BULV.MSG"));
+  EXPECT_EQ(dir.ReadFile("store/BULV.MSG"), stored);
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -163,6 +166,63 @@ TEST(StalledCaller, SocketCallerWhoStopsReadingIsGoneAfterTheLimit) {
     const std::string log = board.game.Bytes("BULV.LOG");
     EXPECT_NE(log.find("how=stalled"), std::string::npos) << log;
   }
+}
+
+// The resident memory of a running process, in kilobytes (0 once it is gone).
+long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+// A telnet client that asks the door to stop echoing and to echo again, over and over, and never
+// reads a byte: every request changes the option, so each is answered, and the answers have
+// nowhere to go. The door's memory stays where it was while the storm lasts (it takes no more of
+// the client's bytes than its answers have room for), and the client is a caller who takes
+// nothing: the door ends by itself under the sped-up clock, the caller still connected and still
+// storming.
+TEST(StalledCaller, TelnetOptionStormFromAClientWhoNeverReadsCostsNoMemory) {
+  constexpr int kIac = 255, kDo = 253, kDont = 254, kEcho = 1;
+  constexpr long kMostGrowthKb = 8 * 1024;
+  constexpr int kStormBoundMs = 20000;
+  std::string storm;
+  for (int i = 0; i < 4096; ++i) {
+    for (int b : {kIac, kDont, kEcho, kIac, kDo, kEcho}) storm.push_back(static_cast<char>(b));
+  }
+  Board board;
+  SocketCaller line(kSmallBufferBytes);
+  const int sendBuffer = kSmallBufferBytes;
+  setsockopt(line.doorSide(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+  ProcessSetup setup = DoorSetup(board, "x50");
+  setup.env.push_back("BULV_COM1=telnet:3");
+  setup.extraFds = {{3, line.doorSide()}};
+  Process door(setup);
+  line.CloseDoorSide();
+
+  long startKb = 0;
+  long mostKb = 0;
+  long sentBytes = 0;
+  std::optional<int> code;
+  const int64_t startMs = pc::MonotonicMs();
+  while (!(code = door.Wait(0)) && pc::MonotonicMs() - startMs < kStormBoundMs) {
+    const long kb = ResidentKb(door.pid());
+    if (startKb == 0) startKb = kb;
+    mostKb = std::max(mostKb, kb);
+    const long sent = line.WriteWhatFits(storm);
+    if (sent < 0) break;
+    sentBytes += sent;
+    if (sent == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!code) code = door.Wait(kE2eTimeoutMs);
+  EXPECT_EQ(code, 0) << door.Errors();
+  EXPECT_GT(startKb, 0);
+  EXPECT_LT(mostKb - startKb, kMostGrowthKb) << sentBytes << " bytes of requests sent";
+  const std::string log = board.game.Bytes("BULV.LOG");
+  // Stalled when the door's question was still waiting for room, else at the limit for a key.
+  const bool stalled = log.find("how=stalled") != std::string::npos;
+  EXPECT_TRUE(stalled || log.find("how=inactivity") != std::string::npos) << log;
 }
 
 // The caller on a pseudo-terminal plays a whole visit while the local screen is a pipe that

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/door/drop_files.h"
 #include "tests/support/game/game_files.h"
+#include "tests/support/machine/lock_file.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
 #include "tests/support/programs/bulv_session.h"
@@ -49,7 +50,7 @@ struct AliceGame {
 class HeldLock {
  public:
   HeldLock() : fd_(open("BULV.LCK", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-    EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0);
+    EXPECT_TRUE(testing_support::TakeLockFile(fd_));
   }
   ~HeldLock() { close(fd_); }
   HeldLock(const HeldLock&) = delete;
@@ -121,6 +122,18 @@ TEST(RefusalNotes, EveryRefusalOfTheGameIsOneLineOnStandardError) {
        [](AliceGame& a) { a.game.WriteDropFile("NEWS", /*remote=*/false); },
        [](const AliceGame& a) {
          return "bulv: refused: a reserved name in the drop file " + a.Path("CHAIN.TXT") + "\n";
+       }},
+      // With no BULV_COM1 the first serial port is no place for a caller the BBS handed over.
+      {"a DOOR32.SYS socket handle that is no socket",
+       {"/3", "1"},
+       [](AliceGame& a) {
+         a.game.dir.WriteFile(
+             "DOOR32.SYS",
+             testing_support::Lines(testing_support::Door32Lines({{1, "2"}, {2, "9"}}), "\r\n"));
+       },
+       [](const AliceGame&) {
+         return "bulv: refused: the drop file's socket handle 9 is no open socket, and BULV_COM1 "
+                "names no other line\n";
        }},
       {"a port without a serial port",
        {"/W", "5"},

@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "pc/monotonic_clock.h"
 #include "tests/support/door/drop_files.h"
 #include "tests/support/machine/faketime.h"
+#include "tests/support/machine/lock_file.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
 #include "tests/support/programs/bbs_door.h"
@@ -158,7 +158,7 @@ TEST(RelayToTheCaller, InUseNoticeArrivesWhole) {
   game.WriteFiles(GameFiles::Fresh());
   const int lock =
       open((game.dir.path() + "/BULV.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_EQ(flock(lock, LOCK_EX), 0);  // another node plays
+  ASSERT_TRUE(testing_support::TakeLockFile(lock));  // another node plays
   RelayedDoor door(game);
   EXPECT_EQ(door.CopyUntilExit(), 0);
   // In the colours of a warning; the blank line and the colour after it are the last bytes.

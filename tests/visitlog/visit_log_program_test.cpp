@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "data/player_file.h"
+#include "tests/support/machine/lock_file.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/machine/pty.h"
 #include "tests/support/programs/bulv_session.h"
@@ -162,7 +162,7 @@ TEST(VisitLogProgram, ASecondNodeIsRefused) {
   GameDirectory game;
   PrepareGame(game);
   const int lock = open((game.dir.path() + "/BULV.LCK").c_str(), O_RDWR | O_CREAT, 0644);
-  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  ASSERT_TRUE(testing_support::TakeLockFile(lock));
   {
     BulvSession s(game, Side::kRemote);
     s.Expect("Bullvane Is In Use On Another Node Right Now.");

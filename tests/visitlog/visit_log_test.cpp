@@ -121,6 +121,22 @@ TEST(VisitLog, TheClosingLineSaysHowTheRunEnded) {
   }
 }
 
+// A figure is written as it is, whatever its size: the screens' padding never reaches the log.
+TEST(VisitLog, FiguresAreNeverPadded) {
+  for (const auto& [worth, field] : std::vector<std::pair<double, std::string>>{
+           {0, "worth=0"}, {7, "worth=7"}, {10, "worth=10"}, {-3, "worth=-3"}}) {
+    SCOPED_TRACE(field);
+    LoggingDoor d;
+    d.door.caller.CallerName = "Ann";
+    d.door.visitLog.dropFileName = "CHAIN.TXT";
+    d.door.visitLog.visitBegun = true;
+    d.door.visitLog.ending = door::Ending::kQuit;
+    visitlog::LogVisitEnd(d.door, 0, {3, Real48(worth)});
+    EXPECT_EQ(d.Events(),
+              std::vector<std::string>{"local end name=\"Ann\" turns=3 " + field + " how=quit"});
+  }
+}
+
 TEST(VisitLog, TheRerollSaysWhatItDid) {
   const struct {
     door::Ending ending;
@@ -190,6 +206,23 @@ TEST(VisitLog, ALogThatCannotBeWrittenIsToldToTheSysopOnceAndEndsNothing) {
   EXPECT_EQ(errors, std::string(program_invocation_short_name) +
                         ": cannot write the visit log BULV.LOG: Is a directory\n");
   EXPECT_TRUE(d.door.visitLog.visitBegun);
+}
+
+// The log is due for rotation but the older file's name is a directory: the sysop is told of that
+// name, not of the log's, and the line is kept at the end of the log all the same.
+TEST(VisitLog, AFailedRotationNamesTheOlderFileAndKeepsTheLine) {
+  LoggingDoor d;
+  d.dir.WriteFile(visitlog::kLogFile,
+                  std::string(static_cast<size_t>(visitlog::kRotateBytes), '.'));
+  ASSERT_EQ(mkdir(visitlog::kRotatedLogFile, 0755), 0);
+  d.door.caller.CallerName = "Ann";
+  d.door.visitLog.dropFileName = "CHAIN.TXT";
+  const std::string errors = StandardErrorOf([&] { visitlog::LogVisitStart(d.door); });
+  EXPECT_EQ(errors, std::string(program_invocation_short_name) +
+                        ": cannot write the visit log BULV.LOG.1: Is a directory\n");
+  const std::string log = d.dir.ReadFile(visitlog::kLogFile);
+  EXPECT_NE(log.find(" start name=\"Ann\"", static_cast<size_t>(visitlog::kRotateBytes)),
+            std::string::npos);
 }
 
 }  // namespace

@@ -61,6 +61,12 @@ void SocketCaller::Write(std::string_view bytes) {
   EXPECT_EQ(n, static_cast<ssize_t>(bytes.size())) << strerror(errno);
 }
 
+long SocketCaller::WriteWhatFits(std::string_view bytes) {
+  const ssize_t n = send(callerSide_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (n >= 0) return static_cast<long>(n);
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
+}
+
 Connection::Arrival SocketCaller::Receive(int timeoutMs) {
   if (callerSide_ < 0) return Arrival::kEnded;
   pollfd in{callerSide_, POLLIN, 0};

@@ -21,6 +21,9 @@ class SocketCaller final : public Connection {
   int doorSide() const { return doorSide_; }
   void CloseDoorSide();  // once the door has its copy: the BBS keeps none
   void Write(std::string_view bytes) override;
+  // Sends what the connection takes now, without waiting: how many bytes went, 0 when it is full,
+  // -1 once the door has closed it.
+  long WriteWhatFits(std::string_view bytes);
   void Close();  // the caller hangs up
 
  private:
