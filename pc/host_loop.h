@@ -73,7 +73,7 @@ class HostLoop {
     if (offset == uart_reg::kData) WantPass(*com);  // the receiver may take the next byte
     const uint8_t value = com->uart.Read(offset);
     // A read can only take a request back (data read, status seen, IIR read).
-    if (requestsByPort_[static_cast<size_t>(com->com - 1)] != 0) NoteRequest(*com);
+    if (com->requestedLines != 0) NoteRequest(*com);
     return value;
   }
   // Writes the UART register at `address`; false when no UART sits there.
@@ -135,6 +135,9 @@ class HostLoop {
     bool answerDue = false;
     // The endpoint's queue refused a byte since its last service.
     bool refusedSinceService = false;
+    // The IRQ line (one bit) the port's interrupt output holds up as the 8259 was last told; 0:
+    // none. Kept beside the UART, as every register read looks at it.
+    uint8_t requestedLines = 0;
   };
 
   // After this many calls in a row that moved no byte, the host blocks until something arrives
@@ -143,7 +146,7 @@ class HostLoop {
   // Reading the monotonic clock costs more than several calls (a byte sent takes some eight), so
   // it is read on every kCallsPerClockRead-th call only, and afresh after a wait: the service
   // time is then looked at a microsecond late or so.
-  static constexpr int kCallsPerClockRead = 64;
+  static constexpr int kCallsPerClockRead = 256;
 
   void Pass(Call call);
   // A register access or a service changed what a pass would move.
@@ -153,14 +156,14 @@ class HostLoop {
   }
   // The port's interrupt output as the 8259 is to see it, after any change of its UART (two ports
   // share each IRQ line).
-  void NoteRequest(const ComPort& com) {
+  void NoteRequest(ComPort& com) {
     const bool up = com.opened && com.uart.InterruptRequest();
-    uint8_t& portLines = requestsByPort_[static_cast<size_t>(com.com - 1)];
+    uint8_t& portLines = com.requestedLines;
     const uint8_t now = up ? static_cast<uint8_t>(1u << com.wiring.irq) : 0;
     if (now == portLines) return;
     portLines = now;
     uint8_t lines = 0;
-    for (const uint8_t portLines : requestsByPort_) lines |= portLines;
+    for (const ComPort& port : ports_) lines |= port.requestedLines;
     requestLines_ = lines;
   }
   // The port whose registers hold `address`, and the register's offset in `offset`; the port
@@ -212,7 +215,6 @@ class HostLoop {
   bool passWanted_ = false;
   bool passOnEveryCall_ = false;
   bool unqueuedPortOpen_ = false;
-  std::array<uint8_t, kComPortCount> requestsByPort_{};
   uint8_t requestLines_ = 0;
   bool activity_ = false;
   int64_t lastActivityNs_ = 0;
