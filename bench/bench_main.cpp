@@ -72,7 +72,9 @@ int main(int argc, char** argv) {
        [](const std::string&) { return bench::MessagesScreenFigures(); }},
       {"files", "BULV.MSG inside the program, a local session with its screen in memory",
        [](const std::string&) { return bench::MessageFileFigures(); }},
-      {"crowd", "16 callers in one game at once, keys as fast as the door answers (a process each)",
+      {"crowd",
+       "Callers in one game at once (a process each): 16 pressing keys as fast as the door "
+       "answers, then typists pausing 20 ms before each key, 16 and all 99 seats",
        [](const std::string&) { return bench::CrowdFigures(); }},
       {"league", "A league of 101 boards inside the program: this one and 100 of 99 players each",
        [](const std::string&) { return bench::LeagueFigures(); }},

@@ -52,8 +52,8 @@ void PrintSection(const std::string& title, const std::vector<Figure>& figures) 
     char target[48];
     std::snprintf(target, sizeof target, "<= %g %s", *f.target, f.unit.c_str());
     const double ratio = f.value / *f.target;
-    std::printf("  %-58s %14s %14s %7.3f%s\n", f.name.c_str(), value.c_str(), target, ratio,
-                ratio > 1 ? "  MISSED" : "");
+    std::printf("  %-58s %14s %14s %7.3f  %s\n", f.name.c_str(), value.c_str(), target, ratio,
+                ratio > 1 ? "MISSED" : "met");
   }
   std::fflush(stdout);
 }

@@ -37,6 +37,9 @@ namespace bench {
 namespace {
 
 constexpr int kCrowd = 16;
+constexpr int kFullHouse = 99;  // every seat of a game taken
+// The back-to-back crowd's answer, at the 99th percentile: under what a caller could notice.
+constexpr double kCrowdAnswerP99Ms = 1.5;
 constexpr int kDays = 3;
 constexpr double kLockPerCommandMs = 1.0;
 constexpr double kAnswerTimesOneCaller = 2.0;
@@ -277,6 +280,7 @@ std::vector<Figure> CrowdFigures() {
   const Measures crowd = Play(kCrowd, setting);
   const Measures typist = Play(1, setting, kTypistPauseMs);
   const Measures typists = Play(kCrowd, setting, kTypistPauseMs);
+  const Measures fullHouse = Play(kFullHouse, std::to_string(kFullHouse) + "\r\n", kTypistPauseMs);
   const double aloneP99 = Percentile(alone.answerMs, 99);
   return {
       {"game lock held per command, 16 callers, median", Median(crowd.commandMs), "ms",
@@ -297,14 +301,19 @@ std::vector<Figure> CrowdFigures() {
       {"key to answer, 2 callers, p99", Percentile(pair.answerMs, 99), "ms", {}},
       {"key to answer, 16 callers, median", Median(crowd.answerMs), "ms", {}},
       {"key to answer, 16 callers, p90", Percentile(crowd.answerMs, 90), "ms", {}},
-      {"key to answer, 16 callers, p99", Percentile(crowd.answerMs, 99), "ms",
-       kAnswerTimesOneCaller * aloneP99},
+      {"key to answer, 16 callers, p99", Percentile(crowd.answerMs, 99), "ms", kCrowdAnswerP99Ms},
+      {"  / one caller alone", Percentile(crowd.answerMs, 99) / aloneP99, "x", {}},
       {"keys answered, 16 callers", static_cast<double>(crowd.answerMs.size()), "", {}},
       {"game lock held per command, 16 typists (a key each 20 ms), median",
        Median(typists.commandMs), "ms", kLockPerCommandMs},
       {"key to answer, one typist alone, p99", Percentile(typist.answerMs, 99), "ms", {}},
       {"key to answer, 16 typists, median", Median(typists.answerMs), "ms", {}},
       {"key to answer, 16 typists, p99", Percentile(typists.answerMs, 99), "ms",
+       kAnswerTimesOneCaller * Percentile(typist.answerMs, 99)},
+      {"game lock held per command, 99 typists, median", Median(fullHouse.commandMs), "ms",
+       kLockPerCommandMs},
+      {"key to answer, 99 typists (every seat), median", Median(fullHouse.answerMs), "ms", {}},
+      {"key to answer, 99 typists (every seat), p99", Percentile(fullHouse.answerMs, 99), "ms",
        kAnswerTimesOneCaller * Percentile(typist.answerMs, 99)},
   };
 }

@@ -20,6 +20,9 @@ constexpr int kTimeoutMs = 20000;
 constexpr int kVisitMessages = 1000;
 constexpr auto kIdleWindow = std::chrono::seconds(10);
 constexpr int kIdleWindows = 3;
+// A door waiting for a key has nothing to do: no wake-up at all between keys but for its limits
+// (the inactivity warning comes after 90 s), so next to nothing of a core.
+constexpr double kIdlePercent = 0.002;
 constexpr int kBoardSessions = 3;
 constexpr int kWarmUpViews = 2;  // the first views of a session run slower: caches are cold
 constexpr int kBoardViews = 9;   // counted, in each session
@@ -137,9 +140,11 @@ std::vector<Figure> IdleFigures(const std::string& self) {
   }
   if (!door.Leave()) throw BenchError("the test door did not return to the BBS cleanly");
   return {
-      {"bulv remote on a pty, at the command prompt", Median(samples[0].percent), "%", 0.1},
-      {"bulv local on the console, at the command prompt", Median(samples[1].percent), "%", 0.1},
-      {"door kit test door waiting in GetKey", Median(samples[2].percent), "%", 0.1},
+      {"bulv remote on a pty, at the command prompt", Median(samples[0].percent), "%",
+       kIdlePercent},
+      {"bulv local on the console, at the command prompt", Median(samples[1].percent), "%",
+       kIdlePercent},
+      {"door kit test door waiting in GetKey", Median(samples[2].percent), "%", kIdlePercent},
   };
 }
 

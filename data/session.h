@@ -19,10 +19,17 @@ namespace data {
 constexpr int kTurnsPerDay = 10;
 
 // How a visit shares the game with the visits on other nodes: decided once, when it starts, from
-// the sysop's setting (game/session_driver.cpp).
+// the sysop's setting (game/session_driver.cpp); the seam of the effects (game/effects.h) is what
+// reads it.
 enum class Sharing : uint8_t {
   kWholeGame,    // one caller at a time: the visit holds the game lock from its start to its end
   kAmongOthers,  // several at once: a seat for the whole visit, the game lock for each effect
+};
+
+struct GameShare {
+  Sharing how = Sharing::kWholeGame;
+  std::optional<GameLock> wholeGame;  // Sharing::kWholeGame: held for the whole visit
+  const LockHeld* held = nullptr;     // the game lock the work under way holds, if any
 };
 
 struct Session {
@@ -59,9 +66,7 @@ struct Session {
   std::optional<bool> hallOfFameShown;
 
   int callersAtOnce = 1;  // the sysop's BULVNODE.CFG: how many callers may play at once
-  Sharing sharing = Sharing::kWholeGame;
-  std::optional<GameLock> wholeGame;   // Sharing::kWholeGame: held for the whole visit
-  const LockHeld* lockHeld = nullptr;  // the game lock the work under way holds, if any
+  GameShare share;
 
   // Sharing::kAmongOthers; with one caller these stay as they are.
   std::optional<Seat> seat;  // held for the whole visit
@@ -74,6 +79,8 @@ struct Session {
 };
 
 // Whether the visit shares the game with visits on other nodes (as decided when it started).
-inline bool AmongOthers(const Session& session) { return session.sharing == Sharing::kAmongOthers; }
+inline bool AmongOthers(const Session& session) {
+  return session.share.how == Sharing::kAmongOthers;
+}
 
 }  // namespace data

@@ -20,10 +20,10 @@ class HeldGame {
   explicit HeldGame(data::Session& session) : session_(session) {
     door::HoldOutput(session.door);
     lock_.emplace(data::WaitForGame(session.door));
-    session.lockHeld = &lock_->Held();
+    session.share.held = &lock_->Held();
   }
   ~HeldGame() {
-    session_.lockHeld = nullptr;
+    session_.share.held = nullptr;
     lock_.reset();
     if (!released_) door::DropHeldOutput(session_.door);
   }
@@ -34,7 +34,7 @@ class HeldGame {
 
   // The lock given back, then what was held sent to the caller.
   void Release() {
-    session_.lockHeld = nullptr;
+    session_.share.held = nullptr;
     lock_.reset();
     released_ = true;
     door::SendHeldOutput(session_.door);
@@ -51,12 +51,12 @@ class HeldGame {
 template <typename Result>
 Result InPlace(data::Session& session,
                const std::function<Result(const data::LockHeld& held)>& work) {
-  if (session.lockHeld) return work(*session.lockHeld);
+  if (session.share.held) return work(*session.share.held);
   const data::GameLock lock = data::WaitForGame(session.door);
-  session.lockHeld = &lock.Held();
+  session.share.held = &lock.Held();
   struct Forget {
     data::Session& session;
-    ~Forget() { session.lockHeld = nullptr; }
+    ~Forget() { session.share.held = nullptr; }
   } forget{session};
   return work(lock.Held());
 }
@@ -75,7 +75,7 @@ void Effect(data::Session& session, const std::function<void()>& change) {
 }
 
 bool TryEffect(data::Session& session, const TriedChange& change) {
-  if (!data::AmongOthers(session) || session.lockHeld) return InPlace<bool>(session, change);
+  if (!data::AmongOthers(session) || session.share.held) return InPlace<bool>(session, change);
   HeldGame held(session);
   data::ReadWorldAgain(session, held.Held());
   const data::SharedSession asRead = session.shared;
@@ -90,7 +90,7 @@ bool TryEffect(data::Session& session, const std::function<bool()>& change) {
 }
 
 void UnderGameLock(data::Session& session, const Change& work) {
-  if (!data::AmongOthers(session) || session.lockHeld) return InPlace<void>(session, work);
+  if (!data::AmongOthers(session) || session.share.held) return InPlace<void>(session, work);
   HeldGame held(session);
   work(held.Held());
   held.Release();
@@ -101,7 +101,7 @@ void UnderGameLock(data::Session& session, const std::function<void()>& work) {
 }
 
 void SeeWorldNow(data::Session& session) {
-  if (!data::AmongOthers(session) || session.lockHeld) return;
+  if (!data::AmongOthers(session) || session.share.held) return;
   HeldGame held(session);
   data::ReadWorldAgain(session, held.Held());
   held.Release();

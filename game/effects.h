@@ -13,7 +13,7 @@
 // byte shown and written is what it always was. Work that may run only under the game lock takes
 // its proof, `const data::LockHeld&`, which the seam hands to the change.
 //
-// How the visit shares the game is decided once, when it starts (data::Session::sharing); this
+// How the visit shares the game is decided once, when it starts (data::Session::share); this
 // seam is what tells the two apart.
 
 #include <functional>

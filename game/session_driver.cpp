@@ -73,15 +73,15 @@ void ApplyNodeSetting(data::Session& session) {
 // holds the whole game; with several, it holds a seat, and the game only for each effect.
 void DecideSharing(data::Session& session) {
   if (session.callersAtOnce > 1) {
-    session.sharing = data::Sharing::kAmongOthers;
+    session.share.how = data::Sharing::kAmongOthers;
     TakeSeat(session);
     return;
   }
-  session.sharing = data::Sharing::kWholeGame;
+  session.share.how = data::Sharing::kWholeGame;
   data::WholeGame whole = data::TakeWholeGame(session.door);
   if (!whole.lock) RefuseGameInUse(session, whole.inUse);
-  session.wholeGame = std::move(whole.lock);
-  session.lockHeld = &session.wholeGame->Held();
+  session.share.wholeGame = std::move(whole.lock);
+  session.share.held = &session.share.wholeGame->Held();
 }
 
 // The game held for the visit is given back as the run ends, however it ends, before the visit's
@@ -89,8 +89,8 @@ void DecideSharing(data::Session& session) {
 struct GiveBackTheGame {
   data::Session& session;
   ~GiveBackTheGame() {
-    session.lockHeld = nullptr;
-    session.wholeGame.reset();
+    session.share.held = nullptr;
+    session.share.wholeGame.reset();
   }
 };
 

@@ -231,6 +231,11 @@ void ForgetOldPackets(LeagueRun& run, LeagueState& state) {
     pc::RemoveName(SentFolder(run) + "/" + sent.fileName);
     return true;
   });
+  // A packet no longer kept cannot wait for a free outbound either.
+  std::erase_if(state.pending, [&](const PendingAttach& pending) {
+    return std::none_of(state.sent.begin(), state.sent.end(),
+                        [&](const SentPacket& sent) { return sent.fileName == pending.fileName; });
+  });
 }
 
 // The member list's own copy in the folder of kept packets, for the mailer to send.

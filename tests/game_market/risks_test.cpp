@@ -395,7 +395,7 @@ TEST(TakeRisk, AmongSeveralCallersTheScaledPricesAreWrittenWhole) {
     SCOPED_TRACE(callers);
     MarketGame g;
     g.session.callersAtOnce = callers;
-    g.session.sharing = callers > 1 ? data::Sharing::kAmongOthers : data::Sharing::kWholeGame;
+    g.session.share.how = callers > 1 ? data::Sharing::kAmongOthers : data::Sharing::kWholeGame;
     TakeEvent(g, 11, {});
     const GameFiles after = GameFiles::Read();
     if (callers == 1) {

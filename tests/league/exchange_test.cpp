@@ -158,6 +158,41 @@ TEST(LeagueExchange, ABoardThatJoinsLateCatchesUp) {
   EXPECT_TRUE(game.BadFiles(3).empty());
 }
 
+TEST(LeagueExchange, LeavingAndANewKeyTakeEffectThroughTheNewList) {
+  League game(3);
+  Exchange(game, 3);
+  game.MustRun(1, {"league", "remove", "3"});
+  game.MustRun(1, {"league", "send"});  // the new list goes out with it
+  game.CarryAll();
+  game.MustRun(2, {"league", "receive"});
+  EXPECT_EQ(StateOf(game, 2).Find(3), nullptr) << "a board that left leaves the table";
+  EXPECT_EQ(TableOf(game, 2).find("C Player 1"), std::string::npos) << TableOf(game, 2);
+
+  game.MustRun(3, {"league", "send"});  // board 3 does not know yet that it is out
+  game.CarryAll();
+  game.MustRun(2, {"league", "receive"});
+  const std::vector<std::string> refused = game.LogLines(2, "league-refused");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find("why=not-member board=3"), std::string::npos) << refused[0];
+
+  // Board 2 makes a new key: it cannot send until the coordinator's list holds the new key.
+  game.MustRun(2, {"league", "keys", "new"});
+  const testing_support::ToolResult refusedSend = game.Bulvsys(2, {"league", "send"});
+  EXPECT_EQ(refusedSend.code, 1);
+  EXPECT_NE(refusedSend.err.find("holds another key for this board"), std::string::npos)
+      << refusedSend.err;
+  game.AddAndJoin(2);
+  game.MustRun(2, {"league", "send"});
+  game.CarryAll();
+  game.MustRun(1, {"league", "receive"});
+  const league::LeagueState coordinator = StateOf(game, 1);
+  ASSERT_NE(coordinator.Find(2), nullptr);
+  EXPECT_EQ(coordinator.Find(2)->Highest(), 2u) << "the packet signed with the new key applies";
+  for (const std::string& line : game.LogLines(1, "league-refused")) {
+    EXPECT_NE(line.find("why=not-member board=3"), std::string::npos) << line;
+  }
+}
+
 // What a board holds of the league, without the stamps of its own clock.
 std::string Holdings(const league::LeagueState& state) {
   std::string text;

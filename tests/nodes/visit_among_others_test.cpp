@@ -94,7 +94,7 @@ TEST(VisitAmongOthers, TheLastVisitToCloseRestartsTheFallenPrices) {
   testing_support::LogIn(game, files, "Alice");
   data::Session& session = game.session;
   session.callersAtOnce = 3;
-  session.sharing = data::Sharing::kAmongOthers;
+  session.share.how = data::Sharing::kAmongOthers;
   std::optional<data::Seat> bob;
   {
     const data::GameLock setUp = data::WaitForGame(game.door);
@@ -185,7 +185,7 @@ TEST(VisitAmongOthers, AnEffectThatAsksForAKeyFailsAndLetsTheGameGo) {
   testing_support::LogIn(game, GameWith({"Alice", "Bob"}), "Alice");
   data::Session& session = game.session;
   session.callersAtOnce = 2;
-  session.sharing = data::Sharing::kAmongOthers;
+  session.share.how = data::Sharing::kAmongOthers;
   game.TakeScreen();
   game.TypeKeys("Y");
   EXPECT_THROW(game::Effect(session,
