@@ -142,7 +142,7 @@ TEST(VisitAmongOthers, VisitsThatCloseTogetherRestartTheFallenPricesOnce) {
   testing_support::LogIn(game, files, "Alice");
   data::Session& session = game.session;
   session.callersAtOnce = 3;
-  session.sharing = data::Sharing::kAmongOthers;
+  session.share.how = data::Sharing::kAmongOthers;
   std::optional<data::Seat> bob;
   {
     const data::GameLock setUp = data::WaitForGame(game.door);
