@@ -13,8 +13,6 @@
 namespace game {
 namespace {
 
-constexpr std::string_view kLeaving = "Leaving";
-
 // The game lock held for one effect or one look, and the caller's output held back meanwhile. When
 // the run ends on the way (a file error), the output is dropped: it told of what did not happen.
 class HeldGame {

@@ -120,7 +120,7 @@ int ChooseLeagueAddressee(data::Session& session, int allNumber, std::string* ot
         door, "[ ? = List ] [ " + door::NumberText(allNumber) + " = Send To All ] [ Name@Board ] ");
     PrintArrow(door);
     const std::string answer = door::ReadText(door, kLeagueAnswerChars, door::kLightMagenta);
-    door.OutputStopped = false;
+    door::ResumeOutput(door);
     if (answer == "?") {
       ListAddressees(session);
       continue;

@@ -25,6 +25,9 @@ int ChooseReceiver(data::Session& session) {
   int n = 0;
   do {
     door::NewLine(door);
+    // The roster as it is when the number is asked: a player who arrived since the visit began is
+    // one to give to as well.
+    UnderGameLock(session, [&] { data::LoadPlayerNames(session); });
     n = AskListedNumber(door, "[ Send Money To Player Number ] ", "[ ? = List ] ");
     if (n == door::kListRequest) {
       door::Print(door, "\b");

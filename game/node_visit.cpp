@@ -198,7 +198,7 @@ void DeliverNotes(data::Session& session) {
 
 bool OtherVisitsInProgress(data::Session& session, const data::LockHeld& held) {
   for (const data::Presence& p : data::PresentCallers(session.door, session.callersAtOnce, held)) {
-    if (p.seat != session.presence.seat) return true;
+    if (p.seat != session.presence.seat && p.doing != kLeaving) return true;
   }
   return false;
 }

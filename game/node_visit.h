@@ -31,6 +31,10 @@ void TakeSeat(data::Session& session);
 // caller `present` holds it, else its seat's number, else the lowest number nobody holds.
 int NodeOfVisit(int givenNode, int seat, const std::vector<data::Presence>& present);
 
+// What a seat says from the caller's last save on (the closing screens): his visit changes the
+// market no more.
+inline constexpr std::string_view kLeaving = "Leaving";
+
 // What the caller's seat says he is doing: "At The Prompt", a command's word. Nothing with one
 // caller.
 void ShowDoing(data::Session& session, std::string_view doing, const data::LockHeld& held);
@@ -46,11 +50,14 @@ bool NoteWaiting(data::Session& session);
 // of his current line (the prompt he waits at is shown again after them).
 void DeliverNotes(data::Session& session);
 
-// Whether any other visit is in progress in the game.
+// Whether any other visit is in progress in the game and not yet leaving (past its last save).
 bool OtherVisitsInProgress(data::Session& session, const data::LockHeld& held);
 
-// The closing save, by the last visit in progress to close: the restart of fallen prices, and the
-// shared flags cleared (the effect writes them).
+// The closing save, once no other visit is in progress short of its closing screens: the restart
+// of fallen prices, and the shared flags cleared (the effect writes them). Every visit saves and
+// says it is leaving before its closing save, so of visits that close together the last to save
+// restarts the prices, whatever their closing screens' overlap; a closing save after the restart
+// finds nothing fallen and nothing flagged, and changes nothing.
 void CloseSharedSession(data::Session& session, const data::LockHeld& held);
 
 }  // namespace game

@@ -390,6 +390,31 @@ TEST(RealVisits, ASeatWhoseFileWasDeletedIsTakenAgain) {
   Leave(*alice);
 }
 
+// A player who arrived after Alice's visit began is one she can send money to: the roster is read
+// when the number is asked.
+TEST(RealVisits, MoneyGoesToAPlayerWhoArrivedDuringTheVisit) {
+  GameDirectory game;
+  SharedGame(game);  // Alice, Bob and Carol are players 2 to 4
+  auto alice = CallToPrompt(game, "Alice", 1);
+  auto dave = Call(game, "Dave", 2);
+  dave->Expect("Do You Want Ansi Colors [Y/N]");
+  dave->Type("N");
+  dave->Expect("Do You Need Line Feeds [Y/N]");
+  dave->Type("N");
+  ToFirstPrompt(*dave);  // player 5
+
+  alice->Type("M");
+  alice->Expect("[Y/N] <==--");
+  alice->Type("Y");
+  alice->Expect("[ Send Money To Player Number ] [ ? = List ] --==> ");
+  alice->Type("5\r");
+  alice->Expect("[ Send Dave How Much ]");
+  alice->Type("100\r");
+  EXPECT_NE(alice->Expect(kPrompt).find("Dave Says Thank You."), std::string::npos);
+  Leave(*dave);
+  Leave(*alice);
+}
+
 TEST(RealVisits, AKilledNodeLeavesTheGameAndItsSeatAtOnce) {
   GameDirectory game;
   SharedGame(game);

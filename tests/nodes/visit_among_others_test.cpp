@@ -131,6 +131,53 @@ TEST(VisitAmongOthers, TheLastVisitToCloseRestartsTheFallenPrices) {
   EXPECT_EQ(sharedNow().bankrupt, Companies<uint8_t>{});
 }
 
+// Two visits close together: Bob's closing save came while Alice still played, and he sits at his
+// last question, his seat still held, when Alice quits. Her closing save restarts the fallen
+// prices; a closing save after it finds nothing to restart.
+TEST(VisitAmongOthers, VisitsThatCloseTogetherRestartTheFallenPricesOnce) {
+  InMemoryGame game;
+  GameFiles files = GameWith({"Alice", "Bob"});
+  files.table.price[3] = Real48(0);
+  files.table.price[4] = Real48(0);
+  testing_support::LogIn(game, files, "Alice");
+  data::Session& session = game.session;
+  session.callersAtOnce = 3;
+  session.share.how = data::Sharing::kAmongOthers;
+  std::optional<data::Seat> bob;
+  {
+    const data::GameLock setUp = data::WaitForGame(game.door);
+    session.seat = data::TakeFreeSeat(game.door, 3, setUp.Held());
+    session.presence = {1, 1, 1, 1, 0, "Alice", "At The Prompt"};
+    session.seat->Show(game.door, session.presence);
+    data::SharedSession shared;
+    shared.collapsed[3] = 1;
+    shared.bankrupt[3] = 1;
+    shared.bankrupt[4] = 1;
+    data::WriteSharedSession(game.door, shared, setUp.Held());
+    bob = data::TakeFreeSeat(game.door, 3, setUp.Held());
+    bob->Show(game.door, {2, 2, 2, 1, 0, "Bob", std::string(game::kLeaving)});
+  }
+  const auto close = [&] {
+    game::Effect(session, [&](const data::LockHeld& held) {
+      game::ShowDoing(session, game::kLeaving, held);
+      game::CloseSharedSession(session, held);
+    });
+  };
+
+  close();
+  GameFiles after = GameFiles::Read();
+  EXPECT_EQ(after.table.price[3], Real48(10)) << "Bob's visit is past its last save";
+  EXPECT_EQ(after.table.price[4], Real48(100));
+  {
+    const data::GameLock look = data::WaitForGame(game.door);
+    EXPECT_EQ(data::ReadSharedSession(game.door, look.Held()).bankrupt, Companies<uint8_t>{});
+  }
+  close();
+  after = GameFiles::Read();
+  EXPECT_EQ(after.table.price[3], Real48(10)) << "restarted once";
+  EXPECT_EQ(after.table.price[4], Real48(100));
+}
+
 // An effect that asked the caller for a key would hold the game lock while he thinks: the key wait
 // refuses at once, the lock is let go and what the effect showed is dropped.
 TEST(VisitAmongOthers, AnEffectThatAsksForAKeyFailsAndLetsTheGameGo) {

@@ -237,8 +237,9 @@ void ExpectLineEndsAsSent(const std::string& transcript) {
 }
 
 // Up to the command prompt of the second turn: the checkpoint before it holds one turn's changes.
-// Then into the purchase dialog, half a quantity typed. Returns the files as that checkpoint wrote
-// them.
+// Then into the purchase dialog, half a company number typed (the question comes whatever the
+// turn did to the market, where a quantity's would not: the company may have gone bankrupt).
+// Returns the files as that checkpoint wrote them.
 std::string IntoADialogAfterACheckpoint(Caller& caller, const Board& board) {
   LogInAsNewCaller(caller);
   caller.Expect(Prompt(10));
@@ -246,7 +247,8 @@ std::string IntoADialogAfterACheckpoint(Caller& caller, const Board& board) {
   caller.Expect(Prompt(9));
   const std::string checkpoint = board.Checkpoint();
   caller.Type("p");
-  Trade(caller, "5");
+  caller.Expect("[ Company Number ] [ ? = List ] --==> ");
+  caller.Type("1");
   return checkpoint;
 }
 

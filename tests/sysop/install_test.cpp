@@ -62,11 +62,14 @@ std::vector<std::string> LinesOf(const std::string& text) {
   return lines;
 }
 
-// Runs make in the source tree on the test's own build; its exit code (nothing on timeout).
+// Runs make in the source tree on the test's own build; its exit code (nothing on timeout). The
+// install tests may run at once and each brings the build up to date first: two builds of one tree
+// at a time trip over each other's records, so each make holds a lock of the tree while it runs.
 std::optional<int> Make(const std::vector<std::string>& arguments, std::string* output) {
   ProcessSetup setup;
-  setup.program = "/usr/bin/make";
-  setup.args = {"-C", kSource, "BUILD=" + kBinary, "JOBS=1"};
+  setup.program = "/usr/bin/flock";
+  setup.args = {
+      kBinary + "/install-test.lock", "/usr/bin/make", "-C", kSource, "BUILD=" + kBinary, "JOBS=1"};
   setup.args.insert(setup.args.end(), arguments.begin(), arguments.end());
   setup.unsetEnv = {"MAKEFLAGS", "MFLAGS", "MAKELEVEL", "MAKEOVERRIDES", "DESTDIR", "PREFIX"};
   setup.captureStdout = true;
