@@ -102,34 +102,31 @@ bool HostLoop::AnyPortOpened() const {
   return false;
 }
 
-bool HostLoop::WriteUart(uint16_t address, uint8_t value) {
-  uint8_t offset = 0;
-  ComPort* com = PortAt(address, &offset);
-  if (!com) return false;
-  if (!com->opened) EnsureOpen(*com);
-  com->uart.Write(offset, value);
+bool HostLoop::WriteUartRegister(ComPort& com, uint8_t offset, uint8_t value) {
+  if (!com.opened) EnsureOpen(com);
+  com.uart.Write(offset, value);
   switch (offset) {
     case uart_reg::kData:
       // THRE again at once while the queue has room. A queued line that nothing changed since the
       // last pass has nothing new to give: only the byte moves.
-      if (com->stale || !com->queued) {
-        MoveBytes(*com);
+      if (com.stale || !com.queued) {
+        MoveBytes(com);
       } else {
-        Transmit(*com);
+        Transmit(com);
       }
       break;
     case uart_reg::kModemControl:
-      ForwardModemControl(*com);
-      WantPass(*com);
+      ForwardModemControl(com);
+      WantPass(com);
       break;
     case uart_reg::kLineControl:
-      ForwardLineSettings(*com);
-      WantPass(*com);
+      ForwardLineSettings(com);
+      WantPass(com);
       break;
     default:
       break;  // the interrupt enable and the scratch register: nothing the line sees
   }
-  NoteRequest(*com);
+  NoteRequest(com);
   return true;
 }
 

@@ -76,8 +76,21 @@ class HostLoop {
     if (com->requestedLines != 0) NoteRequest(*com);
     return value;
   }
-  // Writes the UART register at `address`; false when no UART sits there.
-  bool WriteUart(uint16_t address, uint8_t value);
+  // Writes the UART register at `address`; false when no UART sits there. A byte to THR of a
+  // queued line that nothing changed since the last pass (nearly every byte sent) only moves the
+  // byte to the line's queue, inline.
+  bool WriteUart(uint16_t address, uint8_t value) {
+    uint8_t offset = 0;
+    ComPort* com = PortAt(address, &offset);
+    if (!com) return false;
+    if (offset != uart_reg::kData || !com->opened || com->stale || !com->queued) {
+      return WriteUartRegister(*com, offset, value);
+    }
+    com->uart.Write(offset, value);
+    Transmit(*com);
+    NoteRequest(*com);
+    return true;
+  }
   // The IRQ lines that the UARTs' interrupt outputs hold up, one bit per line. Kept up to date
   // by every change of a UART, so asking costs nothing.
   uint8_t RequestLines() const { return requestLines_; }
@@ -183,6 +196,7 @@ class HostLoop {
     }
     return nullptr;
   }
+  bool WriteUartRegister(ComPort& com, uint8_t offset, uint8_t value);
   void Transmit(ComPort& com);
   void EnsureOpen(ComPort& com);
   void ForwardModemControl(ComPort& com);
