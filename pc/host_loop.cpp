@@ -56,13 +56,6 @@ HostLoop::HostLoop(HostLoopSetup setup)
   }
 }
 
-void HostLoop::NoteActivity() {
-  activity_ = true;
-  idleCalls_ = 0;
-  keyWaitMs_ = -1;
-  ++activitySerial_;
-}
-
 bool HostLoop::ListenForBell(const std::string& hostPath) {
   if (bell_.listening() && bell_.path() == hostPath) return true;
   bell_ = BellWatch();
@@ -163,19 +156,6 @@ void HostLoop::MoveBytes(ComPort& com) {
   Transmit(com);
   GiveModemInputs(com);
   NoteRequest(com);
-}
-
-// The byte written to THR, to the endpoint.
-void HostLoop::Transmit(ComPort& com) {
-  Uart& uart = com.uart;
-  if (!uart.TransmitPending() || (uart.modemControl() & kMcrLoop)) return;
-  const uint8_t byte = uart.PendingTransmit();
-  bool taken = com.line->Write(&byte, 1) == 1;
-  if (!taken && RoomMayBeMade(com)) taken = com.line->Write(&byte, 1) == 1;
-  if (!taken) return;
-  uart.TransmitTaken();
-  NoteActivity();
-  if (com.answerDue) SendAnswer(com);
 }
 
 // A full queue is handed on to the kernel at once, once per service interval, so a program

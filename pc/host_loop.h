@@ -96,7 +96,12 @@ class HostLoop {
   uint8_t RequestLines() const { return requestLines_; }
 
   // A byte moved, the screen changed or a key came: the idle count starts again.
-  void NoteActivity();
+  void NoteActivity() {
+    activity_ = true;
+    idleCalls_ = 0;
+    keyWaitMs_ = -1;
+    ++activitySerial_;
+  }
   // A mark of the activity so far: a key wait takes one as its pass begins.
   uint64_t ActivityMark() const { return activitySerial_; }
   // The program waits for a key and, having looked at everything since `mark`, has nothing to do
@@ -197,7 +202,18 @@ class HostLoop {
     return nullptr;
   }
   bool WriteUartRegister(ComPort& com, uint8_t offset, uint8_t value);
-  void Transmit(ComPort& com);
+  // The byte written to THR, to the endpoint.
+  void Transmit(ComPort& com) {
+    Uart& uart = com.uart;
+    if (!uart.TransmitPending() || (uart.modemControl() & kMcrLoop)) return;
+    const uint8_t byte = uart.PendingTransmit();
+    bool taken = com.line->Write(&byte, 1) == 1;
+    if (!taken && RoomMayBeMade(com)) taken = com.line->Write(&byte, 1) == 1;
+    if (!taken) return;
+    uart.TransmitTaken();
+    NoteActivity();
+    if (com.answerDue) SendAnswer(com);
+  }
   void EnsureOpen(ComPort& com);
   void ForwardModemControl(ComPort& com);
   void ForwardLineSettings(ComPort& com);
