@@ -207,7 +207,8 @@ std::vector<PlayerRecord> ReadAllPlayerRecords(door::Door& door) {
 }
 
 void RewritePlayerRecords(door::Door& door,
-                          const std::function<bool(int record, PlayerRecord& value)>& change) {
+                          const std::function<bool(int record, PlayerRecord& value)>& change,
+                          const LockHeld&) {
   RecordFile file = OpenPlayers(door, pc::FileMode::kReadWrite);
   const std::vector<uint8_t> all = file.ReadAll();
   for (int k = 0; k < file.Count(); ++k) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/game_lock.h"
 #include "data/market_entries.h"
 #include "door/door.h"
 #include "real48/real48.h"
@@ -82,9 +83,11 @@ PlayerRecord ReadPlayerRecord(door::Door& door, int record);
 void WritePlayerRecord(door::Door& door, int record,
                        const PlayerRecord& value);  // in place or appended
 std::vector<PlayerRecord> ReadAllPlayerRecords(door::Door& door);
-// Reads every record in order and writes back in place each one that `change` reports it changed.
+// Reads every record in order and writes back in place each one that `change` reports it changed:
+// under the game lock, so that the records read are the ones written back.
 void RewritePlayerRecords(door::Door& door,
-                          const std::function<bool(int record, PlayerRecord& value)>& change);
+                          const std::function<bool(int record, PlayerRecord& value)>& change,
+                          const LockHeld& held);
 // Creates BULV.PLY anew holding only `sentinel` (the reroll).
 void CreatePlayerFile(door::Door& door, const PlayerRecord& sentinel);
 // Replaces BULV.PLY as a whole with `records` (the sentinel first): built beside the old file and

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/company_table.h"
+#include "data/game_lock.h"
 #include "data/session.h"
 #include "tests/support/game/game_files.h"
 #include "tests/support/game/in_memory_game.h"
@@ -233,12 +234,16 @@ TEST(PlayerFile, RewriteWritesOnlyTheChangedRecords) {
   file[2 * data::kPlayerRecordSize] = static_cast<char>(255);  // Bob's damaged length byte
   game.dir.WriteFile(data::kPlayerFile, file);
   std::vector<int> seen;
-  data::RewritePlayerRecords(game.door, [&](int record, data::PlayerRecord& r) {
-    seen.push_back(record);
-    if (record != 1 && record != 3) return false;
-    r.cash = Real48(record * 10);
-    return true;
-  });
+  const data::GameLock lock = data::WaitForGame(game.door);
+  data::RewritePlayerRecords(
+      game.door,
+      [&](int record, data::PlayerRecord& r) {
+        seen.push_back(record);
+        if (record != 1 && record != 3) return false;
+        r.cash = Real48(record * 10);
+        return true;
+      },
+      lock.Held());
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
   const std::string after = game.dir.ReadFile(data::kPlayerFile);
   EXPECT_EQ(static_cast<uint8_t>(after[2 * data::kPlayerRecordSize]), 255);  // not rewritten
