@@ -63,9 +63,13 @@ FileSet MakeGame() {
     player.ansiColour = 1;
     data::WritePlayerRecord(maker.door, data::CountPlayerRecords(maker.door), player);
   }
-  data::PostMessage(maker.door, "ALL", "Buy low, sell high", data::kPostReuse);
-  data::PostMessage(maker.door, "Alice", "Watch company 3", data::kPostReuse);
-  data::PostMessage(maker.door, "Bob+", "Alice Examined Your Records", data::kPostAlways);
+  {
+    const data::GameLock lock = data::WaitForGame(maker.door);
+    data::PostMessage(maker.door, "ALL", "Buy low, sell high", data::kPostReuse, lock.Held());
+    data::PostMessage(maker.door, "Alice", "Watch company 3", data::kPostReuse, lock.Held());
+    data::PostMessage(maker.door, "Bob+", "Alice Examined Your Records", data::kPostAlways,
+                      lock.Held());
+  }
   return ReadDataFiles();
 }
 

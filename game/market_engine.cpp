@@ -106,7 +106,7 @@ void SplitCompany(data::Session& session, int i, const data::LockHeld& held) {
   door::NewLine(door);
   WarningLine(door, news);
   WarningLine(door, "Therefore All Stocks Are Doubled");
-  PostNews(door, news);
+  PostNews(door, news, held);
 
   // Half of a whole price, halves rounded up (away from zero: the price is above 749).
   m.price[i] = Int(m.price[i] / 2 + Real48(0.5));
@@ -147,7 +147,7 @@ void WipeCompany(data::Session& session, int i, const data::LockHeld& held) {
   data::ClearControl(m, i);
   m.sharesOutstanding[i] = 0;
   ClearStoredHoldings(session.door, i, held);
-  PostNews(session.door, m.companyName[i] + " Has Gone Bankrupt");
+  PostNews(session.door, m.companyName[i] + " Has Gone Bankrupt", held);
 }
 
 // The caller holds more than the company has outstanding: he keeps what there is, and every other
@@ -166,7 +166,7 @@ void RestructureCompany(data::Session& session, int i, const data::LockHeld& hel
   door::NewLine(door);
 
   ClearStoredHoldings(door, i, held);
-  PostNews(door, m.companyName[i] + " Is Restructuring Their Stocks");
+  PostNews(door, m.companyName[i] + " Is Restructuring Their Stocks", held);
 }
 
 }  // namespace

@@ -153,9 +153,9 @@ void InsiderTrading(data::Session& session, const data::LockHeld& held) {
       },
       held);
   if (convicted != data::kSentinelName) {
-    PostNotice(door, convicted, "You Were Convicted Of Insider Trading.", data::kPostAlways);
+    PostNotice(door, convicted, "You Were Convicted Of Insider Trading.", data::kPostAlways, held);
     PostNotice(door, convicted, "You Lost All Your Stock in " + m.companyName[c] + " ",
-               data::kPostAlways);
+               data::kPostAlways, held);
   }
 
   // The caller gets the owner's recorded stake and one share more.
@@ -199,11 +199,11 @@ void ExtraTurns(data::Session& session, const data::LockHeld&) {
   session.turnsLeft += k;
 }
 
-void DowIncrease(data::Session& session, const data::LockHeld&) {
+void DowIncrease(data::Session& session, const data::LockHeld& held) {
   const std::string text = "Large Increase in Dow. All Prices Rise By 11%.";
   InfoLine(session.door, text);
   ScalePrices(session.market, DowRise());
-  PostNews(session.door, text);
+  PostNews(session.door, text, held);
 }
 
 // Every holder of the company loses 8%: the caller in the working copy, everybody in BULV.PLY.
@@ -215,10 +215,10 @@ void GovernmentSuit(data::Session& session, const data::LockHeld& held) {
   InfoLine(door, "All Stock Holders Take an 8% Loss");
   switch (DrawFrom1(door, 3)) {
     case 1:
-      PostNews(door, "The Goverment Sues " + m.companyName[c]);
+      PostNews(door, "The Goverment Sues " + m.companyName[c], held);
       break;
     case 2:
-      PostNews(door, "All Stock Holders of " + m.companyName[c] + " Take Big Losses");
+      PostNews(door, "All Stock Holders of " + m.companyName[c] + " Take Big Losses", held);
       break;
     default:
       break;
@@ -236,11 +236,11 @@ void GovernmentSuit(data::Session& session, const data::LockHeld& held) {
       held);
 }
 
-void MarginsFail(data::Session& session, const data::LockHeld&) {
+void MarginsFail(data::Session& session, const data::LockHeld& held) {
   InfoLine(session.door, "Margins Buying Fails, Therefore The Public Becomes Scared.");
   InfoLine(session.door, "All Stock Prices Fall By 17%");
   ScalePrices(session.market, MarginsFall());
-  PostNews(session.door, "Margins Buying Fails, All Stock Prices Fall By 17%");
+  PostNews(session.door, "Margins Buying Fails, All Stock Prices Fall By 17%", held);
 }
 
 // Each event but the coin toss is one effect, run under the game lock; the toss asks for the call

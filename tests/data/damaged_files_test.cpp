@@ -36,7 +36,10 @@ TEST(DamagedFiles, TornFilesStopTheProgram) {
     g.session.currentRecord = 1;
     data::SaveGame(g.session, data::SaveMode::kNormal);
   };
-  auto post = [](InMemoryGame& g) { data::PostMessage(g.door, "NEWS", "Crash", data::kPostReuse); };
+  auto post = [](InMemoryGame& g) {
+    const data::GameLock lock = data::WaitForGame(g.door);
+    data::PostMessage(g.door, "NEWS", "Crash", data::kPostReuse, lock.Held());
+  };
   const long ply = data::kPlayerRecordSize, msg = data::kMessageRecordSize;
   const std::vector<Case> cases = {
       {"BULV.PLY", 2 * ply - 10, findPlayer},

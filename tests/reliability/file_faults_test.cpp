@@ -91,15 +91,17 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
        kMsgSize + 50,
        {},
        [](InMemoryGame& g) {
-         data::PostMessage(g.door, "Player 1+", "Player 2 Examined Your Records",
-                           data::kPostAlways);
+         const data::GameLock lock = data::WaitForGame(g.door);
+         data::PostMessage(g.door, "Player 1+", "Player 2 Examined Your Records", data::kPostAlways,
+                           lock.Held());
        }},
       {"a news item in a new record",
        "BULV.MSG",
        kMsgSize,
        {},
        [](InMemoryGame& g) {
-         data::PostMessage(g.door, "NEWS", "Company 9 Has Split", data::kPostReuse);
+         const data::GameLock lock = data::WaitForGame(g.door);
+         data::PostMessage(g.door, "NEWS", "Company 9 Has Split", data::kPostReuse, lock.Held());
        }},
       {"another player's record rewritten in place",
        "BULV.PLY",
@@ -185,7 +187,8 @@ TEST(FileFaults, WritesWithinTheLimitAreMade) {
   GameOfPlayers(2).Write();
   const testing_support::ChildResult result = RunLimited(4 * kRecord, [&] {
     data::WritePlayerRecord(game.door, 3, GameFiles::NewPlayer("Newcomer", 4000));
-    data::PostMessage(game.door, "ALL", "Hello", data::kPostReuse);
+    const data::GameLock lock = data::WaitForGame(game.door);
+    data::PostMessage(game.door, "ALL", "Hello", data::kPostReuse, lock.Held());
   });
   EXPECT_EQ(result.code, 0) << result.errors;
   const GameFiles after = GameFiles::Read();
