@@ -20,7 +20,7 @@ void WriteWorldBack(Session& session, const SharedSession& asRead, const LockHel
     session.shared.collapsed[i] = session.market.collapsed[i] != 0 ? 1 : 0;
     session.shared.bankrupt[i] = session.market.bankrupt[i];
   }
-  StoreCallerAndMarket(session);
+  StoreCallerAndMarket(session, held);
   if (session.shared != asRead) WriteSharedSession(session.door, session.shared, held);
 }
 

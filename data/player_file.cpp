@@ -148,7 +148,7 @@ void CopyWorkingCopy(const Session& session, SaveMode mode, PlayerRecord& r) {
 
 }  // namespace
 
-void SaveGame(Session& session, SaveMode mode) {
+void SaveGame(Session& session, SaveMode mode, const LockHeld&) {
   RecordFile players = OpenPlayers(session.door, pc::FileMode::kReadWrite);
   players.Count();  // a damaged player file stops the save before anything is written
   if (mode == SaveMode::kClosing) RestartFallenPrices(session.market);
@@ -160,7 +160,7 @@ void SaveGame(Session& session, SaveMode mode) {
   if (mode != SaveMode::kRevalue) session.savedNetWorth = r.netWorth;
 }
 
-void StoreCallerAndMarket(Session& session) {
+void StoreCallerAndMarket(Session& session, const LockHeld&) {
   RecordFile players = OpenPlayers(session.door, pc::FileMode::kReadWrite);
   players.Count();
   WriteMarket(session, session.market);

@@ -60,7 +60,7 @@ constexpr int kPlayerNotFound = 5;
 
 void FindPlayer(Session& session);
 void LoadPlayer(Session& session);
-void SaveGame(Session& session, SaveMode mode);
+void SaveGame(Session& session, SaveMode mode, const LockHeld& held);
 void LoadPlayerNames(Session& session);  // playerNames and playerCount
 
 // The closing save's restart of fallen prices: a company at 0 restarts at 100, one that collapsed
@@ -71,7 +71,7 @@ void RestartFallenPrices(Market& market);
 // them: the market and the caller's record written as a normal save writes them, the record buffer
 // left as it is; and the cash and holdings of the caller's stored record (what other callers may
 // have changed: a gift, a forced sale, a restructuring, a split) put into the working copy.
-void StoreCallerAndMarket(Session& session);
+void StoreCallerAndMarket(Session& session, const LockHeld& held);
 void ReloadCallerHoldings(Session& session);
 
 // Record-level access for the commands that read and change other players' records at once.

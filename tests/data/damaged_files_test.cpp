@@ -34,7 +34,10 @@ TEST(DamagedFiles, TornFilesStopTheProgram) {
   auto loadMarket = [](InMemoryGame& g) { data::LoadMarket(g.session); };
   auto saveGame = [](InMemoryGame& g) {
     g.session.currentRecord = 1;
-    data::SaveGame(g.session, data::SaveMode::kNormal);
+    {
+      const data::GameLock lock = data::WaitForGame(g.session.door);
+      data::SaveGame(g.session, data::SaveMode::kNormal, lock.Held());
+    }
   };
   auto post = [](InMemoryGame& g) {
     const data::GameLock lock = data::WaitForGame(g.door);

@@ -116,7 +116,10 @@ TEST(SaveGame, NormalSaveStoresTheWorkingCopyAndNetWorthWithInstruments) {
   g.game.door.AnsiEnabled = false;
   g.game.door.LineFeedsEnabled = true;
   s.market.price[7] = Real48(0);  // a normal save repairs nothing
-  data::SaveGame(s, data::SaveMode::kNormal);
+  {
+    const data::GameLock lock = data::WaitForGame(s.door);
+    data::SaveGame(s, data::SaveMode::kNormal, lock.Held());
+  }
 
   const data::PlayerRecord r = g.Stored(1);
   EXPECT_EQ(r.name.Text(), "Alice");
@@ -148,7 +151,10 @@ TEST(SaveGame, ClosingSaveRestartsPricesOfFallenCompanies) {
   g.game.session.player.holdings = {};
   g.game.session.player.holdings[4] = Real48(3);
   g.game.session.player.cash = Real48(0);
-  data::SaveGame(g.game.session, data::SaveMode::kClosing);
+  {
+    const data::GameLock lock = data::WaitForGame(g.game.session.door);
+    data::SaveGame(g.game.session, data::SaveMode::kClosing, lock.Held());
+  }
 
   const GameFiles after = GameFiles::Read();
   EXPECT_EQ(after.table.price[4], Real48(10));
@@ -169,7 +175,10 @@ TEST(SaveGame, RevaluationKeepsNameDayAndSpareByte) {
   s.player.holdings[1] = Real48(2);
   s.player.spareByte = 1;
   s.today = 3;
-  data::SaveGame(s, data::SaveMode::kRevalue);
+  {
+    const data::GameLock lock = data::WaitForGame(s.door);
+    data::SaveGame(s, data::SaveMode::kRevalue, lock.Held());
+  }
   const data::PlayerRecord r = g.Stored(1);
   EXPECT_EQ(r.name.Text(), "Alice");
   EXPECT_EQ(r.lastPlayedDay, 9);
@@ -190,7 +199,10 @@ TEST(SaveGame, TableReadBackByLoadMarketBitForBit) {
     m.sharesOutstanding[i] = Real48(1e11) / Real48(i);
   }
   const data::Market saved = m;
-  data::SaveGame(g.game.session, data::SaveMode::kNormal);
+  {
+    const data::GameLock lock = data::WaitForGame(g.game.session.door);
+    data::SaveGame(g.game.session, data::SaveMode::kNormal, lock.Held());
+  }
   data::Session fresh(g.game.door);
   data::LoadMarket(fresh);
   for (int i = 1; i <= kEntries; ++i) {

@@ -454,7 +454,11 @@ TEST(ReportTurn, SplitsACompanyPricedAbove749AndDoublesEveryHolding) {
               c.splits ? 1 : 0);
 
     // The next checkpoint puts the caller's doubled working copy over his doubled record.
-    g.Run([&] { data::SaveGame(g.session, data::SaveMode::kNormal); });
+    g.Run([&] {
+      g.Locked([&](const data::LockHeld& held) {
+        data::SaveGame(g.session, data::SaveMode::kNormal, held);
+      });
+    });
     EXPECT_EQ(g.Players()[kCallerRecord].holdings[2], Real48(20 * factor));
   }
 }

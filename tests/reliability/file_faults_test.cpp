@@ -116,7 +116,10 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
        {},
        [&](InMemoryGame& g) {
          caller(g, 2);
-         data::SaveGame(g.session, data::SaveMode::kNormal);
+         {
+           const data::GameLock lock = data::WaitForGame(g.session.door);
+           data::SaveGame(g.session, data::SaveMode::kNormal, lock.Held());
+         }
        }},
       {"the caller's record of a checkpoint",
        "BULV.PLY",
@@ -124,7 +127,10 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
        {"BULV.CMP"},
        [&](InMemoryGame& g) {
          caller(g, 13);
-         data::SaveGame(g.session, data::SaveMode::kClosing);
+         {
+           const data::GameLock lock = data::WaitForGame(g.session.door);
+           data::SaveGame(g.session, data::SaveMode::kClosing, lock.Held());
+         }
        }},
       {"the reroll's player file",
        "BULV.PLY",
