@@ -25,10 +25,11 @@ void WriteWorldBack(Session& session, const SharedSession& asRead, const LockHel
 }
 
 bool ChangePlayerRecord(door::Door& door, int record,
-                        const std::function<bool(PlayerRecord& value)>& change, const LockHeld&) {
+                        const std::function<bool(PlayerRecord& value)>& change,
+                        const LockHeld& held) {
   PlayerRecord value = ReadPlayerRecord(door, record);
   if (!change(value)) return false;
-  WritePlayerRecord(door, record, value);
+  WritePlayerRecord(door, record, value, held);
   return true;
 }
 

@@ -192,7 +192,7 @@ PlayerRecord ReadPlayerRecord(door::Door& door, int record) {
   return DecodePlayerRecord(bytes.data());
 }
 
-void WritePlayerRecord(door::Door& door, int record, const PlayerRecord& value) {
+void WritePlayerRecord(door::Door& door, int record, const PlayerRecord& value, const LockHeld&) {
   RecordFile file = OpenPlayers(door, pc::FileMode::kReadWrite);
   WriteRecord(file, record, value);
 }

@@ -80,8 +80,8 @@ void ReloadCallerHoldings(Session& session);
 // number of records), when a record read is not in the file, or when a write would leave a gap.
 int CountPlayerRecords(door::Door& door);
 PlayerRecord ReadPlayerRecord(door::Door& door, int record);
-void WritePlayerRecord(door::Door& door, int record,
-                       const PlayerRecord& value);  // in place or appended
+void WritePlayerRecord(door::Door& door, int record, const PlayerRecord& value,
+                       const LockHeld& held);  // in place or appended
 std::vector<PlayerRecord> ReadAllPlayerRecords(door::Door& door);
 // Reads every record in order and writes back in place each one that `change` reports it changed:
 // under the game lock, so that the records read are the ones written back.

@@ -61,7 +61,8 @@ FileSet MakeGame() {
     player.spareByte = data::kNeverPlayedDay;
     player.turnsLeft = 4;
     player.ansiColour = 1;
-    data::WritePlayerRecord(maker.door, data::CountPlayerRecords(maker.door), player);
+    const data::GameLock lock = data::WaitForGame(maker.door);
+    data::WritePlayerRecord(maker.door, data::CountPlayerRecords(maker.door), player, lock.Held());
   }
   {
     const data::GameLock lock = data::WaitForGame(maker.door);

@@ -51,7 +51,10 @@ TEST(DamagedFiles, TornFilesStopTheProgram) {
       {"BULV.PLY", ply - 1, [](InMemoryGame& g) { data::CountPlayerRecords(g.door); }},
       {"BULV.PLY", 2 * ply - 10, saveGame},
       {"BULV.PLY", ply + 5,
-       [](InMemoryGame& g) { data::WritePlayerRecord(g.door, 0, testing_support::Player("X")); }},
+       [](InMemoryGame& g) {
+         const data::GameLock lock = data::WaitForGame(g.door);
+         data::WritePlayerRecord(g.door, 0, testing_support::Player("X"), lock.Held());
+       }},
       {"BULV.PLY", ply,  // record 1 is not in the file
        [](InMemoryGame& g) {
          g.session.currentRecord = 2;

@@ -227,10 +227,13 @@ TEST(PlayerFile, NamesAndRecordHelpers) {
   EXPECT_EQ(data::CountPlayerRecords(game.door), 3);
   EXPECT_EQ(data::ReadPlayerRecord(game.door, 1).name.Text(), "Alice");
 
-  data::WritePlayerRecord(game.door, 3, Rich("Dave"));  // appended
-  data::PlayerRecord alice = data::ReadPlayerRecord(game.door, 1);
-  alice.cash = Real48(5);
-  data::WritePlayerRecord(game.door, 1, alice);  // in place
+  {
+    const data::GameLock lock = data::WaitForGame(game.door);
+    data::WritePlayerRecord(game.door, 3, Rich("Dave"), lock.Held());  // appended
+    data::PlayerRecord alice = data::ReadPlayerRecord(game.door, 1);
+    alice.cash = Real48(5);
+    data::WritePlayerRecord(game.door, 1, alice, lock.Held());  // in place
+  }
   const std::vector<data::PlayerRecord> all = data::ReadAllPlayerRecords(game.door);
   ASSERT_EQ(all.size(), 4u);
   EXPECT_EQ(all[1].cash, Real48(5));

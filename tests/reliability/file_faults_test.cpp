@@ -84,7 +84,9 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
        kPlySize + 100,
        {},
        [](InMemoryGame& g) {
-         data::WritePlayerRecord(g.door, kPlayers + 1, GameFiles::NewPlayer("Newcomer", 4000));
+         const data::GameLock lock = data::WaitForGame(g.door);
+         data::WritePlayerRecord(g.door, kPlayers + 1, GameFiles::NewPlayer("Newcomer", 4000),
+                                 lock.Held());
        }},
       {"a notice appended",
        "BULV.MSG",
@@ -108,7 +110,8 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
        kRecord + 60,
        {},
        [](InMemoryGame& g) {
-         data::WritePlayerRecord(g.door, 1, GameFiles::NewPlayer("Player 1", 99));
+         const data::GameLock lock = data::WaitForGame(g.door);
+         data::WritePlayerRecord(g.door, 1, GameFiles::NewPlayer("Player 1", 99), lock.Held());
        }},
       {"the company table of a checkpoint",
        "BULV.CMP",
@@ -181,7 +184,10 @@ TEST(FileFaults, AShortWriteIsNotPushedPastTheSizeLimit) {
   const std::string before = game.dir.ReadFile("BULV.PLY");
   const testing_support::ChildResult result = RunLimited(
       static_cast<long>(before.size()) + 10,
-      [&] { data::WritePlayerRecord(game.door, 3, GameFiles::NewPlayer("Newcomer", 4000)); },
+      [&] {
+        const data::GameLock lock = data::WaitForGame(game.door);
+        data::WritePlayerRecord(game.door, 3, GameFiles::NewPlayer("Newcomer", 4000), lock.Held());
+      },
       /*ignoreSigxfsz=*/false);
   EXPECT_EQ(result.code, pc::kDiskWriteError);
   EXPECT_EQ(result.errors, "Runtime error 101: Disk write error (BULV.PLY: File too large)\n");
@@ -192,8 +198,8 @@ TEST(FileFaults, WritesWithinTheLimitAreMade) {
   InMemoryGame game;
   GameOfPlayers(2).Write();
   const testing_support::ChildResult result = RunLimited(4 * kRecord, [&] {
-    data::WritePlayerRecord(game.door, 3, GameFiles::NewPlayer("Newcomer", 4000));
     const data::GameLock lock = data::WaitForGame(game.door);
+    data::WritePlayerRecord(game.door, 3, GameFiles::NewPlayer("Newcomer", 4000), lock.Held());
     data::PostMessage(game.door, "ALL", "Hello", data::kPostReuse, lock.Held());
   });
   EXPECT_EQ(result.code, 0) << result.errors;
