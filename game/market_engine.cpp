@@ -125,7 +125,7 @@ void SplitCompany(data::Session& session, int i, const data::LockHeld& held) {
 
   data::GameConfig config = data::ReadGameConfig(door);
   config.holdingLimit[i] *= 2;
-  data::WriteGameConfig(door, config);
+  data::WriteGameConfig(door, config, held);
   m.holdingLimit[i] *= 2;
 }
 
