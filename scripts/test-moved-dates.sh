@@ -3,9 +3,11 @@
 # on the day it runs: a leap day, and the last second of a year (the suite's own programs then run
 # across New Year). libfaketime is preloaded into every test program and so into every program a
 # test starts without a fake date of its own; its clocks run at their own pace from there, so
-# timeouts keep their meaning. Two tests are left out because the preloaded library itself changes
-# what they check, and neither reads a date: the descriptors a child is given (the library holds one
-# of its own) and the manual pages (man's sandbox refuses the library's semaphore).
+# timeouts keep their meaning. Three tests are left out because the preloaded library itself
+# changes what they check, and none reads a date: the descriptors a child is given (the library
+# holds one of its own), the manual pages (man's sandbox refuses the library's semaphore), and the
+# game run as another user whose standard error must hold only the game's report (setpriv, run as
+# root, makes the library's shared clock, which the other user may not open, and it says so).
 # Usage: test-moved-dates.sh BUILD_DIR [ctest arguments...]
 set -eu
 build=$1
@@ -19,6 +21,6 @@ for moment in "2028-02-29 12:00:00" "2027-12-31 23:59:59"; do
   echo "== the suite with the date moved to $moment"
   (cd "$build" && LD_PRELOAD=$library FAKETIME="@$moment" \
     ctest --output-on-failure --no-tests=error \
-      -E '^(Process\.ChildGetsOnlyTheDescriptorsItIsGiven|ManualPages\.RenderAtEightyColumnsWithoutWarnings)$' \
+      -E '^(Process\.ChildGetsOnlyTheDescriptorsItIsGiven|ManualPages\.RenderAtEightyColumnsWithoutWarnings|HostileFiles\.ADataFileThatCannotBeReadIsNoMissingFile)$' \
       "$@")
 done
