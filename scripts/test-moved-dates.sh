@@ -3,11 +3,12 @@
 # on the day it runs: a leap day, and the last second of a year (the suite's own programs then run
 # across New Year). libfaketime is preloaded into every test program and so into every program a
 # test starts without a fake date of its own; its clocks run at their own pace from there, so
-# timeouts keep their meaning. Three tests are left out because the preloaded library itself
+# timeouts keep their meaning. Some tests are left out because the preloaded library itself
 # changes what they check, and none reads a date: the descriptors a child is given (the library
 # holds one of its own), the manual pages (man's sandbox refuses the library's semaphore), and the
-# game run as another user whose standard error must hold only the game's report (setpriv, run as
-# root, makes the library's shared clock, which the other user may not open, and it says so).
+# two programs run as another user whose standard error must hold only their own lines (setpriv,
+# run as root, makes the library's shared clock, which the other user may not open, and the
+# library says so there).
 # Usage: test-moved-dates.sh BUILD_DIR [ctest arguments...]
 set -eu
 build=$1
@@ -21,6 +22,6 @@ for moment in "2028-02-29 12:00:00" "2027-12-31 23:59:59"; do
   echo "== the suite with the date moved to $moment"
   (cd "$build" && LD_PRELOAD=$library FAKETIME="@$moment" \
     ctest --output-on-failure --no-tests=error \
-      -E '^(Process\.ChildGetsOnlyTheDescriptorsItIsGiven|ManualPages\.RenderAtEightyColumnsWithoutWarnings|HostileFiles\.ADataFileThatCannotBeReadIsNoMissingFile)$' \
+      -E '^(Process\.ChildGetsOnlyTheDescriptorsItIsGiven|ManualPages\.RenderAtEightyColumnsWithoutWarnings|HostileFiles\.ADataFileThatCannotBeReadIsNoMissingFile|NeedPackages\.AnotherUserIsToldTheOneLineThatWouldInstallThem)$' \
       "$@")
 done
