@@ -26,7 +26,8 @@ for tool in binkd tmux; do
 done
 bulvsys="$build/bulvsys"
 session="league-demo-$$"
-port_base=$((20000 + $$ % 20000))
+# Three ports of its own, in a block that another demo running at the same time does not share.
+port_base=$((20000 + ($$ % 2000) * 4))
 
 board_dir() { echo "$root/board$1"; }
 mail_dir() { echo "$root/board$1-mail"; }
@@ -38,9 +39,12 @@ stop() {
     pid_file="$(mail_dir "$n")/binkd.pid"
     [ -f "$pid_file" ] && kill "$(cat "$pid_file")" 2>/dev/null || true
   done
-  tmux -L "$session" kill-session -t "$session" 2>/dev/null || true
+  tmux -L "$session" kill-server 2>/dev/null || true
 }
 trap stop EXIT
+# The demo's own tmux server stays up between the visits (a server that exits with its last
+# session could still be going when the next visit asks it for a new one).
+tmux -L "$session" start-server \; set-option -g exit-empty off
 
 make_board() { # number name
   dir=$(board_dir "$1")
