@@ -1,6 +1,7 @@
 #include "pc/undo_journal.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,17 @@ constexpr size_t kMostNameBytes = 255;
 // No change of the game writes more than this: a journal that claims more is no journal of it.
 constexpr int64_t kMostJournalBytes = int64_t{64} << 20;
 constexpr mode_t kJournalMode = 0600;  // the BBS account's alone
+
+// Why a write to `fd` came out short: the file reached the process's size limit, or the disk is
+// full.
+int WhyShort(int fd) {
+  rlimit limit{};
+  struct stat info {};
+  const bool atLimit = getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                       fstat(fd, &info) == 0 &&
+                       static_cast<uint64_t>(info.st_size) >= limit.rlim_cur;
+  return atLimit ? EFBIG : ENOSPC;
+}
 
 uint32_t Check(std::span<const uint8_t> bytes) {
   uint32_t hash = 2166136261U;  // FNV-1a
@@ -101,6 +113,16 @@ std::vector<uint8_t> ReadWhole(int fd, bool& ok) {
   return bytes;
 }
 
+// Whether the file holds the old bytes already: a write that failed was taken back as it failed
+// (and writing them again could fail the same way, at the file's size limit).
+bool HoldsAlready(int fd, const Entry& entry) {
+  std::vector<uint8_t> now(entry.previous.size());
+  const ssize_t n = RetryOnInterrupt(
+      [&] { return pread(fd, now.data(), now.size(), static_cast<off_t>(entry.offset)); });
+  return n == static_cast<ssize_t>(now.size()) &&
+         std::equal(now.begin(), now.end(), entry.previous.begin());
+}
+
 // Puts one file back as the entry says; 0, or the reason it could not be.
 int PutBack(Machine& machine, const Entry& entry) {
   OpenedFile file = OpenExistingFile(machine.HostPath(entry.dosName), O_RDWR, Links::kNone);
@@ -110,6 +132,7 @@ int PutBack(Machine& machine, const Entry& entry) {
   if (info.st_size > entry.sizeBefore && ftruncate(file.fd.get(), entry.sizeBefore) != 0) {
     return errno;
   }
+  if (HoldsAlready(file.fd.get(), entry)) return 0;
   size_t done = 0;
   while (done < entry.previous.size()) {
     const ssize_t n = RetryOnInterrupt([&] {
@@ -196,9 +219,7 @@ void JournalBeforeWrite(Machine& machine, std::string_view dosName, int64_t offs
     // journal of this change.
     if (!RemoveName(path)) machine.RunTimeError(kDiskWriteError, kUndoJournalFile, errno);
     OpenedFile made = CreateNewFile(path, O_WRONLY | O_APPEND);
-    if (!made.fd.valid()) {
-      machine.RunTimeError(OpenErrorCode(made.reason, path), kUndoJournalFile, made.reason);
-    }
+    if (!made.fd.valid()) machine.RunTimeError(kDiskWriteError, dosName, made.reason);
     fchmod(made.fd.get(), kJournalMode);
     journal.fd = std::move(made.fd);
   }
@@ -213,16 +234,15 @@ void JournalBeforeWrite(Machine& machine, std::string_view dosName, int64_t offs
   Put(entry, static_cast<uint32_t>(previous.size()));
   entry.insert(entry.end(), previous.begin(), previous.end());
   Put(entry, Check(entry));
-  size_t done = 0;
-  while (done < entry.size()) {
-    const ssize_t n = RetryOnInterrupt(
-        [&] { return write(journal.fd.get(), entry.data() + done, entry.size() - done); });
-    if (n <= 0) machine.RunTimeError(kDiskWriteError, kUndoJournalFile, n < 0 ? errno : ENOSPC);
-    done += static_cast<size_t>(n);
+  // One write: a short one stops at a full disk or the size limit, where going on would cost the
+  // program SIGXFSZ. The failure is reported as the failure of the write it was to keep (that write
+  // is not made); the part of an entry that did reach the journal is known as cut off and left out.
+  const ssize_t n =
+      RetryOnInterrupt([&] { return write(journal.fd.get(), entry.data(), entry.size()); });
+  if (n < 0 || static_cast<size_t>(n) != entry.size()) {
+    machine.RunTimeError(kDiskWriteError, dosName, n < 0 ? errno : WhyShort(journal.fd.get()));
   }
-  if (fdatasync(journal.fd.get()) != 0) {
-    machine.RunTimeError(kDiskWriteError, kUndoJournalFile, errno);
-  }
+  if (fdatasync(journal.fd.get()) != 0) machine.RunTimeError(kDiskWriteError, dosName, errno);
 }
 
 void UndoLeftBehind(Machine& machine) {

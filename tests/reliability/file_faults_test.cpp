@@ -116,10 +116,12 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
          caller(g, 2);
          data::SaveGame(g.session, data::SaveMode::kNormal);
        }},
+      // The checkpoint is one change: the company table written before the failing write is put
+      // back with it.
       {"the caller's record of a checkpoint",
        "BULV.PLY",
        13 * kRecord + 60,
-       {"BULV.CMP"},
+       {},
        [&](InMemoryGame& g) {
          caller(g, 13);
          data::SaveGame(g.session, data::SaveMode::kClosing);
