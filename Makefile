@@ -14,6 +14,8 @@ CMAKE_FLAGS += -DBULV_WERROR:BOOL=$(WERROR_SETTING)
 
 # Parallel jobs: the machine's processors, at most 4 (the end-to-end tests drive real terminals).
 JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$n)
+# Compiling has no such limit: BUILD_JOBS (JOBS unless said) for the test and fuzz builds.
+BUILD_JOBS ?= $(JOBS)
 CMAKE_GENERATOR := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 
 .PHONY: all configure test bench clean format check-format
@@ -33,7 +35,7 @@ configure:
 # A build configured before GoogleTest was installed is configured again, so its tests appear.
 test: configure
 	@test -f $(BUILD)/tests/CTestTestfile.cmake || cmake $(BUILD) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(BUILD_JOBS)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) $(CTEST_FLAGS)
 
 # The built suite run again with the wall clock moved to a leap day and to the last second of a
@@ -76,7 +78,7 @@ fuzz:
 	@sh scripts/need-packages.sh build fuzz
 	@test -f build/fuzz/CMakeCache.txt || CXX=clang++ cmake -S . -B build/fuzz -G "$(CMAKE_GENERATOR)" \
 		-DBULV_FUZZ=ON -DBULV_TESTS=OFF
-	cmake --build build/fuzz -j $(JOBS) --target fuzzers
+	cmake --build build/fuzz -j $(BUILD_JOBS) --target fuzzers
 	@mkdir -p build/fuzz/artifacts
 	@# A fuzzer works in a scratch directory of its own, so every path it is given is absolute.
 	@for f in $(FUZZERS); do \

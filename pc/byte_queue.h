@@ -34,6 +34,14 @@ class ByteQueue {
     *n = std::min(count_, kCapacity - head_);
     return bytes_.data() + head_;
   }
+  // The queued bytes as at most two contiguous runs, oldest first (the second when it wraps), for
+  // one gathered write of everything queued; returns how many runs there are.
+  int Runs(const uint8_t* starts[2], size_t lengths[2]) const {
+    starts[0] = Front(&lengths[0]);
+    starts[1] = bytes_.data();
+    lengths[1] = count_ - lengths[0];
+    return count_ == 0 ? 0 : lengths[1] == 0 ? 1 : 2;
+  }
   void Drop(size_t n) {
     n = std::min(n, count_);
     head_ = (head_ + n) % kCapacity;

@@ -61,6 +61,16 @@ ssize_t Channel::Write(const uint8_t* bytes, size_t n) const {
   });
 }
 
+ssize_t Channel::WriteRuns(const iovec* runs, int count) const {
+  return RetryOnInterrupt([&] {
+    if (!socket_) return writev(fd_, runs, count);
+    msghdr message{};
+    message.msg_iov = const_cast<iovec*>(runs);
+    message.msg_iovlen = static_cast<size_t>(count);
+    return sendmsg(fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+  });
+}
+
 void Channel::Close() {
   if (savedFlags_ >= 0 && fd_ >= 0) fcntl(fd_, F_SETFL, savedFlags_);
   savedFlags_ = -1;

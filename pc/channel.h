@@ -5,6 +5,7 @@
 // off the descriptor shared with the BBS; a regular file never blocks and is used as it is.
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,9 @@ class Channel {
   // read(2) and write(2) that never block (-1 with EAGAIN when nothing can move now).
   ssize_t Read(uint8_t* buffer, size_t n) const;
   ssize_t Write(const uint8_t* bytes, size_t n) const;
+  // One write of `count` runs of bytes in order (writev(2), or sendmsg(2) on a socket): a screen
+  // whose bytes lie in two places still costs the kernel one write.
+  ssize_t WriteRuns(const iovec* runs, int count) const;
 
   void Close();
 

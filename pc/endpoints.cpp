@@ -152,9 +152,12 @@ class DescriptorLine : public Line, public QueuedEndpoint {
     heldSinceNs_ = 0;
     bool sent = false;
     while (!gone_ && !sending_.empty()) {
-      size_t n = 0;
-      const uint8_t* front = sending_.Front(&n);
-      const ssize_t written = output().Write(front, n);
+      const uint8_t* starts[2] = {};
+      size_t lengths[2] = {};
+      const int count = sending_.Runs(starts, lengths);
+      const iovec runs[2] = {{const_cast<uint8_t*>(starts[0]), lengths[0]},
+                             {const_cast<uint8_t*>(starts[1]), lengths[1]}};
+      const ssize_t written = output().WriteRuns(runs, count);
       if (written > 0) {
         sending_.Drop(static_cast<size_t>(written));
         pace_.Wrote(static_cast<size_t>(written), MonotonicNs());

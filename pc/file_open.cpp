@@ -57,15 +57,15 @@ OpenedFile Failed(int reason) { return OpenedFile{OwnedDescriptor(), reason, {}}
 bool Writes(int access) { return (access & O_ACCMODE) != O_RDONLY; }
 
 // What was opened must be a regular file (and, when it is one of the game's own written in place,
-// one of a single name); its descriptor then blocks as usual again.
-OpenedFile RegularOnly(OwnedDescriptor fd, std::string path, bool singleName) {
+// one of a single name); its descriptor then blocks as usual again. `openFlags` are the flags it
+// was opened with: the status flags set again are those, without O_NONBLOCK, with no call to ask.
+OpenedFile RegularOnly(OwnedDescriptor fd, int openFlags, std::string path, bool singleName) {
   struct stat info {};
   if (fstat(fd.get(), &info) != 0) return Failed(errno);
   if (S_ISDIR(info.st_mode)) return Failed(EISDIR);
   if (!S_ISREG(info.st_mode)) return Failed(kNotRegularFile);
   if (singleName && info.st_nlink > 1) return Failed(kManyHardLinks);
-  const int flags = fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Failed(errno);
+  if (fcntl(fd.get(), F_SETFL, openFlags & ~O_NONBLOCK) != 0) return Failed(errno);
   return OpenedFile{std::move(fd), 0, std::move(path)};
 }
 
@@ -107,7 +107,8 @@ int OwnFileLinkRefusal(const std::string& path) {
 OpenedFile OpenExistingFile(const std::string& path, int access, Links links) {
   OwnedDescriptor fd = OpenNoFollow(path, access);
   const bool own = links == Links::kNone;
-  if (fd.valid()) return RegularOnly(std::move(fd), path, own && Writes(access));
+  if (fd.valid())
+    return RegularOnly(std::move(fd), access | kOpenFlags, path, own && Writes(access));
   if (own && errno == ELOOP) {
     // A link where a file of the game's own should be: refused, but a link to nothing is a file
     // that is not there (and that is never made through the link).
@@ -123,7 +124,7 @@ OpenedFile OpenExistingFile(const std::string& path, int access, Links links) {
     const ResolvedPath target = FollowTrustedLinks(path);
     if (target.reason != 0) return Failed(target.reason);
     fd = OpenNoFollow(target.path, access);
-    if (fd.valid()) return RegularOnly(std::move(fd), target.path, false);
+    if (fd.valid()) return RegularOnly(std::move(fd), access | kOpenFlags, target.path, false);
   }
   // Opening a FIFO for writing without waiting fails when nobody reads it.
   return Failed(errno == ENXIO ? kNotRegularFile : errno);
@@ -133,7 +134,7 @@ OpenedFile CreateNewFile(const std::string& path, int access) {
   OwnedDescriptor fd(RetryOnInterrupt(
       [&] { return open(path.c_str(), access | O_CREAT | O_EXCL | kOpenFlags, 0666); }));
   if (!fd.valid()) return Failed(errno);
-  return RegularOnly(std::move(fd), path, false);
+  return RegularOnly(std::move(fd), access | kOpenFlags, path, false);
 }
 
 OpenedFile OpenOrCreateFile(const std::string& path, int access, Links links) {

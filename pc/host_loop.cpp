@@ -56,13 +56,6 @@ HostLoop::HostLoop(HostLoopSetup setup)
   }
 }
 
-void HostLoop::NoteActivity() {
-  activity_ = true;
-  idleCalls_ = 0;
-  keyWaitMs_ = -1;
-  ++activitySerial_;
-}
-
 bool HostLoop::ListenForBell(const std::string& hostPath) {
   if (bell_.listening() && bell_.path() == hostPath) return true;
   bell_ = BellWatch();
@@ -102,34 +95,31 @@ bool HostLoop::AnyPortOpened() const {
   return false;
 }
 
-bool HostLoop::WriteUart(uint16_t address, uint8_t value) {
-  uint8_t offset = 0;
-  ComPort* com = PortAt(address, &offset);
-  if (!com) return false;
-  if (!com->opened) EnsureOpen(*com);
-  com->uart.Write(offset, value);
+bool HostLoop::WriteUartRegister(ComPort& com, uint8_t offset, uint8_t value) {
+  if (!com.opened) EnsureOpen(com);
+  com.uart.Write(offset, value);
   switch (offset) {
     case uart_reg::kData:
       // THRE again at once while the queue has room. A queued line that nothing changed since the
       // last pass has nothing new to give: only the byte moves.
-      if (com->stale || !com->queued) {
-        MoveBytes(*com);
+      if (com.stale || !com.queued) {
+        MoveBytes(com);
       } else {
-        Transmit(*com);
+        Transmit(com);
       }
       break;
     case uart_reg::kModemControl:
-      ForwardModemControl(*com);
-      WantPass(*com);
+      ForwardModemControl(com);
+      WantPass(com);
       break;
     case uart_reg::kLineControl:
-      ForwardLineSettings(*com);
-      WantPass(*com);
+      ForwardLineSettings(com);
+      WantPass(com);
       break;
     default:
       break;  // the interrupt enable and the scratch register: nothing the line sees
   }
-  NoteRequest(*com);
+  NoteRequest(com);
   return true;
 }
 
@@ -166,19 +156,6 @@ void HostLoop::MoveBytes(ComPort& com) {
   Transmit(com);
   GiveModemInputs(com);
   NoteRequest(com);
-}
-
-// The byte written to THR, to the endpoint.
-void HostLoop::Transmit(ComPort& com) {
-  Uart& uart = com.uart;
-  if (!uart.TransmitPending() || (uart.modemControl() & kMcrLoop)) return;
-  const uint8_t byte = uart.PendingTransmit();
-  bool taken = com.line->Write(&byte, 1) == 1;
-  if (!taken && RoomMayBeMade(com)) taken = com.line->Write(&byte, 1) == 1;
-  if (!taken) return;
-  uart.TransmitTaken();
-  NoteActivity();
-  if (com.answerDue) SendAnswer(com);
 }
 
 // A full queue is handed on to the kernel at once, once per service interval, so a program

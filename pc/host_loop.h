@@ -73,17 +73,35 @@ class HostLoop {
     if (offset == uart_reg::kData) WantPass(*com);  // the receiver may take the next byte
     const uint8_t value = com->uart.Read(offset);
     // A read can only take a request back (data read, status seen, IIR read).
-    if (requestsByPort_[static_cast<size_t>(com->com - 1)] != 0) NoteRequest(*com);
+    if (com->requestedLines != 0) NoteRequest(*com);
     return value;
   }
-  // Writes the UART register at `address`; false when no UART sits there.
-  bool WriteUart(uint16_t address, uint8_t value);
+  // Writes the UART register at `address`; false when no UART sits there. A byte to THR of a
+  // queued line that nothing changed since the last pass (nearly every byte sent) only moves the
+  // byte to the line's queue, inline.
+  bool WriteUart(uint16_t address, uint8_t value) {
+    uint8_t offset = 0;
+    ComPort* com = PortAt(address, &offset);
+    if (!com) return false;
+    if (offset != uart_reg::kData || !com->opened || com->stale || !com->queued) {
+      return WriteUartRegister(*com, offset, value);
+    }
+    com->uart.Write(offset, value);
+    Transmit(*com);
+    NoteRequest(*com);
+    return true;
+  }
   // The IRQ lines that the UARTs' interrupt outputs hold up, one bit per line. Kept up to date
   // by every change of a UART, so asking costs nothing.
   uint8_t RequestLines() const { return requestLines_; }
 
   // A byte moved, the screen changed or a key came: the idle count starts again.
-  void NoteActivity();
+  void NoteActivity() {
+    activity_ = true;
+    idleCalls_ = 0;
+    keyWaitMs_ = -1;
+    ++activitySerial_;
+  }
   // A mark of the activity so far: a key wait takes one as its pass begins.
   uint64_t ActivityMark() const { return activitySerial_; }
   // The program waits for a key and, having looked at everything since `mark`, has nothing to do
@@ -135,6 +153,9 @@ class HostLoop {
     bool answerDue = false;
     // The endpoint's queue refused a byte since its last service.
     bool refusedSinceService = false;
+    // The IRQ line (one bit) the port's interrupt output holds up as the 8259 was last told; 0:
+    // none. Kept beside the UART, as every register read looks at it.
+    uint8_t requestedLines = 0;
   };
 
   // After this many calls in a row that moved no byte, the host blocks until something arrives
@@ -143,7 +164,7 @@ class HostLoop {
   // Reading the monotonic clock costs more than several calls (a byte sent takes some eight), so
   // it is read on every kCallsPerClockRead-th call only, and afresh after a wait: the service
   // time is then looked at a microsecond late or so.
-  static constexpr int kCallsPerClockRead = 64;
+  static constexpr int kCallsPerClockRead = 256;
 
   void Pass(Call call);
   // A register access or a service changed what a pass would move.
@@ -153,14 +174,14 @@ class HostLoop {
   }
   // The port's interrupt output as the 8259 is to see it, after any change of its UART (two ports
   // share each IRQ line).
-  void NoteRequest(const ComPort& com) {
+  void NoteRequest(ComPort& com) {
     const bool up = com.opened && com.uart.InterruptRequest();
-    uint8_t& portLines = requestsByPort_[static_cast<size_t>(com.com - 1)];
+    uint8_t& portLines = com.requestedLines;
     const uint8_t now = up ? static_cast<uint8_t>(1u << com.wiring.irq) : 0;
     if (now == portLines) return;
     portLines = now;
     uint8_t lines = 0;
-    for (const uint8_t portLines : requestsByPort_) lines |= portLines;
+    for (const ComPort& port : ports_) lines |= port.requestedLines;
     requestLines_ = lines;
   }
   // The port whose registers hold `address`, and the register's offset in `offset`; the port
@@ -180,7 +201,19 @@ class HostLoop {
     }
     return nullptr;
   }
-  void Transmit(ComPort& com);
+  bool WriteUartRegister(ComPort& com, uint8_t offset, uint8_t value);
+  // The byte written to THR, to the endpoint.
+  void Transmit(ComPort& com) {
+    Uart& uart = com.uart;
+    if (!uart.TransmitPending() || (uart.modemControl() & kMcrLoop)) return;
+    const uint8_t byte = uart.PendingTransmit();
+    bool taken = com.line->Write(&byte, 1) == 1;
+    if (!taken && RoomMayBeMade(com)) taken = com.line->Write(&byte, 1) == 1;
+    if (!taken) return;
+    uart.TransmitTaken();
+    NoteActivity();
+    if (com.answerDue) SendAnswer(com);
+  }
   void EnsureOpen(ComPort& com);
   void ForwardModemControl(ComPort& com);
   void ForwardLineSettings(ComPort& com);
@@ -212,7 +245,6 @@ class HostLoop {
   bool passWanted_ = false;
   bool passOnEveryCall_ = false;
   bool unqueuedPortOpen_ = false;
-  std::array<uint8_t, kComPortCount> requestsByPort_{};
   uint8_t requestLines_ = 0;
   bool activity_ = false;
   int64_t lastActivityNs_ = 0;

@@ -62,7 +62,12 @@ struct Machine::Impl {
   }
 
   void Trace(BusEvent::Kind kind, uint16_t address, uint8_t value = 0) {
-    if (setup.trace) setup.trace->push_back(BusEvent{kind, address, value});
+    if (setup.trace) [[unlikely]]
+      Record(kind, address, value);
+  }
+  // Out of line: a traced machine is a test's, and the call of every register access stays small.
+  [[gnu::noinline]] void Record(BusEvent::Kind kind, uint16_t address, uint8_t value) {
+    setup.trace->push_back(BusEvent{kind, address, value});
   }
 
   uint8_t BusRead(uint16_t port) {
@@ -101,9 +106,15 @@ struct Machine::Impl {
   }
 
   // Runs the handler of every requesting, unmasked IRQ that is not in service, once per call, with
-  // the interrupt flag cleared while it runs and restored after, as the CPU does.
+  // the interrupt flag cleared while it runs and restored after, as the CPU does. Nearly every call
+  // finds the request lines as they were and nothing unmasked requesting: that look stays inline.
   void Deliver() {
     if (!interruptsEnabled || handlerDepth > 0) return;
+    if (host->RequestLines() == requestLines && (pic.requests() & ~pic.mask()) == 0) return;
+    DeliverRequests();
+  }
+
+  [[gnu::noinline]] void DeliverRequests() {
     uint8_t delivered = 0;
     for (;;) {
       UpdateRequests();

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "pc/descriptor.h"
@@ -34,6 +33,11 @@ constexpr int kKeyWaitSliceMs = 200;
 // PC colour number (0..7) -> ANSI colour number: the PC counts blue, green, cyan, red; ANSI
 // counts red, green, yellow, blue.
 constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The ANSI colour digit of a PC colour (its low three bits).
+char AnsiDigit(int colour) {
+  return static_cast<char>('0' + kAnsiColour[static_cast<size_t>(colour & 7)]);
+}
 
 bool LocaleIsUtf8(const std::string& name) {
   locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(0));
@@ -121,20 +125,29 @@ void TerminalConsole::SetForeground(int colour) {
   colour &= 0x0F;
   if (colour == foreground_ || silent_) return;
   foreground_ = colour;
-  char sequence[16];
-  const int n = std::snprintf(sequence, sizeof sequence, "\x1b[%s;3%dm", colour >= 8 ? "1" : "22",
-                              kAnsiColour[colour & 7]);
-  Emit(sequence, static_cast<size_t>(n));
+  // ESC [ 1;3n m (bright) or ESC [ 22;3n m, put together by hand: a board changes colour some
+  // hundred times, and a formatted print of each would cost more than its bytes.
+  char sequence[8] = {'\x1b', '['};
+  size_t n = 2;
+  if (colour >= 8) {
+    sequence[n++] = '1';
+  } else {
+    sequence[n++] = '2';
+    sequence[n++] = '2';
+  }
+  sequence[n++] = ';';
+  sequence[n++] = '3';
+  sequence[n++] = AnsiDigit(colour);
+  sequence[n++] = 'm';
+  Emit(sequence, n);
 }
 
 void TerminalConsole::SetBackground(int colour) {
   colour &= 0x07;
   if (colour == background_ || silent_) return;
   background_ = colour;
-  char sequence[16];
-  const int n = std::snprintf(sequence, sizeof sequence, "\x1b[4%dm",
-                              kAnsiColour[static_cast<size_t>(colour)]);
-  Emit(sequence, static_cast<size_t>(n));
+  const char sequence[] = {'\x1b', '[', '4', AnsiDigit(colour), 'm'};
+  Emit(sequence, sizeof sequence);
 }
 
 void TerminalConsole::Clear() {

@@ -74,7 +74,7 @@ uint8_t Uart::ReadOther(uint8_t offset) {
   return 0xFF;
 }
 
-void Uart::Write(uint8_t offset, uint8_t value) {
+void Uart::WriteOther(uint8_t offset, uint8_t value) {
   const bool latch = (lcr_ & kLcrDivisorLatch) != 0;
   switch (offset) {
     case uart_reg::kData:
@@ -142,11 +142,6 @@ void Uart::Receive(uint8_t byte) {
   if (lsr_ & kLsrDataReady) lsr_ |= kLsrOverrun;
   rbr_ = byte;
   lsr_ |= kLsrDataReady;
-}
-
-void Uart::TransmitTaken() {
-  lsr_ |= kLsrTransmitEmpty | kLsrTransmitterIdle;
-  if (ier_ & kIerTransmitEmpty) transmitInterrupt_ = true;
 }
 
 void Uart::SetModemInputs(const ModemLines& lines, bool initial) {

@@ -85,6 +85,7 @@ class Uart {
   // The CPU side: one of the eight ports (offset 0..7 from the base). The door reads the status
   // registers around every byte it sends, so those two are read inline.
   uint8_t Read(uint8_t offset);
+  // A byte written to THR (every byte the door sends) is taken inline as well.
   void Write(uint8_t offset, uint8_t value);
 
   // The host side: the receiver takes a byte only while it holds none (the host never overruns it).
@@ -93,7 +94,11 @@ class Uart {
   // A byte written to THR that the line has not accepted yet.
   bool TransmitPending() const { return (lsr_ & kLsrTransmitEmpty) == 0; }
   uint8_t PendingTransmit() const { return thr_; }
-  void TransmitTaken();  // the line accepted the pending byte: THRE set again
+  // The line accepted the pending byte: THRE set again.
+  void TransmitTaken() {
+    lsr_ |= kLsrTransmitEmpty | kLsrTransmitterIdle;
+    if (ier_ & kIerTransmitEmpty) transmitInterrupt_ = true;
+  }
   // The modem inputs; a change sets the delta bits as the 8250 does. `initial` sets the lines
   // without deltas (the state found when the port is first used).
   void SetModemInputs(const ModemLines& lines, bool initial = false);
@@ -120,6 +125,8 @@ class Uart {
  private:
   uint8_t ModemStatus() const { return msrLines_ | msrDeltas_; }
   uint8_t ReadOther(uint8_t offset);  // every register but the two status registers
+  // Every write but a byte to THR outside the divisor latch and loopback.
+  void WriteOther(uint8_t offset, uint8_t value);
   void LoopbackInputs();
 
   uint8_t rbr_ = 0;
@@ -150,6 +157,15 @@ inline uint8_t Uart::Read(uint8_t offset) {
     return value;
   }
   return ReadOther(offset);
+}
+
+inline void Uart::Write(uint8_t offset, uint8_t value) {
+  if (offset != uart_reg::kData || (lcr_ & kLcrDivisorLatch) || (mcr_ & kMcrLoop)) {
+    return WriteOther(offset, value);
+  }
+  thr_ = value;
+  transmitInterrupt_ = false;
+  lsr_ &= static_cast<uint8_t>(~(kLsrTransmitEmpty | kLsrTransmitterIdle));
 }
 
 }  // namespace pc

@@ -8,8 +8,9 @@
 #
 #   league-demo.sh [build directory [scratch folder]]
 #
-# Needs binkd and tmux (scripts/packages.txt). No system service is touched: the binkd servers are
-# the script's own and are stopped at the end. Last line: "ok", or what failed.
+# Needs binkd and tmux (scripts/packages.txt). No system service is touched: the binkd servers and
+# the tmux server (a socket of its own, so it starts with this script's environment) are the
+# script's own and are stopped at the end. Last line: "ok", or what failed.
 set -eu
 
 build=${1:-build}
@@ -37,7 +38,7 @@ stop() {
     pid_file="$(mail_dir "$n")/binkd.pid"
     [ -f "$pid_file" ] && kill "$(cat "$pid_file")" 2>/dev/null || true
   done
-  tmux kill-session -t "$session" 2>/dev/null || true
+  tmux -L "$session" kill-session -t "$session" 2>/dev/null || true
 }
 trap stop EXIT
 
@@ -93,7 +94,7 @@ binkd_config() { # number
 # Waits up to ten seconds for the text on the visit's screen.
 wait_for() {
   tries=0
-  until tmux capture-pane -p -t "$session" 2>/dev/null | grep -q -F -- "$1"; do
+  until tmux -L "$session" capture-pane -p -t "$session" 2>/dev/null | grep -q -F -- "$1"; do
     tries=$((tries + 1))
     [ "$tries" -lt 100 ] || { echo "league-demo: the visit never showed \"$1\"" >&2; exit 1; }
     sleep 0.1
@@ -104,23 +105,23 @@ wait_for() {
 visit() { # board player
   dir=$(board_dir "$1")
   write_drop_file "$dir" "$2"
-  tmux new-session -d -s "$session" -x 80 -y 25 "cd '$dir' && LC_ALL=C.UTF-8 '$build/bulv' /W 1; sleep 2"
-  wait_for "Do You Want Ansi Colors"; tmux send-keys -t "$session" n
-  wait_for "Do You Need Line Feeds"; tmux send-keys -t "$session" n
-  wait_for "PRESS SPACE"; tmux send-keys -t "$session" " "
-  sleep 0.3; tmux send-keys -t "$session" " "
-  wait_for "Turns Remain]"; tmux send-keys -t "$session" q
-  wait_for "[Y/N]"; tmux send-keys -t "$session" y
+  tmux -L "$session" new-session -d -s "$session" -x 80 -y 25 "cd '$dir' && LC_ALL=C.UTF-8 '$build/bulv' /W 1; sleep 2"
+  wait_for "Do You Want Ansi Colors"; tmux -L "$session" send-keys -t "$session" n
+  wait_for "Do You Need Line Feeds"; tmux -L "$session" send-keys -t "$session" n
+  wait_for "PRESS SPACE"; tmux -L "$session" send-keys -t "$session" " "
+  sleep 0.3; tmux -L "$session" send-keys -t "$session" " "
+  wait_for "Turns Remain]"; tmux -L "$session" send-keys -t "$session" q
+  wait_for "[Y/N]"; tmux -L "$session" send-keys -t "$session" y
   # With another player on the board, the game offers to send him a message first.
   wait_for "[ "
   sleep 0.3
-  if tmux capture-pane -p -t "$session" | grep -q -F "Send Message"; then
-    tmux send-keys -t "$session" n
+  if tmux -L "$session" capture-pane -p -t "$session" | grep -q -F "Send Message"; then
+    tmux -L "$session" send-keys -t "$session" n
   fi
-  wait_for "View Company Board"; tmux send-keys -t "$session" n
-  wait_for "View Player Rankings"; tmux send-keys -t "$session" n
+  wait_for "View Company Board"; tmux -L "$session" send-keys -t "$session" n
+  wait_for "View Player Rankings"; tmux -L "$session" send-keys -t "$session" n
   sleep 1
-  tmux kill-session -t "$session" 2>/dev/null || true
+  tmux -L "$session" kill-session -t "$session" 2>/dev/null || true
   echo "  $2 visited board $1"
 }
 

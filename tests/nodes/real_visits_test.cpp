@@ -187,8 +187,8 @@ TEST(RealVisits, TwoPurchasesOfOneCompanyAtOnceBothCount) {
   Leave(*alice);
   Leave(*bob);
   EXPECT_EQ(GameFiles::Read().table.sharesOutstanding[4], Real48(114));
-  EXPECT_EQ(RecordOf("Alice").holdings[4], Real48(7));
-  EXPECT_EQ(RecordOf("Bob").holdings[4], Real48(7));
+  EXPECT_EQ(RecordOf("Alice").holdings[4], Real48(7)) << alice->Transcript();
+  EXPECT_EQ(RecordOf("Bob").holdings[4], Real48(7)) << bob->Transcript();
 }
 
 TEST(RealVisits, AGiftToACallerWhoPlaysReachesHisNextPromptAndRecord) {

@@ -185,7 +185,13 @@ long ResidentKb(pid_t pid) {
 // storming.
 TEST(StalledCaller, TelnetOptionStormFromAClientWhoNeverReadsCostsNoMemory) {
   constexpr int kIac = 255, kDo = 253, kDont = 254, kEcho = 1;
+  // A door built with AddressSanitizer keeps what it frees in quarantine for a while, so its
+  // memory grows by some MB whatever it keeps; without the bound it grew by hundreds of MB.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr long kMostGrowthKb = 48 * 1024;
+#else
   constexpr long kMostGrowthKb = 8 * 1024;
+#endif
   constexpr int kStormBoundMs = 20000;
   std::string storm;
   for (int i = 0; i < 4096; ++i) {

@@ -106,10 +106,13 @@ int PlayVisit(const Visit& visit, int day) {
   setup.console = &caller;
   setup.clock = &clock;
   setup.random = &random;
+  // The visit's own journal first: a kill between the two entries then leaves the write in
+  // neither the files nor the round's journal. The other order left it in the round's journal
+  // alone, where the check could not tell it from a write the files had lost.
   setup.beforeFileWrite = [shared, own](std::string_view file, int64_t offset,
                                         std::span<const uint8_t> bytes) {
-    testing_support::JournalWrite(shared, file, offset, bytes);
     testing_support::JournalWrite(own, file, offset, bytes);
+    testing_support::JournalWrite(shared, file, offset, bytes);
   };
   pc::Machine machine(setup);
   door::Door door(machine);
