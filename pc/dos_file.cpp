@@ -215,10 +215,22 @@ void DosFile::Write(int64_t offset, std::span<const uint8_t> bytes) {
   machine_->RunTimeError(kDiskWriteError, dosName_, error);
 }
 
+// The file this one replaces kept whole in the journal of the change, so that its undo writes the
+// old bytes back over the new file. Nothing is kept of a file that was not there.
+void DosFile::JournalReplaced() {
+  std::optional<DosFile> old = TryOpen(*machine_, dosName_, FileMode::kRead);
+  if (!old) return;
+  const int64_t size = old->Size();
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (size > 0) old->Read(0, bytes);
+  JournalBeforeWrite(*machine_, dosName_, 0, size, bytes);
+}
+
 void DosFile::Commit() {
   if (!fd_.valid()) machine_->RunTimeError(kFileNotOpen, dosName_);
   if (buildPath_.empty()) return;
   if (fsync(fd_.get()) != 0) machine_->RunTimeError(kDiskWriteError, dosName_, errno);
+  if (Journaling(*machine_)) JournalReplaced();
   if (rename(buildPath_.c_str(), hostPath_.c_str()) != 0) {
     machine_->RunTimeError(kDiskWriteError, dosName_, errno);
   }

@@ -56,12 +56,26 @@ void Change(pc::Machine& machine) {
   Write(machine, "BULV.CMP", 0, "22");
 }
 
+// The same change with the player file built anew and renamed into its place (as the removal of a
+// player does), then the market written again: a kill after the rename still undoes it whole.
+void ChangeWithReplace(pc::Machine& machine) {
+  const pc::UndoScope change(machine);
+  Write(machine, "BULV.CMP", 0, "2");
+  {
+    pc::DosFile file = pc::DosFile::Open(machine, "BULV.PLY", pc::FileMode::kReplace);
+    const std::string bytes = kAfter.player;
+    file.Write(0, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    file.Commit();
+  }
+  Write(machine, "BULV.CMP", 1, "2");
+}
+
 Files Read() { return {Contents("BULV.PLY"), Contents("BULV.CMP")}; }
 
 // Runs the change in a child that ends at once, as if killed, just before its write `killAt`
 // (1-based; 0: never).
-std::optional<int> RunCutAt(int killAt) {
-  testing_support::Child child({}, [killAt] {
+std::optional<int> RunCutAt(int killAt, void (*change)(pc::Machine&) = Change) {
+  testing_support::Child child({}, [killAt, change] {
     pc::NoConsole console;
     pc::MachineSetup setup;
     setup.console = &console;
@@ -70,7 +84,7 @@ std::optional<int> RunCutAt(int killAt) {
       if (++writes == killAt) _exit(kKilledExit);
     };
     pc::Machine machine(setup);
-    Change(machine);
+    change(machine);
     return 0;
   });
   return child.Wait(10000);
@@ -88,18 +102,30 @@ TEST(UndoJournal, AChangeCutAtAnyWriteIsUndoneWholeByTheNextTaker) {
   struct Case {
     int killAt;
     bool killed;
+    void (*change)(pc::Machine&);
+    bool journalLeft;  // a write of the game's files was made before the kill
   };
   // The kill after the first write's journal entry but before the write itself is the same to the
-  // files as a kill before it: the beforeFileWrite seam comes before the entry.
-  for (const Case c : {Case{1, true}, Case{2, true}, Case{3, true}, Case{0, false}}) {
-    SCOPED_TRACE(c.killAt);
+  // files as a kill before it: the beforeFileWrite seam comes before the entry. Write 2 of the
+  // change with a replacement is the new file's, which is not yet the game's.
+  const Case cases[] = {
+      {1, true, Change, false},
+      {2, true, Change, true},
+      {3, true, Change, true},
+      {0, false, Change, false},
+      {2, true, ChangeWithReplace, true},
+      {3, true, ChangeWithReplace, true},
+      {0, false, ChangeWithReplace, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.killAt) + (c.change == Change ? "" : " with a replacement"));
     testing_support::ScratchDirectory dir;
     Put("BULV.PLY", kBefore.player);
     Put("BULV.CMP", kBefore.market);
-    const std::optional<int> code = RunCutAt(c.killAt);
+    const std::optional<int> code = RunCutAt(c.killAt, c.change);
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, c.killed ? kKilledExit : 0);
-    EXPECT_EQ(Exists(pc::kUndoJournalFile), c.killed && c.killAt > 1);
+    EXPECT_EQ(Exists(pc::kUndoJournalFile), c.journalLeft);
     TakeTheGame();
     EXPECT_EQ(Read(), c.killed ? kBefore : kAfter);
     EXPECT_FALSE(Exists(pc::kUndoJournalFile));
