@@ -121,12 +121,16 @@ std::vector<Figure> MessageFileFigures() {
     for (int i = 0; i < kReads; ++i) readMs.push_back(PlainReadMs(dir.File(data::kMessageFile)));
 
     std::vector<double> postMs;
-    for (int i = 0; i < kPosts; ++i) {
-      dir.Write(data::kMessageFile, busy);
-      const std::string text = "A new message, number " + std::to_string(i);
-      const auto start = Clock::now();
-      data::PostMessage(game.door, "Player 5", text, data::kPostReuse);
-      postMs.push_back(MsSince(start));
+    {
+      // Taken once, outside the measured posts, as a visit holds it around its work.
+      const data::GameLock lock = data::WaitForGame(game.door);
+      for (int i = 0; i < kPosts; ++i) {
+        dir.Write(data::kMessageFile, busy);
+        const std::string text = "A new message, number " + std::to_string(i);
+        const auto start = Clock::now();
+        data::PostMessage(game.door, "Player 5", text, data::kPostReuse, lock.Held());
+        postMs.push_back(MsSince(start));
+      }
     }
     const double quietMs = ShowMessagesMs(dir, game, quiet, kScreens);
     const double busyMs = ShowMessagesMs(dir, game, busy, kScreens);

@@ -151,7 +151,7 @@ int RestoreTurns(Tool& tool, const Invocation& invocation) {
   const int before = record.turnsLeft;
   // Ten stored turns also lift the rule that a caller back with turns unused takes no risks.
   record.turnsLeft = data::kTurnsPerDay;
-  data::WritePlayerRecord(tool.door, *found, record);
+  data::WritePlayerRecord(tool.door, *found, record, tool.lock->Held());
   visitlog::LogEvent(tool.door, "turns",
                      visitlog::LogQuoted("name", record.name.Text()) +
                          visitlog::LogField("before", std::to_string(before)));

@@ -20,15 +20,16 @@ void WriteWorldBack(Session& session, const SharedSession& asRead, const LockHel
     session.shared.collapsed[i] = session.market.collapsed[i] != 0 ? 1 : 0;
     session.shared.bankrupt[i] = session.market.bankrupt[i];
   }
-  StoreCallerAndMarket(session);
+  StoreCallerAndMarket(session, held);
   if (session.shared != asRead) WriteSharedSession(session.door, session.shared, held);
 }
 
 bool ChangePlayerRecord(door::Door& door, int record,
-                        const std::function<bool(PlayerRecord& value)>& change, const LockHeld&) {
+                        const std::function<bool(PlayerRecord& value)>& change,
+                        const LockHeld& held) {
   PlayerRecord value = ReadPlayerRecord(door, record);
   if (!change(value)) return false;
-  WritePlayerRecord(door, record, value);
+  WritePlayerRecord(door, record, value, held);
   return true;
 }
 

@@ -147,7 +147,7 @@ GameConfig ReadGameConfig(door::Door& door) {
   return DecodeGameConfig(bytes.data());
 }
 
-void WriteGameConfig(door::Door& door, const GameConfig& config) {
+void WriteGameConfig(door::Door& door, const GameConfig& config, const LockHeld&) {
   RecordFile file(door, kGameConfigFile, kGameConfigSize, pc::FileMode::kReadWrite);
   std::array<uint8_t, kGameConfigSize> bytes{};
   EncodeGameConfig(config, bytes.data());

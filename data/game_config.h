@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "data/game_lock.h"
 #include "data/market_entries.h"
 #include "door/door.h"
 #include "real48/real48.h"
@@ -31,8 +32,9 @@ void EncodeGameConfig(const GameConfig& config, uint8_t* bytes);
 
 // Record 0 of BULV.CFG; a missing or short file ends the run with the run-time error report.
 GameConfig ReadGameConfig(door::Door& door);
-// Rewrites record 0 of the existing BULV.CFG in place.
-void WriteGameConfig(door::Door& door, const GameConfig& config);
+// Rewrites record 0 of the existing BULV.CFG in place (a split's holding limit), under the game
+// lock.
+void WriteGameConfig(door::Door& door, const GameConfig& config, const LockHeld& held);
 
 // Reads BULVTXT.CFG from the current directory and creates BULV.CFG from it, with the
 // `maxRisksPerDay` the caller has set in `config`. On an error in the text it reports the error on

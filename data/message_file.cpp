@@ -117,7 +117,8 @@ void EncodeMessageRecord(const MessageRecord& record, uint8_t* bytes) {
   Layout(record, codec::Encoder(bytes));
 }
 
-void PostMessage(door::Door& door, std::string_view addressee, std::string_view message, int mode) {
+void PostMessage(door::Door& door, std::string_view addressee, std::string_view message, int mode,
+                 const LockHeld&) {
   addressee = addressee.substr(0, kPostedAddresseeChars);
   message = message.substr(0, kMessageChars);
 

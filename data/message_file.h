@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/game_lock.h"
 #include "door/door.h"
 #include "real48/short_string.h"
 
@@ -38,7 +39,9 @@ enum PostMode : int {
   kPostAlways = 3,  // always a new record at the end
 };
 
-void PostMessage(door::Door& door, std::string_view addressee, std::string_view message, int mode);
+// Under the game lock, so that the free record found is still free when it is written.
+void PostMessage(door::Door& door, std::string_view addressee, std::string_view message, int mode,
+                 const LockHeld& held);
 
 // A name that the file uses to address a record: a reserved addressee (NEWS, ALL) or a notice
 // addressee (a name that ends in the notice suffix). A player with such a name would read, and

@@ -149,7 +149,7 @@ void CopyWorkingCopy(const Session& session, SaveMode mode, PlayerRecord& r) {
 
 }  // namespace
 
-void SaveGame(Session& session, SaveMode mode) {
+void SaveGame(Session& session, SaveMode mode, const LockHeld&) {
   const pc::UndoScope save(session.door.machine);  // the market and the caller saved together
   RecordFile players = OpenPlayers(session.door, pc::FileMode::kReadWrite);
   players.Count();  // a damaged player file stops the save before anything is written
@@ -162,7 +162,7 @@ void SaveGame(Session& session, SaveMode mode) {
   if (mode != SaveMode::kRevalue) session.savedNetWorth = r.netWorth;
 }
 
-void StoreCallerAndMarket(Session& session) {
+void StoreCallerAndMarket(Session& session, const LockHeld&) {
   const pc::UndoScope save(session.door.machine);
   RecordFile players = OpenPlayers(session.door, pc::FileMode::kReadWrite);
   players.Count();
@@ -195,7 +195,7 @@ PlayerRecord ReadPlayerRecord(door::Door& door, int record) {
   return DecodePlayerRecord(bytes.data());
 }
 
-void WritePlayerRecord(door::Door& door, int record, const PlayerRecord& value) {
+void WritePlayerRecord(door::Door& door, int record, const PlayerRecord& value, const LockHeld&) {
   RecordFile file = OpenPlayers(door, pc::FileMode::kReadWrite);
   WriteRecord(file, record, value);
 }
@@ -210,7 +210,8 @@ std::vector<PlayerRecord> ReadAllPlayerRecords(door::Door& door) {
 }
 
 void RewritePlayerRecords(door::Door& door,
-                          const std::function<bool(int record, PlayerRecord& value)>& change) {
+                          const std::function<bool(int record, PlayerRecord& value)>& change,
+                          const LockHeld&) {
   RecordFile file = OpenPlayers(door, pc::FileMode::kReadWrite);
   const std::vector<uint8_t> all = file.ReadAll();
   for (int k = 0; k < file.Count(); ++k) {

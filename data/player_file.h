@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/game_lock.h"
 #include "data/market_entries.h"
 #include "door/door.h"
 #include "real48/real48.h"
@@ -59,7 +60,7 @@ constexpr int kPlayerNotFound = 5;
 
 void FindPlayer(Session& session);
 void LoadPlayer(Session& session);
-void SaveGame(Session& session, SaveMode mode);
+void SaveGame(Session& session, SaveMode mode, const LockHeld& held);
 void LoadPlayerNames(Session& session);  // playerNames and playerCount
 
 // The closing save's restart of fallen prices: a company at 0 restarts at 100, one that collapsed
@@ -70,7 +71,7 @@ void RestartFallenPrices(Market& market);
 // them: the market and the caller's record written as a normal save writes them, the record buffer
 // left as it is; and the cash and holdings of the caller's stored record (what other callers may
 // have changed: a gift, a forced sale, a restructuring, a split) put into the working copy.
-void StoreCallerAndMarket(Session& session);
+void StoreCallerAndMarket(Session& session, const LockHeld& held);
 void ReloadCallerHoldings(Session& session);
 
 // Record-level access for the commands that read and change other players' records at once.
@@ -79,12 +80,14 @@ void ReloadCallerHoldings(Session& session);
 // number of records), when a record read is not in the file, or when a write would leave a gap.
 int CountPlayerRecords(door::Door& door);
 PlayerRecord ReadPlayerRecord(door::Door& door, int record);
-void WritePlayerRecord(door::Door& door, int record,
-                       const PlayerRecord& value);  // in place or appended
+void WritePlayerRecord(door::Door& door, int record, const PlayerRecord& value,
+                       const LockHeld& held);  // in place or appended
 std::vector<PlayerRecord> ReadAllPlayerRecords(door::Door& door);
-// Reads every record in order and writes back in place each one that `change` reports it changed.
+// Reads every record in order and writes back in place each one that `change` reports it changed:
+// under the game lock, so that the records read are the ones written back.
 void RewritePlayerRecords(door::Door& door,
-                          const std::function<bool(int record, PlayerRecord& value)>& change);
+                          const std::function<bool(int record, PlayerRecord& value)>& change,
+                          const LockHeld& held);
 // Creates BULV.PLY anew holding only `sentinel` (the reroll).
 void CreatePlayerFile(door::Door& door, const PlayerRecord& sentinel);
 // Replaces BULV.PLY as a whole with `records` (the sentinel first): built beside the old file and

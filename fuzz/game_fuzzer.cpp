@@ -61,11 +61,16 @@ FileSet MakeGame() {
     player.spareByte = data::kNeverPlayedDay;
     player.turnsLeft = 4;
     player.ansiColour = 1;
-    data::WritePlayerRecord(maker.door, data::CountPlayerRecords(maker.door), player);
+    const data::GameLock lock = data::WaitForGame(maker.door);
+    data::WritePlayerRecord(maker.door, data::CountPlayerRecords(maker.door), player, lock.Held());
   }
-  data::PostMessage(maker.door, "ALL", "Buy low, sell high", data::kPostReuse);
-  data::PostMessage(maker.door, "Alice", "Watch company 3", data::kPostReuse);
-  data::PostMessage(maker.door, "Bob+", "Alice Examined Your Records", data::kPostAlways);
+  {
+    const data::GameLock lock = data::WaitForGame(maker.door);
+    data::PostMessage(maker.door, "ALL", "Buy low, sell high", data::kPostReuse, lock.Held());
+    data::PostMessage(maker.door, "Alice", "Watch company 3", data::kPostReuse, lock.Held());
+    data::PostMessage(maker.door, "Bob+", "Alice Examined Your Records", data::kPostAlways,
+                      lock.Held());
+  }
   return ReadDataFiles();
 }
 

@@ -44,7 +44,9 @@ void Wait(data::Session& session) { session.turnEnded = true; }
 
 // The caller's own statistics: saved first, so that the record shown is the current one.
 void YourStatistics(data::Session& session) {
-  Effect(session, [&] { data::SaveGame(session, data::SaveMode::kNormal); });
+  Effect(session, [&](const data::LockHeld& held) {
+    data::SaveGame(session, data::SaveMode::kNormal, held);
+  });
   ShowStatistics(session);
 }
 

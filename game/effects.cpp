@@ -118,17 +118,27 @@ void SeeWorldNow(data::Session& session) {
 
 void Checkpoint(data::Session& session) {
   if (data::AmongOthers(session)) return;
-  data::SaveGame(session, data::SaveMode::kNormal);
-  data::LoadPlayer(session);
+  UnderGameLock(session, [&](const data::LockHeld& held) {
+    data::SaveGame(session, data::SaveMode::kNormal, held);
+    data::LoadPlayer(session);
+  });
 }
 
 void SaveBeforeLeaving(data::Session& session) {
-  if (!data::AmongOthers(session)) return data::SaveGame(session, data::SaveMode::kNormal);
+  if (!data::AmongOthers(session)) {
+    return UnderGameLock(session, [&](const data::LockHeld& held) {
+      data::SaveGame(session, data::SaveMode::kNormal, held);
+    });
+  }
   Effect(session, [&](const data::LockHeld& held) { ShowDoing(session, kLeaving, held); });
 }
 
 void ClosingSave(data::Session& session) {
-  if (!data::AmongOthers(session)) return data::SaveGame(session, data::SaveMode::kClosing);
+  if (!data::AmongOthers(session)) {
+    return UnderGameLock(session, [&](const data::LockHeld& held) {
+      data::SaveGame(session, data::SaveMode::kClosing, held);
+    });
+  }
   Effect(session, [&](const data::LockHeld& held) { CloseSharedSession(session, held); });
 }
 

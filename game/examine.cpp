@@ -37,11 +37,12 @@ int ChooseExamined(data::Session& session) {
 }
 
 // The fee is paid, player n is told, and his record is read for the statistics.
-void ExaminePlayer(data::Session& session, int n, Real48 fee) {
+void ExaminePlayer(data::Session& session, int n, Real48 fee, const data::LockHeld& held) {
   door::Door& door = session.door;
   const std::string& examined = session.playerNames[n];
   if (examined != data::kSentinelName) {
-    PostNotice(door, examined, door.caller.CallerName + " Examined Your Stats.", data::kPostReuse);
+    PostNotice(door, examined, door.caller.CallerName + " Examined Your Stats.", data::kPostReuse,
+               held);
   }
   session.turnEnded = true;
   session.player.cash -= fee;
@@ -64,10 +65,10 @@ void OfferExamination(data::Session& session) {
   Real48 asked = fee;
   while (true) {
     Real48 feeNow;
-    const bool made = TryEffect(session, [&] {
+    const bool made = TryEffect(session, [&](const data::LockHeld& held) {
       feeNow = session.player.cash / Real48(kFeeDivisor);
       if (feeNow != asked) return false;
-      ExaminePlayer(session, n, asked);
+      ExaminePlayer(session, n, asked, held);
       return true;
     });
     if (made) return;

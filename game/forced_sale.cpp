@@ -164,7 +164,8 @@ Real48 CarryOut(data::Session& session, Sale& sale, Real48 q) {
 }
 
 // The seller told of the sale in two notices.
-void TellTheSeller(data::Session& session, const Sale& sale, Real48 q, Real48 payment) {
+void TellTheSeller(data::Session& session, const Sale& sale, Real48 q, Real48 payment,
+                   const data::LockHeld& held) {
   const data::Market& market = session.market;
   const int c = sale.company;
   const std::string sellerName = sale.seller.name.Text();
@@ -172,10 +173,10 @@ void TellTheSeller(data::Session& session, const Sale& sale, Real48 q, Real48 pa
     PostNotice(
         session.door, sellerName,
         session.door.caller.CallerName + " Forced The Sale of " + door::NumberText(q) + " Shares",
-        data::kPostAppend);
+        data::kPostAppend, held);
     PostNotice(session.door, sellerName,
                "In " + market.companyName[c] + ". You Gained $ " + door::NumberText(payment),
-               data::kPostAppend);
+               data::kPostAppend, held);
   }
 }
 
@@ -216,7 +217,7 @@ TradeOutcome Force(data::Session& session, Sale& sale, Real48 q, Real48 price,
       },
       held);
   if (outcome != TradeOutcome::kDone) return outcome;
-  TellTheSeller(session, sale, q, payment);
+  TellTheSeller(session, sale, q, payment, held);
   CountTrade(session, held);
   return TradeOutcome::kDone;
 }

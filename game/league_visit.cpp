@@ -147,58 +147,59 @@ void ShowLeagueNewsAndNotes(data::Session& session) {
 
 void ShowLeagueStandings(data::Session& session) {
   door::Door& door = session.door;
-  door.OutputStopped = false;
-  const std::optional<league::LeagueConfig> config = Config(session);
-  std::string fault;
-  std::optional<data::GameSnapshot> game;
-  std::optional<league::LeagueState> state;
-  if (config) {
-    UnderGameLock(session, [&] { game = data::ReadGameSnapshot(door, &fault); });
-    state = league::ReadLeagueState(door, &fault);
-  }
-  if (!game || !state) {
-    InfoLine(door, "The League Standings Cannot Be Read Now.");
-    return;
-  }
-  const std::vector<league::LeaguePlayer> own =
-      league::OwnStandings(*game, door.machine.GetDate().day);
-  const std::vector<league::BoardStandings> boards =
-      league::LeagueBoards(*state, config->boardNumber, config->boardName, own);
-  const league::LeagueTable table =
-      league::RankLeague(boards, kShownPlaces, config->boardNumber, door.caller.CallerName);
+  {  // the standings are one listing a space cuts short; the prompt after it is not
+    const door::StoppableListing listing(door);
+    const std::optional<league::LeagueConfig> config = Config(session);
+    std::string fault;
+    std::optional<data::GameSnapshot> game;
+    std::optional<league::LeagueState> state;
+    if (config) {
+      UnderGameLock(session, [&] { game = data::ReadGameSnapshot(door, &fault); });
+      state = league::ReadLeagueState(door, &fault);
+    }
+    if (!game || !state) {
+      InfoLine(door, "The League Standings Cannot Be Read Now.");
+      return;
+    }
+    const std::vector<league::LeaguePlayer> own =
+        league::OwnStandings(*game, door.machine.GetDate().day);
+    const std::vector<league::BoardStandings> boards =
+        league::LeagueBoards(*state, config->boardNumber, config->boardName, own);
+    const league::LeagueTable table =
+        league::RankLeague(boards, kShownPlaces, config->boardNumber, door.caller.CallerName);
 
-  door::ClearScreen(door);
-  door::SetColour(door, door::kLightCyan);
-  door::PrintLineStoppable(door, "League Standings: " + config->leagueName);
-  door::PrintLineStoppable(door,
-                           "        Name                      Board                Net Worth");
-  door::SetColour(door, door::kLightMagenta);
-  door::PrintLineStoppable(door, kRule);
-  for (const league::RankedPlayer& ranked : table.top) {
-    StandingRow(door, ranked.place, ranked.player->name, ranked.board->boardName,
-                ranked.player->netWorth);
-  }
-  if (table.caller && table.caller->place > kShownPlaces) {
-    StandingRow(door, table.caller->place, table.caller->player->name,
-                table.caller->board->boardName, table.caller->player->netWorth);
-  }
-  door::SetColour(door, door::kLightMagenta);
-  door::PrintLineStoppable(door, kRule);
-  door::SetColour(door, door::kLightCyan);
-  door::PrintLineStoppable(door,
-                           "        Board                     Brokers              Net Worth");
-  for (const league::BoardTotal& total : table.totals) {
-    door::SetColour(door, door::kLightMagenta);
-    door::PrintStoppable(door, std::string(kArrow) + "       ");
-    door::SetColour(door, door::kWhite);
-    door::PrintStoppable(door, Padded(total.board->boardName, kNameColumns) + " ");
-    door::SetColour(door, door::kYellow);
-    door::PrintStoppable(door, Padded(std::to_string(total.players), kBoardColumns) + " ");
-    door::SetColour(door, door::kGreen);
+    door::ClearScreen(door);
+    door::SetColour(door, door::kLightCyan);
+    door::PrintLineStoppable(door, "League Standings: " + config->leagueName);
     door::PrintLineStoppable(door,
-                             "$ " + door::NumberText(Real48(static_cast<double>(total.netWorth))));
+                             "        Name                      Board                Net Worth");
+    door::SetColour(door, door::kLightMagenta);
+    door::PrintLineStoppable(door, kRule);
+    for (const league::RankedPlayer& ranked : table.top) {
+      StandingRow(door, ranked.place, ranked.player->name, ranked.board->boardName,
+                  ranked.player->netWorth);
+    }
+    if (table.caller && table.caller->place > kShownPlaces) {
+      StandingRow(door, table.caller->place, table.caller->player->name,
+                  table.caller->board->boardName, table.caller->player->netWorth);
+    }
+    door::SetColour(door, door::kLightMagenta);
+    door::PrintLineStoppable(door, kRule);
+    door::SetColour(door, door::kLightCyan);
+    door::PrintLineStoppable(door,
+                             "        Board                     Brokers              Net Worth");
+    for (const league::BoardTotal& total : table.totals) {
+      door::SetColour(door, door::kLightMagenta);
+      door::PrintStoppable(door, std::string(kArrow) + "       ");
+      door::SetColour(door, door::kWhite);
+      door::PrintStoppable(door, Padded(total.board->boardName, kNameColumns) + " ");
+      door::SetColour(door, door::kYellow);
+      door::PrintStoppable(door, Padded(std::to_string(total.players), kBoardColumns) + " ");
+      door::SetColour(door, door::kGreen);
+      door::PrintLineStoppable(
+          door, "$ " + door::NumberText(Real48(static_cast<double>(total.netWorth))));
+    }
   }
-  door.OutputStopped = false;
   door::NewLine(door);
   door::PressSpace(door);
 }

@@ -141,14 +141,14 @@ void CreatePlayer(data::Session& session) {
   // Appended to the file as it stands now: another first-time caller may have been added since
   // the questions, and the richest player's worth may have moved.
   bool full = false;
-  UnderGameLock(session, [&] {
+  UnderGameLock(session, [&](const data::LockHeld& held) {
     records = data::ReadAllPlayerRecords(door);
     full = static_cast<int>(records.size()) >= data::kMaxPlayerRecords;
     if (full) return;
     best = StartingCashBase(records);
     const data::PlayerRecord record = NewPlayerRecord(door, best, door.AnsiEnabled, lineFeeds);
     const int position = static_cast<int>(records.size());
-    data::WritePlayerRecord(door, position, record);
+    data::WritePlayerRecord(door, position, record, held);
     session.currentRecord = position + 1;
   });
   if (full) RefuseAtCapacity(session);

@@ -99,14 +99,14 @@ void ReportBankruptcies(data::Session& session) {
 }
 
 // Half the price, every stake and every stored holding doubled, and so the holding limit.
-void SplitCompany(data::Session& session, int i) {
+void SplitCompany(data::Session& session, int i, const data::LockHeld& held) {
   data::Market& m = session.market;
   door::Door& door = session.door;
   const std::string news = "The Price Of " + m.companyName[i] + " Has Split";
   door::NewLine(door);
   WarningLine(door, news);
   WarningLine(door, "Therefore All Stocks Are Doubled");
-  PostNews(door, news);
+  PostNews(door, news, held);
 
   // Half of a whole price, halves rounded up (away from zero: the price is above 749).
   m.price[i] = Int(m.price[i] / 2 + Real48(0.5));
@@ -115,38 +115,44 @@ void SplitCompany(data::Session& session, int i) {
   session.player.holdings[i] *= 2;
 
   // The caller's own record is doubled here too; the next save puts the working copy over it.
-  data::RewritePlayerRecords(door, [i](int, data::PlayerRecord& record) {
-    record.holdings[i] *= 2;
-    return true;
-  });
+  data::RewritePlayerRecords(
+      door,
+      [i](int, data::PlayerRecord& record) {
+        record.holdings[i] *= 2;
+        return true;
+      },
+      held);
 
   data::GameConfig config = data::ReadGameConfig(door);
   config.holdingLimit[i] *= 2;
-  data::WriteGameConfig(door, config);
+  data::WriteGameConfig(door, config, held);
   m.holdingLimit[i] *= 2;
 }
 
 // Every stored holding of company i becomes 0; the caller's working copy is left alone.
-void ClearStoredHoldings(door::Door& door, int i) {
-  data::RewritePlayerRecords(door, [i](int, data::PlayerRecord& record) {
-    if (record.holdings[i] == 0) return false;
-    record.holdings[i] = 0;
-    return true;
-  });
+void ClearStoredHoldings(door::Door& door, int i, const data::LockHeld& held) {
+  data::RewritePlayerRecords(
+      door,
+      [i](int, data::PlayerRecord& record) {
+        if (record.holdings[i] == 0) return false;
+        record.holdings[i] = 0;
+        return true;
+      },
+      held);
 }
 
 // A company whose shares outstanding went negative is wiped out.
-void WipeCompany(data::Session& session, int i) {
+void WipeCompany(data::Session& session, int i, const data::LockHeld& held) {
   data::Market& m = session.market;
   data::ClearControl(m, i);
   m.sharesOutstanding[i] = 0;
-  ClearStoredHoldings(session.door, i);
-  PostNews(session.door, m.companyName[i] + " Has Gone Bankrupt");
+  ClearStoredHoldings(session.door, i, held);
+  PostNews(session.door, m.companyName[i] + " Has Gone Bankrupt", held);
 }
 
 // The caller holds more than the company has outstanding: he keeps what there is, and every other
 // holder loses his whole holding.
-void RestructureCompany(data::Session& session, int i) {
+void RestructureCompany(data::Session& session, int i, const data::LockHeld& held) {
   data::Market& m = session.market;
   door::Door& door = session.door;
   Real48& holding = session.player.holdings[i];
@@ -159,8 +165,8 @@ void RestructureCompany(data::Session& session, int i) {
   door::PrintLine(door, "Therefore You Lose " + door::NumberText(lost) + " Stocks.");
   door::NewLine(door);
 
-  ClearStoredHoldings(door, i);
-  PostNews(door, m.companyName[i] + " Is Restructuring Their Stocks");
+  ClearStoredHoldings(door, i, held);
+  PostNews(door, m.companyName[i] + " Is Restructuring Their Stocks", held);
 }
 
 }  // namespace
@@ -196,7 +202,7 @@ void SettleTurn(data::Session& session) {
   RecheckOwnership(session);
 }
 
-void ReportTurn(data::Session& session) {
+void ReportTurn(data::Session& session, const data::LockHeld& held) {
   door::Door& door = session.door;
   data::CurrentPlayer& p = session.player;
   door::NewLine(door);
@@ -216,20 +222,20 @@ void ReportTurn(data::Session& session) {
 
   ReportBankruptcies(session);
   for (int i = 1; i <= kCompanies; ++i) {
-    if (session.market.splitDue[i]) SplitCompany(session, i);
+    if (session.market.splitDue[i]) SplitCompany(session, i, held);
   }
 }
 
-void ReviewCompanies(data::Session& session) {
+void ReviewCompanies(data::Session& session, const data::LockHeld& held) {
   data::Market& m = session.market;
   for (int i = 1; i <= kCompanies; ++i) {
-    if (m.sharesOutstanding[i] < 0) WipeCompany(session, i);
+    if (m.sharesOutstanding[i] < 0) WipeCompany(session, i, held);
   }
   for (int i = 1; i <= kCompanies; ++i) {
     if (m.sharesOutstanding[i] == 0) data::ClearControl(m, i);
   }
   for (int i = 1; i <= kCompanies; ++i) {
-    if (session.player.holdings[i] > m.sharesOutstanding[i]) RestructureCompany(session, i);
+    if (session.player.holdings[i] > m.sharesOutstanding[i]) RestructureCompany(session, i, held);
   }
   for (int i = 1; i <= kCompanies; ++i) {
     if (m.holdingLimit[i] != 0 && m.sharesOutstanding[i] > m.holdingLimit[i]) {

@@ -160,7 +160,9 @@ void WriteMessage(data::Session& session, std::string_view lead, std::string_vie
   door::PrintLine(door, " On Next Line ");
   PrintArrow(door);
   const std::string message = door::ReadText(door, kMessageChars, door::kWhite);
-  Effect(session, [&] { data::PostMessage(door, addressee, message, data::kPostReuse); });
+  Effect(session, [&](const data::LockHeld& held) {
+    data::PostMessage(door, addressee, message, data::kPostReuse, held);
+  });
 }
 
 }  // namespace

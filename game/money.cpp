@@ -71,7 +71,7 @@ bool Give(data::Session& session, int n, Real48 amount, const data::LockHeld& he
   InfoLine(door, receiver + " Says Thank You.");
   PostNotice(door, receiver,
              door.caller.CallerName + " Sent You $ " + door::NumberText(amount) + " ",
-             data::kPostReuse);
+             data::kPostReuse, held);
   return true;
 }
 

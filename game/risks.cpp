@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/game_lock.h"
 #include "data/market_entries.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
@@ -56,14 +57,14 @@ void ScalePrices(data::Market& m, Real48 factor) {
   for (int i = 1; i <= kCompanies; ++i) m.price[i] = m.price[i] * factor;
 }
 
-void SpecialDividend(data::Session& session) {
+void SpecialDividend(data::Session& session, const data::LockHeld&) {
   const int x = DrawFrom1(session.door, 20);
   const Real48 dividend = x * 1000;
   InfoLine(session.door, "You Get a Special Dividend of $" + door::NumberText(dividend) + ".");
   session.player.cash += dividend;
 }
 
-void GiftFromBoss(data::Session& session) {
+void GiftFromBoss(data::Session& session, const data::LockHeld&) {
   const std::optional<int> c = DrawSolventCompany(session);
   if (!c) return;
   data::Market& m = session.market;
@@ -108,12 +109,12 @@ void CoinToss(data::Session& session) {
   });
 }
 
-void BadFiscalYear(data::Session& session) {
+void BadFiscalYear(data::Session& session, const data::LockHeld&) {
   InfoLine(session.door, "Bad Fiscal Year, You Lose Half Your Money.");
   session.player.cash = session.player.cash / 2;
 }
 
-void Scandal(data::Session& session) {
+void Scandal(data::Session& session, const data::LockHeld&) {
   door::Randomize(session.door);
   const std::optional<int> drawn = DrawSolventCompany(session);
   if (!drawn) return;
@@ -128,7 +129,7 @@ void Scandal(data::Session& session) {
   ChangeStakesOf(m, c, session.currentName, [](Real48 stake) { return stake / 2; });
 }
 
-void InsiderTrading(data::Session& session) {
+void InsiderTrading(data::Session& session, const data::LockHeld& held) {
   door::Door& door = session.door;
   data::Market& m = session.market;
   door::Randomize(door);
@@ -142,16 +143,19 @@ void InsiderTrading(data::Session& session) {
 
   // The convicted owner's first record loses the whole holding.
   bool found = false;
-  data::RewritePlayerRecords(door, [&](int, data::PlayerRecord& record) {
-    if (found || !record.name.Equals(convicted)) return false;
-    found = true;
-    record.holdings[c] = 0;
-    return true;
-  });
+  data::RewritePlayerRecords(
+      door,
+      [&](int, data::PlayerRecord& record) {
+        if (found || !record.name.Equals(convicted)) return false;
+        found = true;
+        record.holdings[c] = 0;
+        return true;
+      },
+      held);
   if (convicted != data::kSentinelName) {
-    PostNotice(door, convicted, "You Were Convicted Of Insider Trading.", data::kPostAlways);
+    PostNotice(door, convicted, "You Were Convicted Of Insider Trading.", data::kPostAlways, held);
     PostNotice(door, convicted, "You Lost All Your Stock in " + m.companyName[c] + " ",
-               data::kPostAlways);
+               data::kPostAlways, held);
   }
 
   // The caller gets the owner's recorded stake and one share more.
@@ -161,7 +165,7 @@ void InsiderTrading(data::Session& session) {
   TakeLeadFromConvicted(session, c);
 }
 
-void DemandLeap(data::Session& session) {
+void DemandLeap(data::Session& session, const data::LockHeld&) {
   data::Market& m = session.market;
   const int c = DrawFrom1(session.door, kCompanies);
   InfoLine(session.door, "Due to The Demand For Stock In " + m.companyName[c] + ",");
@@ -169,14 +173,14 @@ void DemandLeap(data::Session& session) {
   m.price[c] = Int(m.price[c] * 9 / 7);
 }
 
-void TreasuryBankruptcy(data::Session& session) {
+void TreasuryBankruptcy(data::Session& session, const data::LockHeld&) {
   InfoLine(session.door, "Treasury Department Declares Bankrupcy.");
   InfoLine(session.door, "You Lose All Your CDs and Bonds.");
   session.player.holdings[kCertificates] = 0;
   session.player.holdings[kBonds] = 0;
 }
 
-void Tax(data::Session& session) {
+void Tax(data::Session& session, const data::LockHeld&) {
   InfoLine(session.door, "Its April 15. Tax Collection is Inevitable.");
   InfoLine(session.door, "You Therefore Lose 10% of All Stock");
   data::Market& m = session.market;
@@ -189,21 +193,21 @@ void Tax(data::Session& session) {
   }
 }
 
-void ExtraTurns(data::Session& session) {
+void ExtraTurns(data::Session& session, const data::LockHeld&) {
   const int k = DrawFrom1(session.door, 4);
   InfoLine(session.door, "You Get " + std::to_string(k) + " Extra Turn(s)!!!");
   session.turnsLeft += k;
 }
 
-void DowIncrease(data::Session& session) {
+void DowIncrease(data::Session& session, const data::LockHeld& held) {
   const std::string text = "Large Increase in Dow. All Prices Rise By 11%.";
   InfoLine(session.door, text);
   ScalePrices(session.market, DowRise());
-  PostNews(session.door, text);
+  PostNews(session.door, text, held);
 }
 
 // Every holder of the company loses 8%: the caller in the working copy, everybody in BULV.PLY.
-void GovernmentSuit(data::Session& session) {
+void GovernmentSuit(data::Session& session, const data::LockHeld& held) {
   door::Door& door = session.door;
   data::Market& m = session.market;
   const int c = DrawFrom1(door, kCompanies);
@@ -211,10 +215,10 @@ void GovernmentSuit(data::Session& session) {
   InfoLine(door, "All Stock Holders Take an 8% Loss");
   switch (DrawFrom1(door, 3)) {
     case 1:
-      PostNews(door, "The Goverment Sues " + m.companyName[c]);
+      PostNews(door, "The Goverment Sues " + m.companyName[c], held);
       break;
     case 2:
-      PostNews(door, "All Stock Holders of " + m.companyName[c] + " Take Big Losses");
+      PostNews(door, "All Stock Holders of " + m.companyName[c] + " Take Big Losses", held);
       break;
     default:
       break;
@@ -223,24 +227,29 @@ void GovernmentSuit(data::Session& session) {
   session.player.holdings[c] = session.player.holdings[c] * SuitLoss();
   ChangeStakes(m, c, [](Real48 stake) { return stake * SuitLoss(); });
   // The caller's own record is reduced here too; the next save puts the working copy over it.
-  data::RewritePlayerRecords(door, [c](int, data::PlayerRecord& record) {
-    record.holdings[c] = record.holdings[c] * SuitLoss();
-    return true;
-  });
+  data::RewritePlayerRecords(
+      door,
+      [c](int, data::PlayerRecord& record) {
+        record.holdings[c] = record.holdings[c] * SuitLoss();
+        return true;
+      },
+      held);
 }
 
-void MarginsFail(data::Session& session) {
+void MarginsFail(data::Session& session, const data::LockHeld& held) {
   InfoLine(session.door, "Margins Buying Fails, Therefore The Public Becomes Scared.");
   InfoLine(session.door, "All Stock Prices Fall By 17%");
   ScalePrices(session.market, MarginsFall());
-  PostNews(session.door, "Margins Buying Fails, All Stock Prices Fall By 17%");
+  PostNews(session.door, "Margins Buying Fails, All Stock Prices Fall By 17%", held);
 }
 
-using Event = void (*)(data::Session&);
+// Each event but the coin toss is one effect, run under the game lock; the toss asks for the call
+// first, outside the lock, and makes its own effect.
+using Event = void (*)(data::Session&, const data::LockHeld&);
 constexpr Event kEventTable[kEvents + 1] = {
-    nullptr,    SpecialDividend, GiftFromBoss,   CoinToss,           BadFiscalYear,
-    Scandal,    InsiderTrading,  DemandLeap,     TreasuryBankruptcy, Tax,
-    ExtraTurns, DowIncrease,     GovernmentSuit, MarginsFail,
+    nullptr,        SpecialDividend, GiftFromBoss,       nullptr, BadFiscalYear, Scandal,
+    InsiderTrading, DemandLeap,      TreasuryBankruptcy, Tax,     ExtraTurns,    DowIncrease,
+    GovernmentSuit, MarginsFail,
 };
 
 // The events after which the caller's holdings may have overtaken or fallen behind a stake.
@@ -282,8 +291,8 @@ void TakeRisk(data::Session& session) {
   if (event == kCoinTossEvent) {
     CoinToss(session);
   } else {
-    Effect(session, [&] {
-      kEventTable[event](session);
+    Effect(session, [&](const data::LockHeld& held) {
+      kEventTable[event](session, held);
       if (ChangesControl(event)) RecheckOwnership(session);
       // With several callers the market is written here, before the end of this turn cuts the
       // scaled prices: the other brokers see, and a kill leaves, whole prices. The end of the turn

@@ -95,14 +95,14 @@ struct GiveBackTheGame {
 };
 
 // The turn's end: the turn counted and, unless the caller quit, the market's end-of-turn update.
-void EndTurn(data::Session& session) {
+void EndTurn(data::Session& session, const data::LockHeld& held) {
   session.turnsLeft -= 1;
   if (session.turnsLeft <= 0) session.sessionOver = true;
   if (session.command == kQuitCommand) return;
   session.turnsPlayed += 1;  // quitting gives its turn back
   MovePrices(session);
   SettleTurn(session);
-  ReportTurn(session);
+  ReportTurn(session, held);
 }
 
 // Before the command prompt, with several callers: the seat says the caller waits there, and he
@@ -123,13 +123,13 @@ void PlayTurn(data::Session& session) {
     ReadCommand(session);
     Effect(session, [&](const data::LockHeld& held) {
       ShowDoing(session, CommandWord(session.command), held);
-      ReviewCompanies(session);
+      ReviewCompanies(session, held);
     });
     session.turnEnded = false;
     RunCommand(session, session.command);
     Effect(session, [&](const data::LockHeld& held) {
       MajorityCheck(session);
-      if (session.turnEnded) EndTurn(session);
+      if (session.turnEnded) EndTurn(session, held);
       if (!session.sessionOver) ReachPrompt(session, held);
     });
   } while (!session.turnEnded);

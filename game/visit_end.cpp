@@ -52,14 +52,17 @@ void OfferBoard(data::Session& session) {
 // file; each record shows a progress dot before it is revalued and one after it is written back.
 void RevaluePlayers(data::Session& session) {
   door::Door& door = session.door;
-  Effect(session, [&] {
-    data::RewritePlayerRecords(door, [&](int k, data::PlayerRecord& record) {
-      if (k > 0) ProgressDot(door);  // the record before has been written back
-      ProgressDot(door);
-      record.netWorth = data::NetWorthAt(record.cash, record.holdings, session.market.price);
-      session.recordBuffer = record;
-      return true;
-    });
+  Effect(session, [&](const data::LockHeld& held) {
+    data::RewritePlayerRecords(
+        door,
+        [&](int k, data::PlayerRecord& record) {
+          if (k > 0) ProgressDot(door);  // the record before has been written back
+          ProgressDot(door);
+          record.netWorth = data::NetWorthAt(record.cash, record.holdings, session.market.price);
+          session.recordBuffer = record;
+          return true;
+        },
+        held);
   });
   ProgressDot(door);
 }

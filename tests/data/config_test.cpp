@@ -208,7 +208,10 @@ TEST(GameConfigFile, WriteRewritesTheRecordInPlace) {
   data::GameConfig config = data::ReadGameConfig(game.door);
   EXPECT_EQ(config.bbsName.Text(), "Test Board");
   config.holdingLimit[4] = Real48(2000);
-  data::WriteGameConfig(game.door, config);
+  {
+    const data::GameLock lock = data::WaitForGame(game.door);
+    data::WriteGameConfig(game.door, config, lock.Held());
+  }
   const GameFiles after = GameFiles::Read();
   EXPECT_EQ(after.config.holdingLimit[4], Real48(2000));
   EXPECT_EQ(after.config.companyName[4].Text(), "Company 4");

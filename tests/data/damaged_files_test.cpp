@@ -34,9 +34,15 @@ TEST(DamagedFiles, TornFilesStopTheProgram) {
   auto loadMarket = [](InMemoryGame& g) { data::LoadMarket(g.session); };
   auto saveGame = [](InMemoryGame& g) {
     g.session.currentRecord = 1;
-    data::SaveGame(g.session, data::SaveMode::kNormal);
+    {
+      const data::GameLock lock = data::WaitForGame(g.session.door);
+      data::SaveGame(g.session, data::SaveMode::kNormal, lock.Held());
+    }
   };
-  auto post = [](InMemoryGame& g) { data::PostMessage(g.door, "NEWS", "Crash", data::kPostReuse); };
+  auto post = [](InMemoryGame& g) {
+    const data::GameLock lock = data::WaitForGame(g.door);
+    data::PostMessage(g.door, "NEWS", "Crash", data::kPostReuse, lock.Held());
+  };
   const long ply = data::kPlayerRecordSize, msg = data::kMessageRecordSize;
   const std::vector<Case> cases = {
       {"BULV.PLY", 2 * ply - 10, findPlayer},
@@ -45,7 +51,10 @@ TEST(DamagedFiles, TornFilesStopTheProgram) {
       {"BULV.PLY", ply - 1, [](InMemoryGame& g) { data::CountPlayerRecords(g.door); }},
       {"BULV.PLY", 2 * ply - 10, saveGame},
       {"BULV.PLY", ply + 5,
-       [](InMemoryGame& g) { data::WritePlayerRecord(g.door, 0, testing_support::Player("X")); }},
+       [](InMemoryGame& g) {
+         const data::GameLock lock = data::WaitForGame(g.door);
+         data::WritePlayerRecord(g.door, 0, testing_support::Player("X"), lock.Held());
+       }},
       {"BULV.PLY", ply,  // record 1 is not in the file
        [](InMemoryGame& g) {
          g.session.currentRecord = 2;

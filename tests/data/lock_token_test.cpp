@@ -16,6 +16,7 @@ namespace {
 
 constexpr char kPrelude[] = R"(
 #include "data/game_lock.h"
+#include "data/player_file.h"
 #include "data/seats.h"
 #include "data/shared_session.h"
 void Use(door::Door& door, data::GameLock& lock) {
@@ -60,6 +61,12 @@ TEST(LockToken, OnlyTheGameLockMakesTheProofAndTheLockedWorkWantsIt) {
        false},
       {"the shared session read without the proof", "data::ReadSharedSession(door);", false},
       {"a seat taken without the proof", "auto seat = data::TakeFreeSeat(door, 2);", false},
+      {"the players' records rewritten with the proof",
+       "data::RewritePlayerRecords(door, [](int, data::PlayerRecord&) { return false; }, "
+       "lock.Held());",
+       true},
+      {"the players' records rewritten without the proof",
+       "data::RewritePlayerRecords(door, [](int, data::PlayerRecord&) { return false; });", false},
   };
   for (const Use& use : uses) {
     SCOPED_TRACE(use.what);

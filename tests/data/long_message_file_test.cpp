@@ -59,7 +59,10 @@ TEST(LongMessageFile, PostsFindTheirPlaceAcrossBlocks) {
     const std::string before = MessageFileOf(records);
     game.dir.WriteFile(data::kMessageFile, before);
 
-    data::PostMessage(game.door, "Ann", c.text, c.mode);
+    {
+      const data::GameLock lock = data::WaitForGame(game.door);
+      data::PostMessage(game.door, "Ann", c.text, c.mode, lock.Held());
+    }
 
     const std::string after = game.dir.ReadFile(data::kMessageFile);
     if (c.expectedSlot < 0) {

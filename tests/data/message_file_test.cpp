@@ -112,7 +112,10 @@ TEST(PostMessage, WhereEachPostGoes) {
     SCOPED_TRACE(c.name);
     InMemoryGame game;
     game.dir.WriteFile(data::kMessageFile, MessageFileOf(c.before));
-    for (const Post& p : c.posts) data::PostMessage(game.door, p.addressee, p.text, p.mode);
+    const data::GameLock lock = data::WaitForGame(game.door);
+    for (const Post& p : c.posts) {
+      data::PostMessage(game.door, p.addressee, p.text, p.mode, lock.Held());
+    }
     std::vector<Stored> after;
     for (const data::MessageRecord& m : data::ReadAllMessages(game.door)) {
       after.push_back({m.addressee.Text(), m.text.Text(), m.postedDay});
@@ -125,7 +128,8 @@ TEST(PostMessage, ThePostedDayIsTodays) {
   InMemoryGame game;
   game.clock.SetDate(2027, 1, 31);
   game.dir.WriteFile(data::kMessageFile, MessageFileOf({Message("NEWS", "Welcome", 1)}));
-  data::PostMessage(game.door, "ALL", "Hi all", data::kPostReuse);
+  const data::GameLock lock = data::WaitForGame(game.door);
+  data::PostMessage(game.door, "ALL", "Hi all", data::kPostReuse, lock.Held());
   EXPECT_EQ(data::ReadAllMessages(game.door).at(1).postedDay, 31);
 }
 

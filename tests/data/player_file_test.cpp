@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/company_table.h"
+#include "data/game_lock.h"
 #include "data/session.h"
 #include "tests/support/game/game_files.h"
 #include "tests/support/game/in_memory_game.h"
@@ -115,7 +116,10 @@ TEST(SaveGame, NormalSaveStoresTheWorkingCopyAndNetWorthWithInstruments) {
   g.game.door.AnsiEnabled = false;
   g.game.door.LineFeedsEnabled = true;
   s.market.price[7] = Real48(0);  // a normal save repairs nothing
-  data::SaveGame(s, data::SaveMode::kNormal);
+  {
+    const data::GameLock lock = data::WaitForGame(s.door);
+    data::SaveGame(s, data::SaveMode::kNormal, lock.Held());
+  }
 
   const data::PlayerRecord r = g.Stored(1);
   EXPECT_EQ(r.name.Text(), "Alice");
@@ -147,7 +151,10 @@ TEST(SaveGame, ClosingSaveRestartsPricesOfFallenCompanies) {
   g.game.session.player.holdings = {};
   g.game.session.player.holdings[4] = Real48(3);
   g.game.session.player.cash = Real48(0);
-  data::SaveGame(g.game.session, data::SaveMode::kClosing);
+  {
+    const data::GameLock lock = data::WaitForGame(g.game.session.door);
+    data::SaveGame(g.game.session, data::SaveMode::kClosing, lock.Held());
+  }
 
   const GameFiles after = GameFiles::Read();
   EXPECT_EQ(after.table.price[4], Real48(10));
@@ -168,7 +175,10 @@ TEST(SaveGame, RevaluationKeepsNameDayAndSpareByte) {
   s.player.holdings[1] = Real48(2);
   s.player.spareByte = 1;
   s.today = 3;
-  data::SaveGame(s, data::SaveMode::kRevalue);
+  {
+    const data::GameLock lock = data::WaitForGame(s.door);
+    data::SaveGame(s, data::SaveMode::kRevalue, lock.Held());
+  }
   const data::PlayerRecord r = g.Stored(1);
   EXPECT_EQ(r.name.Text(), "Alice");
   EXPECT_EQ(r.lastPlayedDay, 9);
@@ -189,7 +199,10 @@ TEST(SaveGame, TableReadBackByLoadMarketBitForBit) {
     m.sharesOutstanding[i] = Real48(1e11) / Real48(i);
   }
   const data::Market saved = m;
-  data::SaveGame(g.game.session, data::SaveMode::kNormal);
+  {
+    const data::GameLock lock = data::WaitForGame(g.game.session.door);
+    data::SaveGame(g.game.session, data::SaveMode::kNormal, lock.Held());
+  }
   data::Session fresh(g.game.door);
   data::LoadMarket(fresh);
   for (int i = 1; i <= kEntries; ++i) {
@@ -214,10 +227,13 @@ TEST(PlayerFile, NamesAndRecordHelpers) {
   EXPECT_EQ(data::CountPlayerRecords(game.door), 3);
   EXPECT_EQ(data::ReadPlayerRecord(game.door, 1).name.Text(), "Alice");
 
-  data::WritePlayerRecord(game.door, 3, Rich("Dave"));  // appended
-  data::PlayerRecord alice = data::ReadPlayerRecord(game.door, 1);
-  alice.cash = Real48(5);
-  data::WritePlayerRecord(game.door, 1, alice);  // in place
+  {
+    const data::GameLock lock = data::WaitForGame(game.door);
+    data::WritePlayerRecord(game.door, 3, Rich("Dave"), lock.Held());  // appended
+    data::PlayerRecord alice = data::ReadPlayerRecord(game.door, 1);
+    alice.cash = Real48(5);
+    data::WritePlayerRecord(game.door, 1, alice, lock.Held());  // in place
+  }
   const std::vector<data::PlayerRecord> all = data::ReadAllPlayerRecords(game.door);
   ASSERT_EQ(all.size(), 4u);
   EXPECT_EQ(all[1].cash, Real48(5));
@@ -233,12 +249,16 @@ TEST(PlayerFile, RewriteWritesOnlyTheChangedRecords) {
   file[2 * data::kPlayerRecordSize] = static_cast<char>(255);  // Bob's damaged length byte
   game.dir.WriteFile(data::kPlayerFile, file);
   std::vector<int> seen;
-  data::RewritePlayerRecords(game.door, [&](int record, data::PlayerRecord& r) {
-    seen.push_back(record);
-    if (record != 1 && record != 3) return false;
-    r.cash = Real48(record * 10);
-    return true;
-  });
+  const data::GameLock lock = data::WaitForGame(game.door);
+  data::RewritePlayerRecords(
+      game.door,
+      [&](int record, data::PlayerRecord& r) {
+        seen.push_back(record);
+        if (record != 1 && record != 3) return false;
+        r.cash = Real48(record * 10);
+        return true;
+      },
+      lock.Held());
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
   const std::string after = game.dir.ReadFile(data::kPlayerFile);
   EXPECT_EQ(static_cast<uint8_t>(after[2 * data::kPlayerRecordSize]), 255);  // not rewritten

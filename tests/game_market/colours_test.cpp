@@ -30,7 +30,7 @@ TEST(Colours, TheEndOfTurnReport) {
   g.Queue({0, 0, 0});  // no random bankruptcy; salary 500; reroll cash 3000
   g.Run([&] {
     game::SettleTurn(g.session);
-    game::ReportTurn(g.session);
+    g.Locked([&](const data::LockHeld& held) { game::ReportTurn(g.session, held); });
   });
   EXPECT_EQ(g.Coloured(),
             "\r\n{0}"
@@ -56,7 +56,7 @@ TEST(Colours, TheLastInstallmentAndTheRestructuring) {
   g.market.sharesOutstanding[1] = 200;
   g.Run([&] {
     game::CollectInstallment(g.session);
-    game::ReviewCompanies(g.session);
+    g.Locked([&](const data::LockHeld& held) { game::ReviewCompanies(g.session, held); });
   });
   EXPECT_EQ(g.Coloured(),
             "{3}---===> {2}The Bank Comes To Collect Their $ 55 Insallment.\r\n{0}"

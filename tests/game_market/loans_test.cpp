@@ -150,7 +150,9 @@ TEST(TakeLoan, KeepsTheHoldingARestructuringHasJustLeftTheCaller) {
   });
   g.player.holdings[1] = 300;
   g.market.sharesOutstanding[1] = 200;
-  g.Run([&] { game::ReviewCompanies(g.session); });
+  g.Run([&] {
+    g.Locked([&](const data::LockHeld& held) { game::ReviewCompanies(g.session, held); });
+  });
   ASSERT_EQ(g.player.holdings[1], Real48(200));
 
   g.Type("YY100\r");
@@ -189,7 +191,7 @@ TEST(CollectInstallment, TheLastInstallmentEndsTheLoan) {
 
   // The next end of turn collects nothing.
   g.Queue({0});
-  game::ReportTurn(g.session);
+  g.Locked([&](const data::LockHeld& held) { game::ReportTurn(g.session, held); });
   const std::string screen = g.Screen();
   EXPECT_EQ(screen.find("The Bank Comes"), std::string::npos) << screen;
   EXPECT_EQ(g.player.cash, Real48(1445));

@@ -165,7 +165,7 @@ TEST(SettleTurn, APriceStepsBelowOneAndTheCompanyCollapsesOncePerSession) {
 
   g.Screen();
   g.Queue({0});  // salary
-  game::ReportTurn(g.session);
+  g.Locked([&](const data::LockHeld& held) { game::ReportTurn(g.session, held); });
   EXPECT_NE(g.Screen().find("\r\n\r\n---===> Company 1 Has Gone Bankrupt\r\n"), std::string::npos);
 
   // Held at 0 from now on, and not collapsed a second time.
@@ -226,7 +226,7 @@ TEST(SettleTurn, ARandomBankruptcyIsCaughtAgainByTheNextCollapse) {
   MarketGame g;
   g.Queue({37, 8, 0});  // company 9 at random, then the report's salary
   game::SettleTurn(g.session);
-  game::ReportTurn(g.session);
+  g.Locked([&](const data::LockHeld& held) { game::ReportTurn(g.session, held); });
   EXPECT_EQ(g.market.collapsed[9], 0);
 
   g.Queue({0});
@@ -248,7 +248,7 @@ TEST(SettleTurn, KeepsEveryBankruptcyOfOneSettlementBeyondTen) {
   EXPECT_EQ(g.market.bankruptList, expected);
 
   g.Screen();
-  game::ReportTurn(g.session);
+  g.Locked([&](const data::LockHeld& held) { game::ReportTurn(g.session, held); });
   const std::string screen = g.Screen();
   for (int i = 1; i <= kCompanies; ++i) {
     const std::string line = "---===> Company " + std::to_string(i) + " Has Gone Bankrupt\r\n";
@@ -324,7 +324,7 @@ TEST(SettleTurn, MovesTheCallerBetweenLeaderAndRunnerUp) {
 TEST(ReportTurn, APlayerWhoOwnsNothingEarnsHisSalaryOnly) {
   MarketGame g;
   g.Queue({0});
-  game::ReportTurn(g.session);
+  g.Locked([&](const data::LockHeld& held) { game::ReportTurn(g.session, held); });
   EXPECT_EQ(g.Screen(),
             "\r\n"
             "---===> Company Ownership Yields $ 0.\r\n"
@@ -367,7 +367,7 @@ TEST(ReportTurn, PaysAThirtiethOfEachOwnedCompanyAndASalary) {
     for (int i : c.owned) m.ownerName[i] = kCaller;
     m.ownerName[4] = kOther;  // somebody else's company pays Alice nothing
     g.Queue({c.salaryDraw});
-    game::ReportTurn(g.session);
+    g.Locked([&](const data::LockHeld& held) { game::ReportTurn(g.session, held); });
     const std::string screen = g.Screen();
     EXPECT_NE(screen.find(std::string("---===> Company Ownership ") + c.yieldLine + "\r\n"),
               std::string::npos)
@@ -385,7 +385,7 @@ TEST(ReportTurn, CollectsTheInstallmentBeforeShowingTheCash) {
   g.player.loanInstallment = 55;
   g.player.installmentsLeft = 3;
   g.Queue({0});
-  game::ReportTurn(g.session);
+  g.Locked([&](const data::LockHeld& held) { game::ReportTurn(g.session, held); });
   EXPECT_EQ(g.Screen(),
             "\r\n"
             "---===> Company Ownership Yields $ 0.\r\n"
@@ -422,7 +422,7 @@ TEST(ReportTurn, SplitsACompanyPricedAbove749AndDoublesEveryHolding) {
     g.Queue({0, 0});  // settlement, salary
     game::SettleTurn(g.session);
     g.Screen();
-    game::ReportTurn(g.session);
+    g.Locked([&](const data::LockHeld& held) { game::ReportTurn(g.session, held); });
     g.ExpectDrawsUsedUp();
 
     const int factor = c.splits ? 2 : 1;
@@ -454,7 +454,11 @@ TEST(ReportTurn, SplitsACompanyPricedAbove749AndDoublesEveryHolding) {
               c.splits ? 1 : 0);
 
     // The next checkpoint puts the caller's doubled working copy over his doubled record.
-    g.Run([&] { data::SaveGame(g.session, data::SaveMode::kNormal); });
+    g.Run([&] {
+      g.Locked([&](const data::LockHeld& held) {
+        data::SaveGame(g.session, data::SaveMode::kNormal, held);
+      });
+    });
     EXPECT_EQ(g.Players()[kCallerRecord].holdings[2], Real48(20 * factor));
   }
 }
@@ -467,7 +471,7 @@ TEST(ReportTurn, SplitsInCompanyOrderAndPostsEachSplitOnce) {
   g.Queue({0, 0});
   game::SettleTurn(g.session);
   g.Screen();
-  game::ReportTurn(g.session);
+  g.Locked([&](const data::LockHeld& held) { game::ReportTurn(g.session, held); });
   const std::string screen = g.Screen();
   EXPECT_LT(screen.find("Company 3 Has Split"), screen.find("Company 5 Has Split"));
   EXPECT_EQ(m.holdingLimit[3], Real48(0));
@@ -477,7 +481,7 @@ TEST(ReportTurn, SplitsInCompanyOrderAndPostsEachSplitOnce) {
   m.price[3] = 1600;
   g.Queue({0, 0});
   game::SettleTurn(g.session);
-  game::ReportTurn(g.session);
+  g.Locked([&](const data::LockHeld& held) { game::ReportTurn(g.session, held); });
   EXPECT_EQ(m.price[3], Real48(800));
   EXPECT_EQ(m.sharesOutstanding[3], Real48(400));
   EXPECT_EQ(g.Players()[kSentinelRecord].holdings[3], Real48(400));
@@ -499,7 +503,9 @@ TEST(ReviewCompanies, ACallerHoldingMoreThanOutstandingLosesTheExcessAndOthersLo
   g.player.holdings[1] = 300;
   g.market.sharesOutstanding[1] = 200;
 
-  g.Run([&] { game::ReviewCompanies(g.session); });
+  g.Run([&] {
+    g.Locked([&](const data::LockHeld& held) { game::ReviewCompanies(g.session, held); });
+  });
 
   EXPECT_EQ(g.Screen(),
             "\r\n"
@@ -519,7 +525,7 @@ TEST(ReviewCompanies, ACallerHoldingMoreThanOutstandingLosesTheExcessAndOthersLo
 TEST(ReviewCompanies, ACompanyWithoutSharesLosesItsOwner) {
   MarketGame g;
   g.market.sharesOutstanding[6] = 0;
-  game::ReviewCompanies(g.session);
+  g.Locked([&](const data::LockHeld& held) { game::ReviewCompanies(g.session, held); });
   EXPECT_EQ(g.market.ownerName[6], kNoOwner);
   EXPECT_EQ(g.market.ownerShares[6], Real48(0));
   EXPECT_EQ(g.market.runnerUpName[6], kNoRunnerUp);
@@ -539,7 +545,9 @@ TEST(ReviewCompanies, ACompanyWithNegativeSharesIsWipedBeforeAnyRestructuring) {
   m.sharesOutstanding[5] = -5;
   g.player.holdings[1] = 150;  // company 1 has 100 outstanding
 
-  g.Run([&] { game::ReviewCompanies(g.session); });
+  g.Run([&] {
+    g.Locked([&](const data::LockHeld& held) { game::ReviewCompanies(g.session, held); });
+  });
 
   EXPECT_EQ(m.ownerName[5], kNoOwner);
   EXPECT_EQ(m.runnerUpName[5], kNoRunnerUp);
@@ -570,7 +578,7 @@ TEST(ReviewCompanies, CutsSharesOutstandingBackToTheHoldingLimit) {
     MarketGame g;
     g.market.holdingLimit[8] = c.limit;
     g.market.sharesOutstanding[8] = c.outstanding;
-    game::ReviewCompanies(g.session);
+    g.Locked([&](const data::LockHeld& held) { game::ReviewCompanies(g.session, held); });
     EXPECT_EQ(g.market.sharesOutstanding[8], Real48(c.after));
   }
 }

@@ -84,29 +84,34 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
        kPlySize + 100,
        {},
        [](InMemoryGame& g) {
-         data::WritePlayerRecord(g.door, kPlayers + 1, GameFiles::NewPlayer("Newcomer", 4000));
+         const data::GameLock lock = data::WaitForGame(g.door);
+         data::WritePlayerRecord(g.door, kPlayers + 1, GameFiles::NewPlayer("Newcomer", 4000),
+                                 lock.Held());
        }},
       {"a notice appended",
        "BULV.MSG",
        kMsgSize + 50,
        {},
        [](InMemoryGame& g) {
-         data::PostMessage(g.door, "Player 1+", "Player 2 Examined Your Records",
-                           data::kPostAlways);
+         const data::GameLock lock = data::WaitForGame(g.door);
+         data::PostMessage(g.door, "Player 1+", "Player 2 Examined Your Records", data::kPostAlways,
+                           lock.Held());
        }},
       {"a news item in a new record",
        "BULV.MSG",
        kMsgSize,
        {},
        [](InMemoryGame& g) {
-         data::PostMessage(g.door, "NEWS", "Company 9 Has Split", data::kPostReuse);
+         const data::GameLock lock = data::WaitForGame(g.door);
+         data::PostMessage(g.door, "NEWS", "Company 9 Has Split", data::kPostReuse, lock.Held());
        }},
       {"another player's record rewritten in place",
        "BULV.PLY",
        kRecord + 60,
        {},
        [](InMemoryGame& g) {
-         data::WritePlayerRecord(g.door, 1, GameFiles::NewPlayer("Player 1", 99));
+         const data::GameLock lock = data::WaitForGame(g.door);
+         data::WritePlayerRecord(g.door, 1, GameFiles::NewPlayer("Player 1", 99), lock.Held());
        }},
       {"the company table of a checkpoint",
        "BULV.CMP",
@@ -114,7 +119,10 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
        {},
        [&](InMemoryGame& g) {
          caller(g, 2);
-         data::SaveGame(g.session, data::SaveMode::kNormal);
+         {
+           const data::GameLock lock = data::WaitForGame(g.session.door);
+           data::SaveGame(g.session, data::SaveMode::kNormal, lock.Held());
+         }
        }},
       // The checkpoint is one change: the company table written before the failing write is put
       // back with it.
@@ -124,7 +132,10 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
        {},
        [&](InMemoryGame& g) {
          caller(g, 13);
-         data::SaveGame(g.session, data::SaveMode::kClosing);
+         {
+           const data::GameLock lock = data::WaitForGame(g.session.door);
+           data::SaveGame(g.session, data::SaveMode::kClosing, lock.Held());
+         }
        }},
       {"the reroll's player file",
        "BULV.PLY",
@@ -175,7 +186,10 @@ TEST(FileFaults, AShortWriteIsNotPushedPastTheSizeLimit) {
   const std::string before = game.dir.ReadFile("BULV.PLY");
   const testing_support::ChildResult result = RunLimited(
       static_cast<long>(before.size()) + 10,
-      [&] { data::WritePlayerRecord(game.door, 3, GameFiles::NewPlayer("Newcomer", 4000)); },
+      [&] {
+        const data::GameLock lock = data::WaitForGame(game.door);
+        data::WritePlayerRecord(game.door, 3, GameFiles::NewPlayer("Newcomer", 4000), lock.Held());
+      },
       /*ignoreSigxfsz=*/false);
   EXPECT_EQ(result.code, pc::kDiskWriteError);
   EXPECT_EQ(result.errors, "Runtime error 101: Disk write error (BULV.PLY: File too large)\n");
@@ -186,8 +200,9 @@ TEST(FileFaults, WritesWithinTheLimitAreMade) {
   InMemoryGame game;
   GameOfPlayers(2).Write();
   const testing_support::ChildResult result = RunLimited(4 * kRecord, [&] {
-    data::WritePlayerRecord(game.door, 3, GameFiles::NewPlayer("Newcomer", 4000));
-    data::PostMessage(game.door, "ALL", "Hello", data::kPostReuse);
+    const data::GameLock lock = data::WaitForGame(game.door);
+    data::WritePlayerRecord(game.door, 3, GameFiles::NewPlayer("Newcomer", 4000), lock.Held());
+    data::PostMessage(game.door, "ALL", "Hello", data::kPostReuse, lock.Held());
   });
   EXPECT_EQ(result.code, 0) << result.errors;
   const GameFiles after = GameFiles::Read();

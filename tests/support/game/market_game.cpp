@@ -10,6 +10,7 @@
 #include "data/company_table.h"
 #include "data/market_entries.h"
 #include "door/input.h"
+#include "game/effects.h"
 
 namespace testing_support {
 namespace {
@@ -87,6 +88,10 @@ void MarketGame::Run(const std::function<void()>& body) {
   const std::optional<int> exitCode = game.Run(body);
   EXPECT_FALSE(exitCode.has_value()) << "the program ended with code " << exitCode.value_or(0)
                                      << "; screen: " << game.console.screen;
+}
+
+void MarketGame::Locked(const std::function<void(const data::LockHeld& held)>& body) {
+  game::UnderGameLock(session, body);
 }
 
 std::vector<uint32_t> MarketGame::TakeDraws() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/game_lock.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "data/session.h"
@@ -46,6 +47,8 @@ class MarketGame {
   std::string Coloured();
   // Runs `body` and fails the test when the program ended inside it.
   void Run(const std::function<void()>& body);
+  // Runs `body` under the game lock with its proof, as a visit runs the market's work.
+  void Locked(const std::function<void(const data::LockHeld& held)>& body);
 
   // The ranges n of the draws Random(n) made so far, a reseed shown as 0; then forgets them.
   std::vector<uint32_t> TakeDraws();
