@@ -7,6 +7,7 @@
 #include "bulvsys/removal.h"
 #include "bulvsys/sysop_tool.h"
 #include "data/company_table.h"
+#include "data/game_lock.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "door/output.h"
@@ -41,7 +42,9 @@ RemovalReport TakePlayerOut(Tool& tool, int record, std::string_view logFields) 
   const int number = record + 1;
 
   // Each file is written whole, in an order in which a run cut short leaves no name behind that
-  // points at nobody: his messages first, then the market, then his record.
+  // points at nobody: his messages first, then the market, then his record. The three are one
+  // change: a kill on the way leaves it to be undone whole.
+  const data::WholeChange change(tool.door.machine);
   RemovalReport report;
   const std::vector<std::string> addressees = AddresseesOf(name);
   data::RewriteMessagesTo(tool.door, addressees, [&](int, data::MessageRecord& message) {

@@ -2,11 +2,15 @@
 
 #include "door/exits.h"
 #include "pc/monotonic_clock.h"
+#include "pc/undo_journal.h"
 
 namespace data {
 
 GameLock::GameLock(pc::Machine& machine, pc::FileLock lock)
-    : machine_(&machine), lock_(std::move(lock)), takenNs_(pc::MonotonicNs()) {}
+    : machine_(&machine), lock_(std::move(lock)), takenNs_(pc::MonotonicNs()) {
+  // A change that a kill or a power cut cut short is undone before anything reads the files.
+  pc::UndoLeftBehind(machine);
+}
 
 GameLock::GameLock(GameLock&& other) noexcept
     : machine_(other.machine_), lock_(std::move(other.lock_)), takenNs_(other.takenNs_) {

@@ -8,10 +8,15 @@
 
 #include "door/door.h"
 #include "pc/file_lock.h"
+#include "pc/undo_journal.h"
 
 namespace data {
 
 inline constexpr char kGameLockFile[] = "BULV.LCK";
+
+// One change of the game's files, whole or not at all (pc/undo_journal.h): held under the game
+// lock, ended before it is let go. Taking the lock undoes a change that was cut short.
+using WholeChange = pc::UndoScope;
 
 class GameLock;
 

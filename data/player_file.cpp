@@ -7,6 +7,7 @@
 #include "data/record_codec.h"
 #include "data/record_file.h"
 #include "data/session.h"
+#include "pc/undo_journal.h"
 
 namespace data {
 
@@ -149,6 +150,7 @@ void CopyWorkingCopy(const Session& session, SaveMode mode, PlayerRecord& r) {
 }  // namespace
 
 void SaveGame(Session& session, SaveMode mode, const LockHeld&) {
+  const pc::UndoScope save(session.door.machine);  // the market and the caller saved together
   RecordFile players = OpenPlayers(session.door, pc::FileMode::kReadWrite);
   players.Count();  // a damaged player file stops the save before anything is written
   if (mode == SaveMode::kClosing) RestartFallenPrices(session.market);
@@ -161,6 +163,7 @@ void SaveGame(Session& session, SaveMode mode, const LockHeld&) {
 }
 
 void StoreCallerAndMarket(Session& session, const LockHeld&) {
+  const pc::UndoScope save(session.door.machine);
   RecordFile players = OpenPlayers(session.door, pc::FileMode::kReadWrite);
   players.Count();
   WriteMarket(session, session.market);

@@ -21,9 +21,11 @@ class HeldGame {
     door::HoldOutput(session.door);
     lock_.emplace(data::WaitForGame(session.door));
     session.share.held = &lock_->Held();
+    change_.emplace(session.door.machine);
   }
   ~HeldGame() {
     session_.share.held = nullptr;
+    change_.reset();
     lock_.reset();
     if (!released_) door::DropHeldOutput(session_.door);
   }
@@ -35,6 +37,7 @@ class HeldGame {
   // The lock given back, then what was held sent to the caller.
   void Release() {
     session_.share.held = nullptr;
+    change_.reset();
     lock_.reset();
     released_ = true;
     door::SendHeldOutput(session_.door);
@@ -43,6 +46,8 @@ class HeldGame {
  private:
   data::Session& session_;
   std::optional<data::GameLock> lock_;
+  // What the work writes is whole or undone (ended before the lock is let go).
+  std::optional<data::WholeChange> change_;
   bool released_ = false;
 };
 
@@ -51,9 +56,13 @@ class HeldGame {
 template <typename Result>
 Result InPlace(data::Session& session,
                const std::function<Result(const data::LockHeld& held)>& work) {
-  if (session.share.held) return work(*session.share.held);
+  if (session.share.held) {
+    const data::WholeChange change(session.door.machine);
+    return work(*session.share.held);
+  }
   const data::GameLock lock = data::WaitForGame(session.door);
   session.share.held = &lock.Held();
+  const data::WholeChange change(session.door.machine);
   struct Forget {
     data::Session& session;
     ~Forget() { session.share.held = nullptr; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/file_open.h"
+#include "pc/undo_journal.h"
 
 namespace pc {
 namespace {
@@ -186,9 +187,18 @@ void DosFile::Write(int64_t offset, std::span<const uint8_t> bytes) {
       offset < sizeBefore ? std::min(bytes.size(), static_cast<size_t>(sizeBefore - offset)) : 0;
   std::vector<uint8_t> previous(overwritten);
   if (overwritten > 0) Read(offset, previous);
+  // A file built beside the one it replaces is not the game's until its rename: nothing to undo.
+  const bool journaled = buildPath_.empty() && Journaling(*machine_);
+  if (journaled) JournalBeforeWrite(*machine_, dosName_, offset, sizeBefore, previous);
 
   const ssize_t n = WriteAt(fd_.get(), bytes.data(), bytes.size(), offset);
-  if (n >= 0 && static_cast<size_t>(n) == bytes.size()) return;
+  if (n >= 0 && static_cast<size_t>(n) == bytes.size()) {
+    // The write reaches the disk before the change's next, which its journal entry may undo.
+    if (journaled && fdatasync(fd_.get()) != 0) {
+      machine_->RunTimeError(kDiskWriteError, dosName_, errno);
+    }
+    return;
+  }
   // A short write stops where the disk filled up or where the file reached its size limit; it is
   // not taken further, as a write past the limit would cost the program SIGXFSZ.
   const size_t done = n > 0 ? static_cast<size_t>(n) : 0;
@@ -205,10 +215,22 @@ void DosFile::Write(int64_t offset, std::span<const uint8_t> bytes) {
   machine_->RunTimeError(kDiskWriteError, dosName_, error);
 }
 
+// The file this one replaces kept whole in the journal of the change, so that its undo writes the
+// old bytes back over the new file. Nothing is kept of a file that was not there.
+void DosFile::JournalReplaced() {
+  std::optional<DosFile> old = TryOpen(*machine_, dosName_, FileMode::kRead);
+  if (!old) return;
+  const int64_t size = old->Size();
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (size > 0) old->Read(0, bytes);
+  JournalBeforeWrite(*machine_, dosName_, 0, size, bytes);
+}
+
 void DosFile::Commit() {
   if (!fd_.valid()) machine_->RunTimeError(kFileNotOpen, dosName_);
   if (buildPath_.empty()) return;
   if (fsync(fd_.get()) != 0) machine_->RunTimeError(kDiskWriteError, dosName_, errno);
+  if (Journaling(*machine_)) JournalReplaced();
   if (rename(buildPath_.c_str(), hostPath_.c_str()) != 0) {
     machine_->RunTimeError(kDiskWriteError, dosName_, errno);
   }

@@ -64,6 +64,7 @@ class DosFile {
   DosFile(Machine& machine, OwnedDescriptor fd, std::string dosName, std::string hostPath,
           std::string buildPath);
   void Close() noexcept;
+  void JournalReplaced();
   Machine* machine_;
   OwnedDescriptor fd_;
   std::string dosName_;

@@ -17,6 +17,7 @@
 #include "pc/run_time_error.h"
 #include "pc/signals.h"
 #include "pc/terminal_console.h"
+#include "pc/undo_journal.h"
 
 namespace pc {
 
@@ -35,7 +36,8 @@ struct Machine::Impl {
   Console* console = nullptr;
   uint64_t reseeds = 0;  // Randomize calls so far
   bool screenIsStderr = false;
-  OutputPace standardErrorPace;  // the lines written to standard error, for the wait at the exit
+  OutputPace standardErrorPace;
+  UndoJournal undoJournal;       // the lines written to standard error, for the wait at the exit
   std::optional<HostLoop> host;  // built once the console is known
 
   Pic pic;
@@ -334,6 +336,8 @@ void Machine::Randomize() {
 uint32_t Machine::Random(uint32_t n) { return n == 0 ? 0 : impl_->random->Next(n); }
 
 const MachineSetup& Machine::setup() const { return impl_->setup; }
+
+UndoJournal& Machine::undoJournal() { return impl_->undoJournal; }
 
 bool Machine::HangupSignalled() {
   impl_->Step();

@@ -27,6 +27,8 @@
 namespace pc {
 
 // Thrown by Machine::Exit; each program's main catches it and returns `code`.
+struct UndoJournal;
+
 struct ProgramExit {
   int code = 0;
 };
@@ -135,6 +137,8 @@ class Machine {
   // The run-time error report: one line naming the error and the file on standard error and on the
   // local screen, then Exit(code).
   [[noreturn]] void RunTimeError(int code, std::string_view fileName, int systemError = 0);
+  // The journal of the change of the game's files being made (pc/undo_journal.h).
+  UndoJournal& undoJournal();
   // One plain line for the sysop on standard error, the program's name before it, unless standard
   // error is where the caller reads: the caller's line (a door on standard I/O whose standard error
   // is its standard output) or, in a local session, the terminal that is the screen. For remarks

@@ -124,10 +124,12 @@ TEST(FileFaults, AFailedWriteIsReportedAndTakenBack) {
            data::SaveGame(g.session, data::SaveMode::kNormal, lock.Held());
          }
        }},
+      // The checkpoint is one change: the company table written before the failing write is put
+      // back with it.
       {"the caller's record of a checkpoint",
        "BULV.PLY",
        13 * kRecord + 60,
-       {"BULV.CMP"},
+       {},
        [&](InMemoryGame& g) {
          caller(g, 13);
          {

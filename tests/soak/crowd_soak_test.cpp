@@ -6,8 +6,9 @@
 // what the visits last wrote: each visit runs in a forked child that notes every write in one
 // journal of the round just before making it (all of them make their writes under the game lock, so
 // the journal's order is the order of the writes); the files equal the journal played over the
-// files as they were, or, for the killed visit, that without its last write (the one the kill may
-// have stopped).
+// files as they were, or, for the killed visit, that without its last few writes (the one the kill
+// may have stopped, and the change it cut short, which the next visit to take the game lock undoes,
+// or the next start when none did).
 //
 // BULV_SOAK_CROWD_ROUNDS sets the number of rounds (15 here, more in `make soak`),
 // BULV_SOAK_CROWD_REAL_ROUNDS the rounds of the real bulv on pseudo-terminals, BULV_SOAK_SEED the
@@ -37,6 +38,7 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/random.h"
+#include "pc/undo_journal.h"
 #include "tests/support/door/drop_files.h"
 #include "tests/support/game/crowd.h"
 #include "tests/support/game/data_file_checks.h"
@@ -153,12 +155,39 @@ bool AnySeatHeld() {
   return data::AnySeatHeld(door);
 }
 
+// Undoes the journal of a change cut short, as the next start would; false when that failed.
+bool UndoLeftBehind() {
+  pc::NoConsole console;
+  pc::MachineSetup setup;
+  setup.console = &console;
+  pc::Machine machine(setup);
+  try {
+    pc::UndoLeftBehind(machine);
+  } catch (const pc::ProgramExit&) {
+    return false;
+  }
+  return true;
+}
+
+// Whether `files` are the round's `writes` made over `before` without the last few (none or more)
+// of the killed visit's `own`.
+bool WithoutLastOfOwn(const FileSet& before, std::vector<JournaledWrite> writes,
+                      const std::vector<JournaledWrite>& own, const FileSet& files) {
+  if (files == testing_support::Replay(before, writes)) return true;
+  for (size_t k = own.size(); k-- > 0;) {
+    writes = WithoutLast(std::move(writes), own[k]);
+    if (files == testing_support::Replay(before, writes)) return true;
+  }
+  return false;
+}
+
 struct Tally {
   long rounds = 0;
   long visits = 0;
   long kills = 0;
   long writes = 0;
   long killsBeforeAWrite = 0;
+  long undoneLater = 0;  // changes cut short that no other visit of the round undid
   std::vector<std::string> failures;
 };
 
@@ -241,21 +270,28 @@ class CrowdSoak {
                                  std::to_string(*codes[k]));
       }
     }
-    if (after != expected) {
-      bool explained = false;
-      if (killed) {
-        ++tally.kills;
-        const std::vector<JournaledWrite> own =
-            testing_support::ReadJournal(OwnJournal(victim + 1));
-        if (!own.empty() &&
-            after == testing_support::Replay(before, WithoutLast(writes, own.back()))) {
-          explained = true;
-          ++tally.killsBeforeAWrite;
-        }
+    // A change the kill cut short is undone by the next visit to take the game lock (or, when none
+    // did, as the next start does it, here): the files then equal the round's writes without the
+    // killed visit's last few, the unfinished change's.
+    const std::vector<JournaledWrite> own =
+        victim >= 0 ? testing_support::ReadJournal(OwnJournal(victim + 1))
+                    : std::vector<JournaledWrite>{};
+    if (killed) ++tally.kills;
+    if (after != expected && !own.empty() &&
+        after == testing_support::Replay(before, WithoutLast(writes, own.back()))) {
+      ++tally.killsBeforeAWrite;
+    }
+    if (after != expected && !(killed && WithoutLastOfOwn(before, writes, own, after))) {
+      tally.failures.push_back(what + ": the files are not what was last written");
+    }
+    if (access(pc::kUndoJournalFile, F_OK) == 0) {
+      ++tally.undoneLater;
+      if (!UndoLeftBehind()) {
+        tally.failures.push_back(what + ": the change cut short could not be undone");
+      } else if (!killed ||
+                 !WithoutLastOfOwn(before, writes, own, testing_support::ReadCrowdFiles())) {
+        tally.failures.push_back(what + ": undone, the files are not what was written before");
       }
-      if (!explained) tally.failures.push_back(what + ": the files are not what was last written");
-    } else if (killed) {
-      ++tally.kills;
     }
     if (AnySeatHeld()) tally.failures.push_back(what + ": a seat is still held");
     // Go on from what the visits wrote, so that one fault does not hide the next.
@@ -272,8 +308,10 @@ class CrowdSoak {
 void Report(const char* what, uint64_t seed, const Tally& t, bool journaled) {
   std::printf("%s: %ld rounds, %ld visits, %ld SIGKILLs, ", what, t.rounds, t.visits, t.kills);
   if (journaled) {
-    std::printf("%ld writes checked, %ld kills between a write's journal entry and the write, ",
-                t.writes, t.killsBeforeAWrite);
+    std::printf(
+        "%ld writes checked, %ld kills between a write's journal entry and the write, "
+        "%ld cut changes undone after the round, ",
+        t.writes, t.killsBeforeAWrite, t.undoneLater);
   }
   std::printf("%zu failures; seed %llu\n", t.failures.size(),
               static_cast<unsigned long long>(seed));

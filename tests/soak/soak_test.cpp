@@ -5,7 +5,9 @@
 // each visit runs in a forked child that journals every write just before making it, so after a
 // hang-up (or a visit that ended by itself) the files equal the journal played over the files as
 // they were; after a SIGKILL they equal that, or that without the last write (the one the kill may
-// have stopped).
+// have stopped). A kill that cut a change short (a save of the market and the caller) leaves its
+// undo journal, which the next start undoes: the files must then be what the killed visit had
+// written before that change began.
 //
 // BULV_SOAK_CUTS sets the number of cuts (30 here, 1000 in `make soak`), BULV_SOAK_REAL_CUTS the
 // number of cuts of the real bulv on a pseudo-terminal, BULV_SOAK_SEED the seed: the one used is
@@ -33,6 +35,7 @@
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/random.h"
+#include "pc/undo_journal.h"
 #include "tests/support/door/drop_files.h"
 #include "tests/support/game/data_file_checks.h"
 #include "tests/support/game/game_files.h"
@@ -158,6 +161,7 @@ struct Tally {
   long killsBeforeAWrite = 0;  // the kill fell between a write's journal entry and the write
   long completed = 0;          // visits that ended by themselves before their cut
   long writes = 0;
+  long undone = 0;  // changes cut short by a kill and undone at the next start
   std::vector<std::string> failures;
 
   long cuts() const { return hangUps + kills; }
@@ -194,8 +198,34 @@ class Soak {
 
   uint64_t Draw(uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(pick_); }
 
+  // A kill that cut a change short left its undo journal: the next start undoes it. Done here as
+  // the next start does it, the files must then be what the killed visit had written up to the
+  // start of that change: the files as they were with some first part of its writes made.
+  void UndoTheCutChange(const Visit& visit) {
+    if (access(pc::kUndoJournalFile, F_OK) != 0) return;
+    RandomCaller nobody(0, 0);
+    pc::MachineSetup setup;
+    setup.console = &nobody;
+    pc::Machine machine(setup);
+    try {
+      pc::UndoLeftBehind(machine);
+    } catch (const pc::ProgramExit&) {
+      tally.Fail(visit, "the change cut short could not be undone: " + Contents(kErrors));
+      return;
+    }
+    ++tally.undone;
+    const FileSet undone = ReadDataFiles();
+    for (size_t made = 0; made <= lastWrites_.size(); ++made) {
+      const std::vector<JournaledWrite> first(lastWrites_.begin(),
+                                              lastWrites_.begin() + static_cast<long>(made));
+      if (undone == Replay(lastBefore_, first)) return;
+    }
+    tally.Fail(visit, "after the undo the files are not what the cut visit wrote before a change");
+  }
+
   void PlayOne(const Visit& visit) {
     ++tally.visits;
+    UndoTheCutChange(visit);
     const FileSet before = ReadDataFiles();
     std::FILE* chain = std::fopen("CHAIN.TXT", "wb");
     const std::string drop = WwivChainTxt(visit.caller, /*remote=*/false);
@@ -222,6 +252,8 @@ class Soak {
 
     std::vector<JournaledWrite> writes = ReadJournal(kJournal);
     tally.writes += static_cast<long>(writes.size());
+    lastBefore_ = before;
+    lastWrites_ = writes;
     const FileSet expected = Replay(before, writes);
     if (!writes.empty()) writes.pop_back();
     const FileSet withoutTheLast = Replay(before, writes);
@@ -258,15 +290,19 @@ class Soak {
   }
 
   std::mt19937_64 pick_;
-  int64_t visitUs_ = 20000;  // how long a whole visit takes, learnt as the soak goes
+  FileSet lastBefore_;                      // the files before the last visit
+  std::vector<JournaledWrite> lastWrites_;  // and what it wrote
+  int64_t visitUs_ = 20000;                 // how long a whole visit takes, learnt as the soak goes
 };
 
 void Report(const char* what, uint64_t seed, const Tally& t, bool journaled) {
   std::printf("%s: %ld cuts (%ld hang-ups, %ld SIGKILLs), %ld visits, %ld ended by themselves, ",
               what, t.cuts(), t.hangUps, t.kills, t.visits, t.completed);
   if (journaled) {
-    std::printf("%ld writes checked, %ld kills between a write's journal entry and the write, ",
-                t.writes, t.killsBeforeAWrite);
+    std::printf(
+        "%ld writes checked, %ld kills between a write's journal entry and the write, "
+        "%ld cut changes undone, ",
+        t.writes, t.killsBeforeAWrite, t.undone);
   }
   std::printf("%zu failures; seed %llu\n", t.failures.size(),
               static_cast<unsigned long long>(seed));

@@ -1,0 +1,183 @@
+// A change of several files, cut off at each of its writes as a kill cuts it (the process ends on
+// the spot, nothing unwound), is undone whole by the next taker of the game; a run-time error
+// undoes it at once; a change that ends leaves its writes and no journal.
+
+#include "pc/undo_journal.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pc/console.h"
+#include "pc/dos_file.h"
+#include "pc/machine.h"
+#include "tests/support/machine/child.h"
+#include "tests/support/machine/scratch_directory.h"
+
+namespace {
+
+constexpr int kKilledExit = 77;
+
+std::string Contents(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Put(const char* name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+bool Exists(const char* name) { return access(name, F_OK) == 0; }
+
+struct Files {
+  std::string player;
+  std::string market;
+  bool operator==(const Files&) const = default;
+};
+
+const Files kBefore{"AAAABBBB", "1111"};
+const Files kAfter{"AAAAXXXXYYYY", "2211"};
+
+void Write(pc::Machine& machine, const char* name, int64_t offset, const std::string& bytes) {
+  pc::DosFile file = pc::DosFile::Open(machine, name, pc::FileMode::kReadWrite);
+  file.Write(offset, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+// The change: the other player's record overwritten, a record appended, the market written.
+void Change(pc::Machine& machine) {
+  const pc::UndoScope change(machine);
+  Write(machine, "BULV.PLY", 4, "XXXX");
+  Write(machine, "BULV.PLY", 8, "YYYY");
+  Write(machine, "BULV.CMP", 0, "22");
+}
+
+// The same change with the player file built anew and renamed into its place (as the removal of a
+// player does), then the market written again: a kill after the rename still undoes it whole.
+void ChangeWithReplace(pc::Machine& machine) {
+  const pc::UndoScope change(machine);
+  Write(machine, "BULV.CMP", 0, "2");
+  {
+    pc::DosFile file = pc::DosFile::Open(machine, "BULV.PLY", pc::FileMode::kReplace);
+    const std::string bytes = kAfter.player;
+    file.Write(0, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    file.Commit();
+  }
+  Write(machine, "BULV.CMP", 1, "2");
+}
+
+Files Read() { return {Contents("BULV.PLY"), Contents("BULV.CMP")}; }
+
+// Runs the change in a child that ends at once, as if killed, just before its write `killAt`
+// (1-based; 0: never).
+std::optional<int> RunCutAt(int killAt, void (*change)(pc::Machine&) = Change) {
+  testing_support::Child child({}, [killAt, change] {
+    pc::NoConsole console;
+    pc::MachineSetup setup;
+    setup.console = &console;
+    int writes = 0;
+    setup.beforeFileWrite = [&](std::string_view, int64_t, std::span<const uint8_t>) {
+      if (++writes == killAt) _exit(kKilledExit);
+    };
+    pc::Machine machine(setup);
+    change(machine);
+    return 0;
+  });
+  return child.Wait(10000);
+}
+
+void TakeTheGame() {
+  pc::NoConsole console;
+  pc::MachineSetup setup;
+  setup.console = &console;
+  pc::Machine machine(setup);
+  pc::UndoLeftBehind(machine);
+}
+
+TEST(UndoJournal, AChangeCutAtAnyWriteIsUndoneWholeByTheNextTaker) {
+  struct Case {
+    int killAt;
+    bool killed;
+    void (*change)(pc::Machine&);
+    bool journalLeft;  // a write of the game's files was made before the kill
+  };
+  // The kill after the first write's journal entry but before the write itself is the same to the
+  // files as a kill before it: the beforeFileWrite seam comes before the entry. Write 2 of the
+  // change with a replacement is the new file's, which is not yet the game's.
+  const Case cases[] = {
+      {1, true, Change, false},
+      {2, true, Change, true},
+      {3, true, Change, true},
+      {0, false, Change, false},
+      {2, true, ChangeWithReplace, true},
+      {3, true, ChangeWithReplace, true},
+      {0, false, ChangeWithReplace, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.killAt) + (c.change == Change ? "" : " with a replacement"));
+    testing_support::ScratchDirectory dir;
+    Put("BULV.PLY", kBefore.player);
+    Put("BULV.CMP", kBefore.market);
+    const std::optional<int> code = RunCutAt(c.killAt, c.change);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, c.killed ? kKilledExit : 0);
+    EXPECT_EQ(Exists(pc::kUndoJournalFile), c.journalLeft);
+    TakeTheGame();
+    EXPECT_EQ(Read(), c.killed ? kBefore : kAfter);
+    EXPECT_FALSE(Exists(pc::kUndoJournalFile));
+  }
+}
+
+TEST(UndoJournal, ARunTimeErrorUndoesTheChangeAtOnce) {
+  testing_support::ScratchDirectory dir;
+  Put("BULV.PLY", kBefore.player);
+  Put("BULV.CMP", kBefore.market);
+  pc::NoConsole console;
+  pc::MachineSetup setup;
+  setup.console = &console;
+  pc::Machine machine(setup);
+  EXPECT_THROW(
+      {
+        const pc::UndoScope change(machine);
+        Write(machine, "BULV.PLY", 4, "XXXX");
+        Write(machine, "BULV.PLY", 8, "YYYY");
+        Write(machine, "BULV.MSG", 0, "lost");  // no such file: the run ends here
+      },
+      pc::ProgramExit);
+  EXPECT_EQ(Read(), kBefore);
+  EXPECT_FALSE(Exists(pc::kUndoJournalFile));
+}
+
+TEST(UndoJournal, TheJournalIsTheAccountsAloneAndAnEntryCutOffIsLeftOut) {
+  testing_support::ScratchDirectory dir;
+  Put("BULV.PLY", kBefore.player);
+  Put("BULV.CMP", kBefore.market);
+  ASSERT_EQ(RunCutAt(3), kKilledExit);
+  struct stat info {};
+  ASSERT_EQ(stat(pc::kUndoJournalFile, &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // Half of a third entry, as a power cut while it was written leaves it: its write was never made.
+  std::string journal = Contents(pc::kUndoJournalFile);
+  journal += journal.substr(0, journal.size() / 3);
+  Put(pc::kUndoJournalFile, journal);
+  TakeTheGame();
+  EXPECT_EQ(Read(), kBefore);
+  EXPECT_FALSE(Exists(pc::kUndoJournalFile));
+}
+
+TEST(UndoJournal, ALinkInPlaceOfTheJournalIsNotFollowed) {
+  testing_support::ScratchDirectory dir;
+  Put("BULV.PLY", kBefore.player);
+  Put("BULV.CMP", kBefore.market);
+  Put("VICTIM", "untouched");
+  ASSERT_EQ(symlink("VICTIM", pc::kUndoJournalFile), 0);
+  EXPECT_THROW(TakeTheGame(), pc::ProgramExit);  // a journal that is a link is refused
+  EXPECT_EQ(Contents("VICTIM"), "untouched");
+  EXPECT_EQ(Read(), kBefore);
+}
+
+}  // namespace
