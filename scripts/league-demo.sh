@@ -39,12 +39,16 @@ stop() {
     pid_file="$(mail_dir "$n")/binkd.pid"
     [ -f "$pid_file" ] && kill "$(cat "$pid_file")" 2>/dev/null || true
   done
-  tmux -L "$session" kill-server 2>/dev/null || true
+  tm kill-server 2>/dev/null || true
 }
 trap stop EXIT
+# tmux runs without a preloaded library (a test's faked clock in its server can end it); the game in
+# its window gets the library back.
+preload=${LD_PRELOAD:-}
+tm() { env -u LD_PRELOAD tmux -L "$session" "$@"; }
 # The demo's own tmux server stays up between the visits (a server that exits with its last
 # session could still be going when the next visit asks it for a new one).
-tmux -L "$session" start-server \; set-option -g exit-empty off
+tm start-server \; set-option -g exit-empty off
 
 make_board() { # number name
   dir=$(board_dir "$1")
@@ -98,7 +102,7 @@ binkd_config() { # number
 # Waits up to ten seconds for the text on the visit's screen.
 wait_for() {
   tries=0
-  until tmux -L "$session" capture-pane -p -t "$session" 2>/dev/null | grep -q -F -- "$1"; do
+  until tm capture-pane -p -t "$session" 2>/dev/null | grep -q -F -- "$1"; do
     tries=$((tries + 1))
     [ "$tries" -lt 100 ] || { echo "league-demo: the visit never showed \"$1\"" >&2; exit 1; }
     sleep 0.1
@@ -109,23 +113,23 @@ wait_for() {
 visit() { # board player
   dir=$(board_dir "$1")
   write_drop_file "$dir" "$2"
-  tmux -L "$session" new-session -d -s "$session" -x 80 -y 25 "cd '$dir' && LC_ALL=C.UTF-8 '$build/bulv' /W 1; sleep 2"
-  wait_for "Do You Want Ansi Colors"; tmux -L "$session" send-keys -t "$session" n
-  wait_for "Do You Need Line Feeds"; tmux -L "$session" send-keys -t "$session" n
-  wait_for "PRESS SPACE"; tmux -L "$session" send-keys -t "$session" " "
-  sleep 0.3; tmux -L "$session" send-keys -t "$session" " "
-  wait_for "Turns Remain]"; tmux -L "$session" send-keys -t "$session" q
-  wait_for "[Y/N]"; tmux -L "$session" send-keys -t "$session" y
+  tm new-session -d -s "$session" -x 80 -y 25 "cd '$dir' && LD_PRELOAD='$preload' LC_ALL=C.UTF-8 '$build/bulv' /W 1; sleep 2"
+  wait_for "Do You Want Ansi Colors"; tm send-keys -t "$session" n
+  wait_for "Do You Need Line Feeds"; tm send-keys -t "$session" n
+  wait_for "PRESS SPACE"; tm send-keys -t "$session" " "
+  sleep 0.3; tm send-keys -t "$session" " "
+  wait_for "Turns Remain]"; tm send-keys -t "$session" q
+  wait_for "[Y/N]"; tm send-keys -t "$session" y
   # With another player on the board, the game offers to send him a message first.
   wait_for "[ "
   sleep 0.3
-  if tmux -L "$session" capture-pane -p -t "$session" | grep -q -F "Send Message"; then
-    tmux -L "$session" send-keys -t "$session" n
+  if tm capture-pane -p -t "$session" | grep -q -F "Send Message"; then
+    tm send-keys -t "$session" n
   fi
-  wait_for "View Company Board"; tmux -L "$session" send-keys -t "$session" n
-  wait_for "View Player Rankings"; tmux -L "$session" send-keys -t "$session" n
+  wait_for "View Company Board"; tm send-keys -t "$session" n
+  wait_for "View Player Rankings"; tm send-keys -t "$session" n
   sleep 1
-  tmux -L "$session" kill-session -t "$session" 2>/dev/null || true
+  tm kill-session -t "$session" 2>/dev/null || true
   echo "  $2 visited board $1"
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/monotonic_clock.h"
+#include "tests/support/machine/faketime.h"
 
 extern char** environ;
 
@@ -22,6 +23,9 @@ namespace testing_support {
 namespace {
 
 constexpr int kHighFdBase = 512;  // where the child parks descriptors before placing them
+// Set by scripts/test-moved-dates.sh: the date every program a test starts without a fake date of
+// its own is given instead of the real one.
+constexpr char kMovedDate[] = "BULV_TEST_MOVED_DATE";
 
 std::vector<std::string> ChildEnvironment(const ProcessSetup& setup) {
   std::map<std::string, std::string> vars;
@@ -35,6 +39,18 @@ std::vector<std::string> ChildEnvironment(const ProcessSetup& setup) {
     const size_t eq = entry.find('=');
     if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
+  // A suite run with its date moved: a program given no date of its own gets the moved one, so a
+  // test that depends on the real day fails. Each program keeps libfaketime's clock to itself: one
+  // shared with a program that is then killed could stay locked for every other. tmux is left on
+  // the real clock (its server does not outlive the library's start).
+  const auto moved = vars.find(kMovedDate);
+  const bool terminalWindow = setup.program.ends_with("/tmux");
+  if (moved != vars.end() && !moved->second.empty() && vars.count("FAKETIME") == 0 &&
+      vars.count("LD_PRELOAD") == 0 && !terminalWindow) {
+    vars["LD_PRELOAD"] = FakeTimeLibrary();
+    vars["FAKETIME"] = "@" + moved->second;
+  }
+  vars.erase("FAKETIME_SHARED");
   std::vector<std::string> result;
   for (const auto& [name, value] : vars) result.push_back(name + "=" + value);
   return result;
