@@ -60,13 +60,6 @@ void ReadPlayer(WireReader& in, LeaguePlayer& player) {
   player.lastPlayedDay = in.U8();
 }
 
-void WriteNote(WireWriter& out, const Note& note) {
-  out.U16(note.toBoard);
-  out.Text(note.toName);
-  out.Text(note.fromName);
-  out.Text(note.text);
-}
-
 void ReadNote(WireReader& in, Note& note) {
   note.toBoard = in.U16();
   note.toName = in.Text();

@@ -106,12 +106,7 @@ std::string EncodeBoardPacket(const BoardPacket& packet, std::string_view secret
     out.U8(player.lastPlayedDay);
   });
   WriteList(out, packet.news, [&](const std::string& line) { out.Text(line); });
-  WriteList(out, packet.notes, [&](const Note& note) {
-    out.U16(note.toBoard);
-    out.Text(note.toName);
-    out.Text(note.fromName);
-    out.Text(note.text);
-  });
+  WriteList(out, packet.notes, [&](const Note& note) { WriteNote(out, note); });
   WriteList(out, packet.receipts, [&](const Receipt& receipt) {
     out.U16(receipt.board);
     out.U32(receipt.generation);
@@ -271,6 +266,13 @@ std::optional<MemberList> DecodeMemberList(std::string_view bytes, std::string* 
     return std::nullopt;
   }
   return list;
+}
+
+void WriteNote(WireWriter& out, const Note& note) {
+  out.U16(note.toBoard);
+  out.Text(note.toName);
+  out.Text(note.fromName);
+  out.Text(note.text);
 }
 
 }  // namespace league

@@ -91,6 +91,10 @@ struct Note {
   std::string text;
 };
 
+class WireWriter;
+// A note's bytes, the same in a packet and in the league's own file.
+void WriteNote(WireWriter& out, const Note& note);
+
 struct SequenceRange {
   uint32_t first = 0;
   uint32_t last = 0;
