@@ -55,6 +55,10 @@ class GameLock {
   LockHeld held_;
 };
 
+// Every change made so far reaches the disk, and the journal of them is emptied: a power cut
+// takes none of them back. Inside a change, when it ends.
+inline void SettleChanges(door::Door& door, const LockHeld&) { pc::SettleJournal(door.machine); }
+
 // Takes the game directory's lock without waiting; nothing when another node's game or reroll
 // holds it (the caller then tells his user that the game is in use and writes nothing).
 [[nodiscard]] std::optional<GameLock> LockGame(door::Door& door);

@@ -133,13 +133,19 @@ void SaveBeforeLeaving(data::Session& session) {
   Effect(session, [&](const data::LockHeld& held) { ShowDoing(session, kLeaving, held); });
 }
 
+// The visit's changes reach the disk as it closes: a power cut after the visit takes none of
+// them back.
 void ClosingSave(data::Session& session) {
   if (!data::AmongOthers(session)) {
     return UnderGameLock(session, [&](const data::LockHeld& held) {
       data::SaveGame(session, data::SaveMode::kClosing, held);
+      data::SettleChanges(session.door, held);
     });
   }
-  Effect(session, [&](const data::LockHeld& held) { CloseSharedSession(session, held); });
+  Effect(session, [&](const data::LockHeld& held) {
+    CloseSharedSession(session, held);
+    data::SettleChanges(session.door, held);
+  });
 }
 
 void CountTrade(data::Session& session, const data::LockHeld&) {

@@ -8,24 +8,39 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "pc/file_open.h"
 #include "pc/machine.h"
+#include "pc/monotonic_clock.h"
 #include "pc/run_time_error.h"
 
 namespace pc {
 namespace {
 
-// One entry: kEntryMark, the name's length (2 bytes) and the name, the offset and the size before
-// (8 bytes each), the old bytes' count (4 bytes) and the old bytes, then a check of all of it (4
-// bytes), so that an entry cut off while it was written is known and not undone.
-constexpr uint32_t kEntryMark = 0x314C4E4A;  // "JNL1"
+// The journal: a header (kHeaderMark, the boot's id, the monotonic time it was begun at, a check),
+// then for each change its entries and, once it is done, a done mark. An entry: kEntryMark, the
+// name's length (2 bytes) and the name, the offset and the size before (8 bytes each), the old
+// bytes' count (4 bytes) and the old bytes, then a check of all of it (4 bytes), so that an entry
+// cut off while it was written is known and not undone. A done mark: kDoneMark, its own offset in
+// the journal (8 bytes) and a check, so that no tail of old bytes passes for one.
+constexpr uint32_t kHeaderMark = 0x484C4E4A;  // "JNLH"
+constexpr uint32_t kEntryMark = 0x314C4E4A;   // "JNL1"
+constexpr uint32_t kDoneMark = 0x444C4E4A;    // "JNLD"
+constexpr size_t kBootIdBytes = 36;           // the kernel's boot id as it writes it
+constexpr size_t kHeaderBytes = 4 + kBootIdBytes + 8 + 4;
+constexpr size_t kDoneMarkBytes = 4 + 8 + 4;
 constexpr size_t kMostNameBytes = 255;
 // No change of the game writes more than this: a journal that claims more is no journal of it.
 constexpr int64_t kMostJournalBytes = int64_t{64} << 20;
 constexpr mode_t kJournalMode = 0600;  // the BBS account's alone
+// The journal is settled at the end of a change once it holds this much, or is this old: what a
+// power cut can take back stays small and recent.
+constexpr int64_t kSettleBytes = int64_t{64} << 10;
+constexpr int64_t kSettleAgeNs = int64_t{30} * 1'000'000'000;
+constexpr char kBootIdPath[] = "/proc/sys/kernel/random/boot_id";
 
 // Why a write to `fd` came out short: the file reached the process's size limit, or the disk is
 // full.
@@ -51,6 +66,10 @@ void Put(std::vector<uint8_t>& out, T value) {
   out.insert(out.end(), raw, raw + sizeof(T));
 }
 
+void PutChecked(std::vector<uint8_t>& out, size_t start) {
+  Put(out, Check(std::span(out).subspan(start)));
+}
+
 struct Reader {
   std::span<const uint8_t> bytes;
   size_t at = 0;
@@ -67,6 +86,11 @@ struct Reader {
     at += count;
     return true;
   }
+  bool Checked(size_t start) {
+    const uint32_t expected = Check(bytes.subspan(start, at - start));
+    uint32_t check = 0;
+    return Get(check) && check == expected;
+  }
 };
 
 struct Entry {
@@ -76,6 +100,22 @@ struct Entry {
   std::span<const uint8_t> previous;
 };
 
+struct Header {
+  std::string bootId;
+  int64_t begunNs = 0;
+};
+
+bool ReadHeader(Reader& in, Header& header) {
+  uint32_t mark = 0;
+  std::span<const uint8_t> boot;
+  if (!in.Get(mark) || mark != kHeaderMark || !in.Take(kBootIdBytes, boot) ||
+      !in.Get(header.begunNs) || !in.Checked(0)) {
+    return false;
+  }
+  header.bootId.assign(boot.begin(), boot.end());
+  return true;
+}
+
 bool ReadEntry(Reader& in, Entry& entry) {
   const size_t start = in.at;
   uint32_t mark = 0;
@@ -84,15 +124,84 @@ bool ReadEntry(Reader& in, Entry& entry) {
   std::span<const uint8_t> name;
   if (!in.Get(mark) || mark != kEntryMark || !in.Get(nameLength) || nameLength > kMostNameBytes ||
       !in.Take(nameLength, name) || !in.Get(entry.offset) || !in.Get(entry.sizeBefore) ||
-      !in.Get(previousLength) || !in.Take(previousLength, entry.previous)) {
+      !in.Get(previousLength) || !in.Take(previousLength, entry.previous) || !in.Checked(start)) {
     return false;
   }
-  const uint32_t expected = Check(in.bytes.subspan(start, in.at - start));
-  uint32_t check = 0;
-  if (!in.Get(check) || check != expected) return false;
   if (entry.offset < 0 || entry.sizeBefore < 0) return false;
   entry.dosName.assign(name.begin(), name.end());
   return true;
+}
+
+bool ReadDoneMark(Reader& in) {
+  const size_t start = in.at;
+  uint32_t mark = 0;
+  int64_t at = -1;
+  return in.Get(mark) && mark == kDoneMark && in.Get(at) && at == static_cast<int64_t>(start) &&
+         in.Checked(start);
+}
+
+void PutHeader(std::vector<uint8_t>& out, const std::string& bootId) {
+  Put(out, kHeaderMark);
+  std::string boot = bootId;
+  boot.resize(kBootIdBytes, ' ');
+  out.insert(out.end(), boot.begin(), boot.end());
+  Put(out, MonotonicNs());
+  PutChecked(out, 0);
+}
+
+// What a journal holds: its header, when it has one (a journal without is an earlier build's, whose
+// every entry belongs to a change not done), every entry in order, how many of them belong to
+// changes marked done, and where the last done mark ends.
+struct Journal {
+  bool headed = false;
+  Header header;
+  std::vector<Entry> entries;
+  size_t doneEntries = 0;
+  size_t doneEnd = 0;
+};
+
+Journal Parse(std::span<const uint8_t> bytes) {
+  Journal journal;
+  Reader in{bytes};
+  journal.headed = ReadHeader(in, journal.header);
+  if (!journal.headed) in.at = 0;
+  journal.doneEnd = in.at;
+  while (true) {
+    const size_t start = in.at;
+    Entry entry;
+    if (ReadEntry(in, entry)) {
+      journal.entries.push_back(std::move(entry));
+      continue;
+    }
+    in.at = start;
+    if (!ReadDoneMark(in)) break;
+    journal.doneEntries = journal.entries.size();
+    journal.doneEnd = in.at;
+  }
+  return journal;
+}
+
+const std::string& ThisBoot(Machine& machine) {
+  UndoJournal& journal = machine.undoJournal();
+  if (!journal.bootKnown) {
+    journal.bootKnown = true;
+    journal.bootId = machine.setup().bootId;
+    if (journal.bootId.empty()) {
+      const OwnedDescriptor fd(open(kBootIdPath, O_RDONLY | O_CLOEXEC));
+      char text[kBootIdBytes] = {};
+      if (fd.valid() && read(fd.get(), text, sizeof text) == static_cast<ssize_t>(sizeof text)) {
+        journal.bootId.assign(text, sizeof text);
+      }
+    }
+    if (journal.bootId.size() > kBootIdBytes) journal.bootId.resize(kBootIdBytes);
+  }
+  return journal.bootId;
+}
+
+std::string HeaderBoot(const std::string& bootId) {
+  std::string boot = bootId;
+  boot.resize(kBootIdBytes, ' ');
+  return boot;
 }
 
 std::vector<uint8_t> ReadWhole(int fd, bool& ok) {
@@ -142,7 +251,20 @@ int PutBack(Machine& machine, const Entry& entry) {
     if (n <= 0) return n < 0 ? errno : ENOSPC;
     done += static_cast<size_t>(n);
   }
-  return fsync(file.fd.get()) == 0 ? 0 : errno;
+  return 0;
+}
+
+// Makes every file of `names` reach the disk; 0, or the reason one could not.
+int SyncFiles(Machine& machine, const std::set<std::string>& names) {
+  for (const std::string& name : names) {
+    const OpenedFile file = OpenExistingFile(machine.HostPath(name), O_RDONLY, Links::kNone);
+    if (!file.fd.valid()) {
+      if (file.reason == ENOENT) continue;
+      return file.reason;
+    }
+    if (fdatasync(file.fd.get()) != 0) return errno;
+  }
+  return 0;
 }
 
 struct Failure {
@@ -151,36 +273,137 @@ struct Failure {
   std::string dosName;
 };
 
-// Undoes the journal at `path`; the journal removed once every file is put back.
-Failure Undo(Machine& machine, const std::string& path) {
-  const OpenedFile journal = OpenExistingFile(path, O_RDONLY, Links::kNone);
-  if (!journal.fd.valid()) {
-    if (journal.reason == ENOENT) return {};
-    return {kDiskReadError, journal.reason, kUndoJournalFile};
-  }
-  bool ok = false;
-  const std::vector<uint8_t> bytes = ReadWhole(journal.fd.get(), ok);
-  if (!ok) return {kDiskReadError, kTooLarge, kUndoJournalFile};
-  std::vector<Entry> entries;
-  Reader in{bytes};
-  for (Entry entry; ReadEntry(in, entry);) entries.push_back(entry);
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    if (const int reason = PutBack(machine, *it); reason != 0) {
-      return {kDiskWriteError, reason, it->dosName};
+// Undoes entries [from, end) newest first; the files they name reach the disk.
+Failure UndoEntries(Machine& machine, const std::vector<Entry>& entries, size_t from) {
+  std::set<std::string> names;
+  for (size_t k = entries.size(); k > from; --k) {
+    const Entry& entry = entries[k - 1];
+    if (const int reason = PutBack(machine, entry); reason != 0) {
+      return {kDiskWriteError, reason, entry.dosName};
     }
+    names.insert(entry.dosName);
   }
-  if (!RemoveName(path)) return {kDiskWriteError, errno, kUndoJournalFile};
+  if (const int reason = SyncFiles(machine, names); reason != 0) {
+    return {kDiskWriteError, reason, kUndoJournalFile};
+  }
   return {};
 }
 
-// The journal emptied of the change just ended or undone.
-void Forget(Machine& machine, UndoJournal& journal) noexcept {
-  if (!journal.fd.valid()) return;
+// How many of the journal's entries are to be kept: after a restart of the machine (or in a
+// journal of an earlier build) none, else those of the changes marked done.
+size_t EntriesKept(Machine& machine, const Journal& journal) {
+  const bool sameBoot = journal.headed && !ThisBoot(machine).empty() &&
+                        journal.header.bootId == HeaderBoot(ThisBoot(machine));
+  return sameBoot ? journal.doneEntries : 0;
+}
+
+// Undoes what the journal at `path` must have undone: after a restart of the machine (or a journal
+// of an earlier build) every entry, else those of the change not marked done; then the journal
+// keeps only what is left.
+Failure Undo(Machine& machine, const std::string& path) {
+  const OpenedFile file = OpenExistingFile(path, O_RDWR, Links::kNone);
+  if (!file.fd.valid()) {
+    if (file.reason == ENOENT) return {};
+    return {kDiskReadError, file.reason, kUndoJournalFile};
+  }
+  bool ok = false;
+  const std::vector<uint8_t> bytes = ReadWhole(file.fd.get(), ok);
+  if (!ok) return {kDiskReadError, kTooLarge, kUndoJournalFile};
+  if (bytes.empty()) return {};
+  const Journal journal = Parse(bytes);
+  const size_t keep = EntriesKept(machine, journal);
+  if (const Failure failed = UndoEntries(machine, journal.entries, keep); failed.code != 0) {
+    return failed;
+  }
+  const size_t keptBytes = keep > 0 ? journal.doneEnd : 0;
+  if (keptBytes < bytes.size() && ftruncate(file.fd.get(), static_cast<off_t>(keptBytes)) != 0) {
+    return {kDiskWriteError, errno, kUndoJournalFile};
+  }
+  return {};
+}
+
+// Quick look for the usual case: an empty journal, or one whose changes are all done on this boot.
+bool NothingToUndo(Machine& machine, const std::string& path) {
+  const OpenedFile file = OpenExistingFile(path, O_RDONLY, Links::kNone);
+  if (!file.fd.valid()) return file.reason == ENOENT;
+  struct stat info {};
+  if (fstat(file.fd.get(), &info) != 0) return false;
+  if (info.st_size == 0) return true;
+  const std::string& boot = ThisBoot(machine);
+  if (boot.empty() || info.st_size < static_cast<off_t>(kHeaderBytes + kDoneMarkBytes)) {
+    return false;
+  }
+  uint8_t head[kHeaderBytes];
+  uint8_t tail[kDoneMarkBytes];
+  const off_t tailAt = info.st_size - static_cast<off_t>(kDoneMarkBytes);
+  if (pread(file.fd.get(), head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) ||
+      pread(file.fd.get(), tail, sizeof tail, tailAt) != static_cast<ssize_t>(sizeof tail)) {
+    return false;
+  }
+  Reader headIn{head};
+  Header header;
+  if (!ReadHeader(headIn, header) || header.bootId != HeaderBoot(boot)) return false;
+  // The done mark is read where it lies, so that its own offset is what it says.
+  std::vector<uint8_t> placed(static_cast<size_t>(tailAt) + sizeof tail);
+  std::memcpy(placed.data() + tailAt, tail, sizeof tail);
+  Reader tailIn{placed, static_cast<size_t>(tailAt)};
+  return ReadDoneMark(tailIn);
+}
+
+int64_t JournalSize(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 ? info.st_size : 0;
+}
+
+// The change that just ended, marked done; the journal settled when it is due.
+void MarkDone(Machine& machine, UndoJournal& journal) noexcept {
+  const int64_t at = JournalSize(journal.fd.get());
+  std::vector<uint8_t> mark;
+  Put(mark, kDoneMark);
+  Put(mark, at);
+  PutChecked(mark, 0);
+  const bool marked =
+      RetryOnInterrupt([&] { return write(journal.fd.get(), mark.data(), mark.size()); }) ==
+      static_cast<ssize_t>(mark.size());
+  uint8_t head[kHeaderBytes];
+  Reader headIn{head};
+  Header header;
+  const bool old = pread(journal.fd.get(), head, sizeof head, 0) ==
+                       static_cast<ssize_t>(sizeof head) &&
+                   ReadHeader(headIn, header) && MonotonicNs() - header.begunNs >= kSettleAgeNs;
   journal.fd.Reset();
+  // Without a boot to tell a restart by, a change is settled at once: a done mark could not be
+  // trusted after a power cut. A mark that could not be written leaves the change to be undone.
+  if (marked && (journal.settleAtEnd || old || at >= kSettleBytes || ThisBoot(machine).empty())) {
+    journal.settleAtEnd = false;
+    SettleJournal(machine);
+  }
+}
+
+// Settles the journal; with `dosName`, only when the journal names that file.
+void Settle(Machine& machine, std::string_view dosName) noexcept {
+  UndoJournal& state = machine.undoJournal();
+  if (state.depth > 0) {
+    state.settleAtEnd = true;
+    return;
+  }
   try {
-    RemoveName(machine.HostPath(kUndoJournalFile));
+    const OpenedFile file =
+        OpenExistingFile(machine.HostPath(kUndoJournalFile), O_RDWR, Links::kNone);
+    if (!file.fd.valid()) return;
+    bool ok = false;
+    const std::vector<uint8_t> bytes = ReadWhole(file.fd.get(), ok);
+    if (!ok || bytes.empty()) return;
+    const Journal journal = Parse(bytes);
+    // Only a journal of changes all done is emptied: one left to undo stays for the next taker.
+    if (journal.doneEntries != journal.entries.size() || journal.doneEnd != bytes.size()) return;
+    std::set<std::string> names;
+    for (const Entry& entry : journal.entries) names.insert(entry.dosName);
+    if (!dosName.empty() && !names.count(std::string(dosName))) return;
+    if (SyncFiles(machine, names) != 0) return;
+    if (ftruncate(file.fd.get(), 0) == 0) fdatasync(file.fd.get());
   } catch (...) {
-    // The name cannot be made: nothing was journaled under it.
+    // A name that cannot be made: the journal stays as it is.
   }
 }
 
@@ -198,6 +421,7 @@ UndoScope::~UndoScope() {
     // The change was cut short: what it wrote is put back now, while the lock is still held. When
     // that fails the journal stays, to be undone when the lock is next taken.
     journal.fd.Reset();
+    journal.settleAtEnd = false;
     try {
       Undo(machine_, machine_.HostPath(kUndoJournalFile));
     } catch (...) {
@@ -205,7 +429,12 @@ UndoScope::~UndoScope() {
     }
     return;
   }
-  Forget(machine_, journal);
+  if (journal.fd.valid()) {
+    MarkDone(machine_, journal);
+  } else if (journal.settleAtEnd) {
+    journal.settleAtEnd = false;
+    SettleJournal(machine_);
+  }
 }
 
 bool Journaling(Machine& machine) { return machine.undoJournal().depth > 0; }
@@ -213,27 +442,28 @@ bool Journaling(Machine& machine) { return machine.undoJournal().depth > 0; }
 void JournalBeforeWrite(Machine& machine, std::string_view dosName, int64_t offset,
                         int64_t sizeBefore, std::span<const uint8_t> previous) {
   UndoJournal& journal = machine.undoJournal();
-  if (!journal.fd.valid()) {
-    const std::string path = machine.HostPath(kUndoJournalFile);
-    // A journal still there was undone when the lock was taken; what has the name now is no
-    // journal of this change.
-    if (!RemoveName(path)) machine.RunTimeError(kDiskWriteError, kUndoJournalFile, errno);
-    OpenedFile made = CreateNewFile(path, O_WRONLY | O_APPEND);
-    if (!made.fd.valid()) machine.RunTimeError(kDiskWriteError, dosName, made.reason);
-    fchmod(made.fd.get(), kJournalMode);
-    journal.fd = std::move(made.fd);
-  }
   std::vector<uint8_t> entry;
+  if (!journal.fd.valid()) {
+    OpenedFile opened = OpenOrCreateFile(machine.HostPath(kUndoJournalFile), O_RDWR | O_APPEND,
+                                         Links::kNone);
+    if (!opened.fd.valid()) machine.RunTimeError(kDiskWriteError, dosName, opened.reason);
+    fchmod(opened.fd.get(), kJournalMode);
+    journal.fd = std::move(opened.fd);
+    // The journal was undone and cut to its last done mark when the lock was taken: an empty one
+    // begins with this boot's header.
+    if (JournalSize(journal.fd.get()) == 0) PutHeader(entry, ThisBoot(machine));
+  }
+  const size_t start = entry.size();
   Put(entry, kEntryMark);
-  Put(entry, static_cast<uint16_t>(std::min(dosName.size(), kMostNameBytes)));
-  entry.insert(
-      entry.end(), dosName.begin(),
-      dosName.begin() + static_cast<std::ptrdiff_t>(std::min(dosName.size(), kMostNameBytes)));
+  const size_t nameBytes = std::min(dosName.size(), kMostNameBytes);
+  Put(entry, static_cast<uint16_t>(nameBytes));
+  entry.insert(entry.end(), dosName.begin(),
+               dosName.begin() + static_cast<std::ptrdiff_t>(nameBytes));
   Put(entry, offset);
   Put(entry, sizeBefore);
   Put(entry, static_cast<uint32_t>(previous.size()));
   entry.insert(entry.end(), previous.begin(), previous.end());
-  Put(entry, Check(entry));
+  PutChecked(entry, start);
   // One write: a short one stops at a full disk or the size limit, where going on would cost the
   // program SIGXFSZ. The failure is reported as the failure of the write it was to keep (that write
   // is not made); the part of an entry that did reach the journal is known as cut off and left out.
@@ -246,8 +476,28 @@ void JournalBeforeWrite(Machine& machine, std::string_view dosName, int64_t offs
 }
 
 void UndoLeftBehind(Machine& machine) {
-  const Failure failed = Undo(machine, machine.HostPath(kUndoJournalFile));
+  const std::string path = machine.HostPath(kUndoJournalFile);
+  if (NothingToUndo(machine, path)) return;
+  const Failure failed = Undo(machine, path);
   if (failed.code != 0) machine.RunTimeError(failed.code, failed.dosName, failed.reason);
+}
+
+bool ChangeLeftToUndo(Machine& machine) {
+  const std::string path = machine.HostPath(kUndoJournalFile);
+  if (NothingToUndo(machine, path)) return false;
+  const OpenedFile file = OpenExistingFile(path, O_RDONLY, Links::kNone);
+  if (!file.fd.valid()) return file.reason != ENOENT;
+  bool ok = false;
+  const std::vector<uint8_t> bytes = ReadWhole(file.fd.get(), ok);
+  if (!ok) return true;
+  const Journal journal = Parse(bytes);
+  return EntriesKept(machine, journal) < journal.entries.size();
+}
+
+void SettleJournal(Machine& machine) noexcept { Settle(machine, {}); }
+
+void SettleJournalNaming(Machine& machine, std::string_view dosName) noexcept {
+  Settle(machine, dosName);
 }
 
 }  // namespace pc

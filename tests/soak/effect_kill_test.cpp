@@ -126,12 +126,14 @@ int Visit(const Command& command, long killAt, long* writes) {
 }
 
 // What the next program does first when it takes the game lock.
-void UndoAsTheNextStartWould() {
+// Undoes what the kill left, as the next start would; whether anything is left to undo after it.
+bool UndoAsTheNextStartWould() {
   pc::NoConsole console;
   pc::MachineSetup setup;
   setup.console = &console;
   pc::Machine machine(setup);
   pc::UndoLeftBehind(machine);
+  return pc::ChangeLeftToUndo(machine);
 }
 
 Real48 MoneyOfTheTwo(const GameFiles& files) {
@@ -170,8 +172,7 @@ TEST(EffectKill, AChangeCutShortAtAnyWriteIsWholeOrAbsent) {
       std::filesystem::remove(pc::kUndoJournalFile);
       long made = 0;
       ASSERT_EQ(Visit(command, killAt, &made), kKilledExit);
-      UndoAsTheNextStartWould();
-      EXPECT_FALSE(std::filesystem::exists(pc::kUndoJournalFile));
+      EXPECT_FALSE(UndoAsTheNextStartWould());
       const GameFiles after = GameFiles::Read();
       ExpectEveryShareHeld(after, where);
       if (!command.betweenThem) continue;
