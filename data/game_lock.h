@@ -18,6 +18,11 @@ inline constexpr char kGameLockFile[] = "BULV.LCK";
 // lock, ended before it is let go. Taking the lock undoes a change that was cut short.
 using WholeChange = pc::UndoScope;
 
+// Whether the change open now has written the file `dosName`.
+inline bool ChangeWrote(door::Door& door, std::string_view dosName) {
+  return pc::WrittenInChange(door.machine, dosName);
+}
+
 class GameLock;
 
 // The proof that the game lock is held: only a GameLock makes one, and it lives as long as the

@@ -362,15 +362,15 @@ void MarkDone(Machine& machine, UndoJournal& journal) noexcept {
   Put(mark, kDoneMark);
   Put(mark, at);
   PutChecked(mark, 0);
-  const bool marked =
-      RetryOnInterrupt([&] { return write(journal.fd.get(), mark.data(), mark.size()); }) ==
-      static_cast<ssize_t>(mark.size());
+  const bool marked = RetryOnInterrupt([&] {
+                        return write(journal.fd.get(), mark.data(), mark.size());
+                      }) == static_cast<ssize_t>(mark.size());
   uint8_t head[kHeaderBytes];
   Reader headIn{head};
   Header header;
-  const bool old = pread(journal.fd.get(), head, sizeof head, 0) ==
-                       static_cast<ssize_t>(sizeof head) &&
-                   ReadHeader(headIn, header) && MonotonicNs() - header.begunNs >= kSettleAgeNs;
+  const bool old =
+      pread(journal.fd.get(), head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+      ReadHeader(headIn, header) && MonotonicNs() - header.begunNs >= kSettleAgeNs;
   journal.fd.Reset();
   // Without a boot to tell a restart by, a change is settled at once: a done mark could not be
   // trusted after a power cut. A mark that could not be written leaves the change to be undone.
@@ -417,6 +417,7 @@ UndoScope::UndoScope(Machine& machine)
 UndoScope::~UndoScope() {
   UndoJournal& journal = machine_.undoJournal();
   if (--journal.depth > 0) return;
+  journal.written.clear();
   if (std::uncaught_exceptions() > exceptionsAtStart_ && journal.fd.valid()) {
     // The change was cut short: what it wrote is put back now, while the lock is still held. When
     // that fails the journal stays, to be undone when the lock is next taken.
@@ -439,19 +440,28 @@ UndoScope::~UndoScope() {
 
 bool Journaling(Machine& machine) { return machine.undoJournal().depth > 0; }
 
+bool WrittenInChange(Machine& machine, std::string_view dosName) {
+  const UndoJournal& journal = machine.undoJournal();
+  return journal.depth > 0 && std::find(journal.written.begin(), journal.written.end(), dosName) !=
+                                  journal.written.end();
+}
+
 void JournalBeforeWrite(Machine& machine, std::string_view dosName, int64_t offset,
                         int64_t sizeBefore, std::span<const uint8_t> previous) {
   UndoJournal& journal = machine.undoJournal();
   std::vector<uint8_t> entry;
   if (!journal.fd.valid()) {
-    OpenedFile opened = OpenOrCreateFile(machine.HostPath(kUndoJournalFile), O_RDWR | O_APPEND,
-                                         Links::kNone);
+    OpenedFile opened =
+        OpenOrCreateFile(machine.HostPath(kUndoJournalFile), O_RDWR | O_APPEND, Links::kNone);
     if (!opened.fd.valid()) machine.RunTimeError(kDiskWriteError, dosName, opened.reason);
     fchmod(opened.fd.get(), kJournalMode);
     journal.fd = std::move(opened.fd);
     // The journal was undone and cut to its last done mark when the lock was taken: an empty one
     // begins with this boot's header.
     if (JournalSize(journal.fd.get()) == 0) PutHeader(entry, ThisBoot(machine));
+  }
+  if (std::find(journal.written.begin(), journal.written.end(), dosName) == journal.written.end()) {
+    journal.written.emplace_back(dosName);
   }
   const size_t start = entry.size();
   Put(entry, kEntryMark);

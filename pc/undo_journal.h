@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/descriptor.h"
 
@@ -38,6 +39,7 @@ inline constexpr char kUndoJournalFile[] = "BULV.JNL";
 struct UndoJournal {
   int depth = 0;
   OwnedDescriptor fd;
+  std::vector<std::string> written;  // the files the change open now has written
   bool settleAtEnd = false;
   bool bootKnown = false;
   std::string bootId;  // empty: the boot cannot be told, and every change is settled at its end
@@ -60,6 +62,9 @@ class UndoScope {
 
 // Whether the writes of files are journaled now.
 bool Journaling(Machine& machine);
+
+// Whether the change open now has written the file `dosName`.
+bool WrittenInChange(Machine& machine, std::string_view dosName);
 
 // Journals what an in-place write of `dosName` at `offset` overwrites: `previous` (the bytes there
 // now) and the file's size before the write. Ends the run with the run-time error report when the
