@@ -192,7 +192,9 @@ void DosFile::Write(int64_t offset, std::span<const uint8_t> bytes) {
     return;
   }
   // A file built beside the one it replaces is not the game's until its rename: nothing to undo.
-  const bool journaled = buildPath_.empty() && Journaling(*machine_);
+  const bool journaled =
+      buildPath_.empty() && Journaling(*machine_) &&
+      !JournaledAhead(*machine_, dosName_, offset, static_cast<int64_t>(bytes.size()), sizeBefore);
   if (journaled) JournalBeforeWrite(*machine_, dosName_, offset, sizeBefore, previous);
 
   const ssize_t n = WriteAt(fd_.get(), bytes.data(), bytes.size(), offset);

@@ -407,6 +407,50 @@ void Settle(Machine& machine, std::string_view dosName) noexcept {
   }
 }
 
+// Appends to `out` the entry of an in-place write of `dosName` at `offset`: `previous` (the bytes
+// there now) and the file's size before the write; the journal, once opened for the change, begins
+// with this boot's header when it is empty.
+void PutEntry(Machine& machine, std::vector<uint8_t>& out, std::string_view dosName, int64_t offset,
+              int64_t sizeBefore, std::span<const uint8_t> previous) {
+  UndoJournal& journal = machine.undoJournal();
+  if (!journal.fd.valid()) {
+    OpenedFile opened =
+        OpenOrCreateFile(machine.HostPath(kUndoJournalFile), O_RDWR | O_APPEND, Links::kNone);
+    if (!opened.fd.valid()) machine.RunTimeError(kDiskWriteError, dosName, opened.reason);
+    fchmod(opened.fd.get(), kJournalMode);
+    journal.fd = std::move(opened.fd);
+    // The journal was undone and cut to its last done mark when the lock was taken: an empty one
+    // begins with this boot's header.
+    if (JournalSize(journal.fd.get()) == 0) PutHeader(out, ThisBoot(machine));
+  }
+  if (std::find(journal.written.begin(), journal.written.end(), dosName) == journal.written.end()) {
+    journal.written.emplace_back(dosName);
+  }
+  const size_t start = out.size();
+  Put(out, kEntryMark);
+  const size_t nameBytes = std::min(dosName.size(), kMostNameBytes);
+  Put(out, static_cast<uint16_t>(nameBytes));
+  out.insert(out.end(), dosName.begin(), dosName.begin() + static_cast<std::ptrdiff_t>(nameBytes));
+  Put(out, offset);
+  Put(out, sizeBefore);
+  Put(out, static_cast<uint32_t>(previous.size()));
+  out.insert(out.end(), previous.begin(), previous.end());
+  PutChecked(out, start);
+}
+
+// Appends `entries` to the journal and waits until they have reached the disk. One write: a short
+// one stops at a full disk or the size limit, where going on would cost the program SIGXFSZ. The
+// failure is reported as the failure of the write the entries were to keep, `dosName` (that write
+// is not made); the part of an entry that did reach the journal is known as cut off and left out.
+void Append(Machine& machine, const std::vector<uint8_t>& entries, std::string_view dosName) {
+  const int fd = machine.undoJournal().fd.get();
+  const ssize_t n = RetryOnInterrupt([&] { return write(fd, entries.data(), entries.size()); });
+  if (n < 0 || static_cast<size_t>(n) != entries.size()) {
+    machine.RunTimeError(kDiskWriteError, dosName, n < 0 ? errno : WhyShort(fd));
+  }
+  if (fdatasync(fd) != 0) machine.RunTimeError(kDiskWriteError, dosName, errno);
+}
+
 }  // namespace
 
 UndoScope::UndoScope(Machine& machine)
@@ -418,6 +462,7 @@ UndoScope::~UndoScope() {
   UndoJournal& journal = machine_.undoJournal();
   if (--journal.depth > 0) return;
   journal.written.clear();
+  journal.ahead.clear();
   if (std::uncaught_exceptions() > exceptionsAtStart_ && journal.fd.valid()) {
     // The change was cut short: what it wrote is put back now, while the lock is still held. When
     // that fails the journal stays, to be undone when the lock is next taken.
@@ -448,41 +493,45 @@ bool WrittenInChange(Machine& machine, std::string_view dosName) {
 
 void JournalBeforeWrite(Machine& machine, std::string_view dosName, int64_t offset,
                         int64_t sizeBefore, std::span<const uint8_t> previous) {
+  std::vector<uint8_t> entries;
+  PutEntry(machine, entries, dosName, offset, sizeBefore, previous);
+  Append(machine, entries, dosName);
+}
+
+void JournalAhead(Machine& machine, std::span<const PlannedWrite> writes) {
   UndoJournal& journal = machine.undoJournal();
-  std::vector<uint8_t> entry;
-  if (!journal.fd.valid()) {
-    OpenedFile opened =
-        OpenOrCreateFile(machine.HostPath(kUndoJournalFile), O_RDWR | O_APPEND, Links::kNone);
-    if (!opened.fd.valid()) machine.RunTimeError(kDiskWriteError, dosName, opened.reason);
-    fchmod(opened.fd.get(), kJournalMode);
-    journal.fd = std::move(opened.fd);
-    // The journal was undone and cut to its last done mark when the lock was taken: an empty one
-    // begins with this boot's header.
-    if (JournalSize(journal.fd.get()) == 0) PutHeader(entry, ThisBoot(machine));
+  std::vector<uint8_t> entries;
+  std::vector<UndoJournal::Region> regions;
+  for (const PlannedWrite& write : writes) {
+    const OpenedFile file =
+        OpenExistingFile(machine.HostPath(write.dosName), O_RDONLY, Links::kNone);
+    // A file that cannot be read is left to its own write, which reports it.
+    if (!file.fd.valid()) continue;
+    const int64_t size = JournalSize(file.fd.get());
+    const int64_t length = static_cast<int64_t>(write.bytes.size());
+    if (write.offset < 0 || write.offset + length > size) continue;
+    std::vector<uint8_t> previous(write.bytes.size());
+    const ssize_t n = RetryOnInterrupt([&] {
+      return pread(file.fd.get(), previous.data(), previous.size(),
+                   static_cast<off_t>(write.offset));
+    });
+    if (n != static_cast<ssize_t>(previous.size())) continue;
+    if (std::equal(previous.begin(), previous.end(), write.bytes.begin())) continue;
+    PutEntry(machine, entries, write.dosName, write.offset, size, previous);
+    regions.push_back({std::string(write.dosName), write.offset, length, size});
   }
-  if (std::find(journal.written.begin(), journal.written.end(), dosName) == journal.written.end()) {
-    journal.written.emplace_back(dosName);
-  }
-  const size_t start = entry.size();
-  Put(entry, kEntryMark);
-  const size_t nameBytes = std::min(dosName.size(), kMostNameBytes);
-  Put(entry, static_cast<uint16_t>(nameBytes));
-  entry.insert(entry.end(), dosName.begin(),
-               dosName.begin() + static_cast<std::ptrdiff_t>(nameBytes));
-  Put(entry, offset);
-  Put(entry, sizeBefore);
-  Put(entry, static_cast<uint32_t>(previous.size()));
-  entry.insert(entry.end(), previous.begin(), previous.end());
-  PutChecked(entry, start);
-  // One write: a short one stops at a full disk or the size limit, where going on would cost the
-  // program SIGXFSZ. The failure is reported as the failure of the write it was to keep (that write
-  // is not made); the part of an entry that did reach the journal is known as cut off and left out.
-  const ssize_t n =
-      RetryOnInterrupt([&] { return write(journal.fd.get(), entry.data(), entry.size()); });
-  if (n < 0 || static_cast<size_t>(n) != entry.size()) {
-    machine.RunTimeError(kDiskWriteError, dosName, n < 0 ? errno : WhyShort(journal.fd.get()));
-  }
-  if (fdatasync(journal.fd.get()) != 0) machine.RunTimeError(kDiskWriteError, dosName, errno);
+  if (regions.empty()) return;
+  Append(machine, entries, regions.front().dosName);
+  journal.ahead.insert(journal.ahead.end(), regions.begin(), regions.end());
+}
+
+bool JournaledAhead(Machine& machine, std::string_view dosName, int64_t offset, int64_t length,
+                    int64_t size) {
+  const UndoJournal& journal = machine.undoJournal();
+  return std::any_of(journal.ahead.begin(), journal.ahead.end(), [&](const auto& region) {
+    return region.dosName == dosName && region.size == size && offset >= region.offset &&
+           offset + length <= region.offset + region.length;
+  });
 }
 
 void UndoLeftBehind(Machine& machine) {

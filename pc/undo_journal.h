@@ -40,6 +40,13 @@ struct UndoJournal {
   int depth = 0;
   OwnedDescriptor fd;
   std::vector<std::string> written;  // the files the change open now has written
+  struct Region {
+    std::string dosName;
+    int64_t offset = 0;
+    int64_t length = 0;
+    int64_t size = 0;  // the file's size when it was journaled
+  };
+  std::vector<Region> ahead;  // what the change open now journaled before writing it
   bool settleAtEnd = false;
   bool bootKnown = false;
   std::string bootId;  // empty: the boot cannot be told, and every change is settled at its end
@@ -71,6 +78,23 @@ bool WrittenInChange(Machine& machine, std::string_view dosName);
 // journal cannot be written, before anything of the write is made.
 void JournalBeforeWrite(Machine& machine, std::string_view dosName, int64_t offset,
                         int64_t sizeBefore, std::span<const uint8_t> previous);
+
+// One in-place write a change is about to make.
+struct PlannedWrite {
+  std::string_view dosName;
+  int64_t offset = 0;
+  std::span<const uint8_t> bytes;
+};
+
+// Journals the writes a change is about to make together, with one wait for the disk instead of
+// one each: those that would change their file get their entries now, and their writes are not
+// journaled again when they are made. Nothing when none would change anything.
+void JournalAhead(Machine& machine, std::span<const PlannedWrite> writes);
+
+// Whether a write of `length` bytes at `offset` of `dosName`, whose size is `size` now, was
+// journaled ahead in the change open now.
+bool JournaledAhead(Machine& machine, std::string_view dosName, int64_t offset, int64_t length,
+                    int64_t size);
 
 // Undoes what a journal left behind must have undone (see above) and keeps the rest; nothing when
 // there is none. A journal whose last entry was cut off while being written is undone up to it
