@@ -4,9 +4,11 @@
 //
 // Before each in-place write of a change, what the write overwrites (the file, the offset, the old
 // bytes and the file's size before it, so that what the write appends can be cut off again) is
-// appended to BULV.JNL and reaches the disk; then the write is made. A change that ends appends a
-// mark that it is done. The journal keeps the changes made since it was last settled: settling
-// makes every file it names reach the disk and then empties it.
+// added to BULV.JNL and reaches the disk; then the write is made. A change that ends adds a mark
+// that it is done. The journal keeps the changes made since it was last settled: settling makes
+// every file it names reach the disk and then empties it. The journal file keeps its size (its
+// records are told from older ones by the mark of their settling), so that waiting for it is a
+// wait for its bytes alone and not for the file system's own journal too.
 //
 // When the game lock is next taken, a journal left behind is undone in reverse:
 // - on the same boot of the machine (a kill, a crash of the program: what was written is in the
@@ -47,6 +49,9 @@ struct UndoJournal {
     int64_t size = 0;  // the file's size when it was journaled
   };
   std::vector<Region> ahead;  // what the change open now journaled before writing it
+  int64_t end = 0;            // while the journal is open: where its next record goes
+  uint64_t epoch = 0;         // while the journal is open: the mark of its records since settling
+  int64_t begunNs = 0;        // while the journal is open: when it was last settled
   bool settleAtEnd = false;
   bool bootKnown = false;
   std::string bootId;  // empty: the boot cannot be told, and every change is settled at its end

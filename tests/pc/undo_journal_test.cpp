@@ -170,9 +170,12 @@ TEST(UndoJournal, TheJournalIsTheAccountsAloneAndAnEntryCutOffIsLeftOut) {
   struct stat info {};
   ASSERT_EQ(stat(pc::kUndoJournalFile, &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  // Half of a third entry, as a power cut while it was written leaves it: its write was never made.
+  // A third entry cut off, as a power cut while it was written leaves it (its write was never
+  // made): the first part of the second entry written again after the records end.
   std::string journal = Contents(pc::kUndoJournalFile);
-  journal += journal.substr(0, journal.size() / 3);
+  const size_t end = journal.find_last_not_of('\0') + 1;
+  const std::string copied = journal.substr(96, 30);  // where the first entry begins
+  journal.replace(end, copied.size(), copied);
   Put(pc::kUndoJournalFile, journal);
   TakeTheGame();
   EXPECT_EQ(Read(), kBefore);
