@@ -433,6 +433,14 @@ bool NothingToUndo(Machine& machine, const std::string& path) {
   return ThisBootWrote(machine, header) || doneEnd == kBodyAt;
 }
 
+void SyncDirectory(Machine& machine) {
+  const std::string path = machine.HostPath(kUndoJournalFile);
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const OwnedDescriptor dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) fsync(dir.get());
+}
+
 // The journal opened for the change's first entry, with where its next record goes.
 void OpenForChange(Machine& machine, std::string_view dosName) {
   UndoJournal& journal = machine.undoJournal();
@@ -444,9 +452,12 @@ void OpenForChange(Machine& machine, std::string_view dosName) {
   // Taking the lock undid what was left and ended the journal at its last done mark; a journal
   // that is new (or not whole) begins now.
   if (!ReadFront(opened.fd.get(), header, doneEnd)) {
+    const bool made = FileSize(opened.fd.get()) == 0;
     if (const int error = Begin(machine, opened.fd.get()); error != 0) {
       machine.RunTimeError(kDiskWriteError, dosName, error);
     }
+    // A journal just made reaches the disk with its name, before any write it is to undo.
+    if (made) SyncDirectory(machine);
     if (!ReadFront(opened.fd.get(), header, doneEnd)) {
       machine.RunTimeError(kDiskWriteError, dosName, EIO);
     }
