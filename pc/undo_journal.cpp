@@ -584,7 +584,17 @@ UndoScope::~UndoScope() {
   }
 }
 
-bool Journaling(Machine& machine) { return machine.undoJournal().depth > 0; }
+JournalPause::JournalPause(Machine& machine)
+    : machine_(machine), wasPaused_(machine.undoJournal().paused) {
+  machine.undoJournal().paused = true;
+}
+
+JournalPause::~JournalPause() { machine_.undoJournal().paused = wasPaused_; }
+
+bool Journaling(Machine& machine) {
+  const UndoJournal& journal = machine.undoJournal();
+  return journal.depth > 0 && !journal.paused;
+}
 
 bool WrittenInChange(Machine& machine, std::string_view dosName) {
   const UndoJournal& journal = machine.undoJournal();
