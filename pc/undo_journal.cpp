@@ -613,12 +613,17 @@ void JournalAhead(Machine& machine, std::span<const PlannedWrite> writes) {
   UndoJournal& journal = machine.undoJournal();
   std::vector<uint8_t> entries;
   std::vector<UndoJournal::Region> regions;
+  std::string_view openName;
+  OpenedFile file;
+  int64_t size = 0;
   for (const PlannedWrite& write : writes) {
-    const OpenedFile file =
-        OpenExistingFile(machine.HostPath(write.dosName), O_RDONLY, Links::kNone);
+    if (!file.fd.valid() || write.dosName != openName) {
+      file = OpenExistingFile(machine.HostPath(write.dosName), O_RDONLY, Links::kNone);
+      openName = write.dosName;
+      size = file.fd.valid() ? FileSize(file.fd.get()) : 0;
+    }
     // A file that cannot be read is left to its own write, which reports it.
     if (!file.fd.valid()) continue;
-    const int64_t size = FileSize(file.fd.get());
     const int64_t length = static_cast<int64_t>(write.bytes.size());
     if (write.offset < 0 || write.offset + length > size) continue;
     std::vector<uint8_t> previous(write.bytes.size());
