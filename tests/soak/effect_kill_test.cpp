@@ -6,7 +6,6 @@
 // two brokers (a gift, a forced sale's payment) neither grows nor shrinks while it moves.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,7 +24,7 @@
 #include "pc/undo_journal.h"
 #include "tests/support/door/drop_files.h"
 #include "tests/support/game/game_files.h"
-#include "tests/support/machine/child.h"
+#include "tests/support/machine/cut_at_write.h"
 #include "tests/support/machine/paced_keys.h"
 #include "tests/support/machine/scratch_directory.h"
 
@@ -33,7 +32,7 @@ namespace {
 
 using testing_support::GameFiles;
 
-constexpr int kKilledExit = 77;  // the child's exit at the chosen write, standing in for SIGKILL
+constexpr int kKilledExit = testing_support::kCutAtWriteExit;
 constexpr int kStartingCash = 5000;
 constexpr int kHeldCompany = 2;  // Alice and Bob hold 30 shares each
 constexpr size_t kAlice = 1;
@@ -84,50 +83,37 @@ void WriteGame(bool amongOthers) {
 // Alice's visit in a forked child, the same clock and draws every time; at write `killAt` (counted
 // from 1) the child ends before making it. Returns the child's exit code.
 int Visit(const Command& command, long killAt, long* writes) {
-  int counted[2];
-  if (pipe(counted) != 0) return -1;
-  testing_support::ChildSetup keep;
-  keep.keepFds = {counted[1]};
-  testing_support::Child child(keep, [&] {
-    close(counted[0]);
-    pc::MemoryConsole console;
-    for (const char key : std::string_view(command.keys)) {
-      console.keys.push_back(static_cast<uint8_t>(key));
-    }
-    console.keyboardEnds = true;
-    testing_support::PacedKeys keyboard(console);
-    pc::ScriptedClock clock;
-    clock.SetDate(2026, 12, 22);
-    clock.SetTime(12, 0, 0);
-    clock.advancePerReadMs = 1;
-    pc::Generator random;
-    random.Seed(20261222);
-    long made = 0;
-    pc::MachineSetup setup;
-    setup.console = &keyboard;
-    setup.clock = &clock;
-    setup.random = &random;
-    setup.beforeFileWrite = [&](std::string_view, int64_t, std::span<const uint8_t>) {
-      if (++made == killAt) _exit(kKilledExit);
-      (void)!write(counted[1], "w", 1);
-    };
-    pc::Machine machine(setup);
-    door::Door door(machine);
-    data::Session session(door);
-    try {
-      game::RunGame(session, {"/W", "1", "NODE1"});
-    } catch (const pc::ProgramExit& exit) {
-      return exit.code;
-    }
-    return 95;
-  });
-  close(counted[1]);
-  const std::optional<int> code = child.Wait(kVisitTimeoutMs);
-  *writes = 0;
-  char mark;
-  while (read(counted[0], &mark, 1) == 1) ++*writes;
-  close(counted[0]);
-  return code.value_or(-1);
+  const testing_support::CutRun run = testing_support::RunCutAtWrite(
+      killAt,
+      [&](pc::MachineSetup& setup) {
+        pc::MemoryConsole console;
+        for (const char key : std::string_view(command.keys)) {
+          console.keys.push_back(static_cast<uint8_t>(key));
+        }
+        console.keyboardEnds = true;
+        testing_support::PacedKeys keyboard(console);
+        pc::ScriptedClock clock;
+        clock.SetDate(2026, 12, 22);
+        clock.SetTime(12, 0, 0);
+        clock.advancePerReadMs = 1;
+        pc::Generator random;
+        random.Seed(20261222);
+        setup.console = &keyboard;
+        setup.clock = &clock;
+        setup.random = &random;
+        pc::Machine machine(setup);
+        door::Door door(machine);
+        data::Session session(door);
+        try {
+          game::RunGame(session, {"/W", "1", "NODE1"});
+        } catch (const pc::ProgramExit& exit) {
+          return exit.code;
+        }
+        return 95;
+      },
+      kVisitTimeoutMs);
+  *writes = run.writes;
+  return run.code;
 }
 
 // What the next program does first when it takes the game lock.
