@@ -44,11 +44,14 @@ constexpr int kVisitTimeoutMs = 60000;
 // `betweenThem`: the money the command moves goes from one of the two brokers to the other (a
 // purchase or a sale pays the market instead).
 // `happened` tells from the files of an uncut visit that the command was made.
+// `heldPrice`: the held company's price at the start (0: as the fresh game has it); above 750 the
+// end of the turn splits it.
 struct Command {
   const char* name;
   const char* keys;
   bool betweenThem;
   bool (*happened)(const GameFiles& files);
+  int heldPrice = 0;
 };
 const Command kCommands[] = {
     {"a purchase", "  P4\r7\rQYNNN", false,
@@ -59,10 +62,13 @@ const Command kCommands[] = {
      [](const GameFiles& f) { return f.players[kBob].cash == Real48(kStartingCash + 1000); }},
     {"a forced sale of 10 of Bob's shares", "  F3\r2\r10\rQYNNN", true,
      [](const GameFiles& f) { return f.players[kBob].holdings[kHeldCompany] == Real48(20); }},
+    {"a wait whose end of the turn splits the held company", "  W  QYNNN", false,
+     [](const GameFiles& f) { return f.players[kBob].holdings[kHeldCompany] == Real48(60); }, 800},
 };
 
-void WriteGame(bool amongOthers) {
+void WriteGame(bool amongOthers, int heldPrice) {
   GameFiles files = GameFiles::Fresh();
+  if (heldPrice != 0) files.table.price[kHeldCompany] = Real48(heldPrice);
   for (const char* name : {"Alice", "Bob"}) {
     data::PlayerRecord record = GameFiles::NewPlayer(name, Real48(kStartingCash));
     record.holdings[kHeldCompany] = Real48(30);
@@ -145,7 +151,7 @@ TEST(EffectKill, AChangeCutShortAtAnyWriteIsWholeOrAbsent) {
     for (const Command& command : kCommands) {
       SCOPED_TRACE(std::string(command.name) + (amongOthers ? ", among others" : ", one caller"));
       testing_support::ScratchDirectory dir;
-      WriteGame(amongOthers);
+      WriteGame(amongOthers, command.heldPrice);
       const GameFiles before = GameFiles::Read();
       // The whole visit, uncut: how many writes it makes, and where the money stands once the turn
       // of the command has ended (only the end of a turn changes the sum of the two brokers' cash;
@@ -160,7 +166,7 @@ TEST(EffectKill, AChangeCutShortAtAnyWriteIsWholeOrAbsent) {
       for (long killAt = 1; killAt <= writes; ++killAt) {
         const std::string where = "killed at write " + std::to_string(killAt);
         SCOPED_TRACE(where);
-        WriteGame(amongOthers);
+        WriteGame(amongOthers, command.heldPrice);
         std::filesystem::remove(pc::kUndoJournalFile);
         long made = 0;
         ASSERT_EQ(Visit(command, killAt, &made), kKilledExit);
