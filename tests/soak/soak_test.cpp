@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -97,9 +98,9 @@ struct Visit {
 
 // One visit of the game in this process (the forked child): a local session at the random caller's
 // keyboard, a scripted clock on the visit's day, the run time's generator, and every file write
-// journaled before it is made.
+// journaled before it is made (in the journal the soak emptied before the visit began).
 int PlayVisit(const Visit& visit) {
-  const int journal = open(kJournal, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  const int journal = open(kJournal, O_WRONLY | O_APPEND | O_CLOEXEC);
   if (journal < 0) return 96;
   RandomCaller caller(visit.seed, visit.cut == Cut::kHangUp ? visit.keys : kEndlessKeys);
   pc::ScriptedClock clock;
@@ -227,6 +228,9 @@ class Soak {
     ++tally.visits;
     UndoTheCutChange(visit);
     const FileSet before = ReadDataFiles();
+    // The visit's journal emptied here, not in the visit: one killed before it began must not
+    // leave the visit before it in the journal.
+    std::ofstream(kJournal, std::ios::binary | std::ios::trunc);
     std::FILE* chain = std::fopen("CHAIN.TXT", "wb");
     const std::string drop = WwivChainTxt(visit.caller, /*remote=*/false);
     std::fwrite(drop.data(), 1, drop.size(), chain);
