@@ -47,7 +47,7 @@ constexpr int kBlockRecords = 512;
 using RecordBytes = std::array<uint8_t, kMessageRecordSize>;
 
 RecordFile OpenMessages(door::Door& door, pc::FileMode mode) {
-  return RecordFile(door, kMessageFile, kMessageRecordSize, mode);
+  return RecordFile(door, kMessageFile, kMessageRecordSize, kMostMessageRecords, mode);
 }
 
 MessageRecord RecordAt(const std::vector<uint8_t>& all, int record) {
