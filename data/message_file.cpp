@@ -136,7 +136,8 @@ void PostMessage(door::Door& door, std::string_view addressee, std::string_view 
     if (searching && IsFree(record)) slot = k;
     return true;
   });
-  if (duplicate) return;
+  // A file at its most records takes no more: it stays one the game can read.
+  if (duplicate || slot >= kMostMessageRecords) return;
 
   MessageRecord post;
   post.addressee.Assign(addressee);
