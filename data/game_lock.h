@@ -18,6 +18,11 @@ inline constexpr char kGameLockFile[] = "BULV.LCK";
 // lock, ended before it is let go. Taking the lock undoes a change that was cut short.
 using WholeChange = pc::UndoScope;
 
+// Whether the change open now has written the file `dosName`.
+inline bool ChangeWrote(door::Door& door, std::string_view dosName) {
+  return pc::WrittenInChange(door.machine, dosName);
+}
+
 class GameLock;
 
 // The proof that the game lock is held: only a GameLock makes one, and it lives as long as the
@@ -54,6 +59,10 @@ class GameLock {
   int64_t takenNs_;
   LockHeld held_;
 };
+
+// Every change made so far reaches the disk, and the journal of them is emptied: a power cut
+// takes none of them back. Inside a change, when it ends.
+inline void SettleChanges(door::Door& door, const LockHeld&) { pc::SettleJournal(door.machine); }
 
 // Takes the game directory's lock without waiting; nothing when another node's game or reroll
 // holds it (the caller then tells his user that the game is in use and writes nothing).

@@ -120,13 +120,32 @@ void RestartFallenPrices(Market& market) {
 
 namespace {
 
+using TableBytes = std::array<uint8_t, kCompanyTableSize>;
+
+TableBytes MarketBytes(const Market& market) {
+  TableBytes bytes{};
+  EncodeCompanyTable(StoredColumns(market), bytes.data());
+  return bytes;
+}
+
 // The company table as `market` holds it, written over record 0 of BULV.CMP.
 void WriteMarket(Session& session, const Market& market) {
   RecordFile table(session.door, kCompanyTableFile, kCompanyTableSize, kOneRecord,
                    pc::FileMode::kReadWrite);
-  std::array<uint8_t, kCompanyTableSize> bytes{};
-  EncodeCompanyTable(StoredColumns(market), bytes.data());
-  table.Write(0, bytes);
+  table.Write(0, MarketBytes(market));
+}
+
+// The market and the caller's record `r` journaled together before they are written: one wait for
+// the disk for both.
+void JournalMarketAndCaller(Session& session, const PlayerRecord& r) {
+  const TableBytes table = MarketBytes(session.market);
+  RecordBytes record{};
+  EncodePlayerRecord(r, record.data());
+  const pc::PlannedWrite writes[] = {
+      {kCompanyTableFile, 0, table},
+      {kPlayerFile, int64_t{session.currentRecord - 1} * kPlayerRecordSize, record},
+  };
+  pc::JournalAhead(session.door.machine, writes);
 }
 
 // `r` (the record buffer, or a copy of it) brought up to the working copy, as a save of `mode`
@@ -155,10 +174,10 @@ void SaveGame(Session& session, SaveMode mode, const LockHeld&) {
   RecordFile players = OpenPlayers(session.door, pc::FileMode::kReadWrite);
   players.Count();  // a damaged player file stops the save before anything is written
   if (mode == SaveMode::kClosing) RestartFallenPrices(session.market);
-  WriteMarket(session, session.market);
-
   PlayerRecord& r = session.recordBuffer;
   CopyWorkingCopy(session, mode, r);
+  JournalMarketAndCaller(session, r);
+  WriteMarket(session, session.market);
   WriteRecord(players, session.currentRecord - 1, r);
   if (mode != SaveMode::kRevalue) session.savedNetWorth = r.netWorth;
 }
@@ -167,9 +186,10 @@ void StoreCallerAndMarket(Session& session, const LockHeld&) {
   const pc::UndoScope save(session.door.machine);
   RecordFile players = OpenPlayers(session.door, pc::FileMode::kReadWrite);
   players.Count();
-  WriteMarket(session, session.market);
   PlayerRecord r = session.recordBuffer;  // every field is set below: the buffer stays as it is
   CopyWorkingCopy(session, SaveMode::kNormal, r);
+  JournalMarketAndCaller(session, r);
+  WriteMarket(session, session.market);
   WriteRecord(players, session.currentRecord - 1, r);
   session.savedNetWorth = r.netWorth;
 }

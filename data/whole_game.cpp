@@ -22,6 +22,8 @@ WholeGame TakeWholeGame(door::Door& door) {
     whole.lock.reset();
     whole.inUse = InUse::kSeatsHeld;
   }
+  // A sysop's change of the whole game begins from files that have reached the disk.
+  if (whole.lock) SettleChanges(door, whole.lock->Held());
   return whole;
 }
 

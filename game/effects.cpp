@@ -83,8 +83,23 @@ void Effect(data::Session& session, const std::function<void()>& change) {
   Effect(session, [&](const data::LockHeld&) { change(); });
 }
 
+// With one caller the working copies wait for the next checkpoint; an effect that wrote another
+// player's record (a gift, a forced sale, the government's suit) saves the caller and the market
+// in the same change, so that a kill before that checkpoint cannot keep one side of it (a gift
+// received and not sent).
+bool OneCallersEffect(data::Session& session, const TriedChange& change) {
+  return InPlace<bool>(session, [&](const data::LockHeld& held) {
+    const bool made = change(held);
+    if (data::ChangeWrote(session.door, data::kPlayerFile) && session.currentRecord > 0) {
+      data::StoreCallerAndMarket(session, held);
+    }
+    return made;
+  });
+}
+
 bool TryEffect(data::Session& session, const TriedChange& change) {
-  if (!data::AmongOthers(session) || session.share.held) return InPlace<bool>(session, change);
+  if (!data::AmongOthers(session)) return OneCallersEffect(session, change);
+  if (session.share.held) return InPlace<bool>(session, change);
   HeldGame held(session);
   data::ReadWorldAgain(session, held.Held());
   const data::SharedSession asRead = session.shared;
@@ -133,13 +148,19 @@ void SaveBeforeLeaving(data::Session& session) {
   Effect(session, [&](const data::LockHeld& held) { ShowDoing(session, kLeaving, held); });
 }
 
+// The visit's changes reach the disk as it closes: a power cut after the visit takes none of
+// them back.
 void ClosingSave(data::Session& session) {
   if (!data::AmongOthers(session)) {
     return UnderGameLock(session, [&](const data::LockHeld& held) {
       data::SaveGame(session, data::SaveMode::kClosing, held);
+      data::SettleChanges(session.door, held);
     });
   }
-  Effect(session, [&](const data::LockHeld& held) { CloseSharedSession(session, held); });
+  Effect(session, [&](const data::LockHeld& held) {
+    CloseSharedSession(session, held);
+    data::SettleChanges(session.door, held);
+  });
 }
 
 void CountTrade(data::Session& session, const data::LockHeld&) {

@@ -187,18 +187,18 @@ void DosFile::Write(int64_t offset, std::span<const uint8_t> bytes) {
       offset < sizeBefore ? std::min(bytes.size(), static_cast<size_t>(sizeBefore - offset)) : 0;
   std::vector<uint8_t> previous(overwritten);
   if (overwritten > 0) Read(offset, previous);
+  // A write of what the file holds already changes nothing: neither journaled nor made.
+  if (overwritten == bytes.size() && std::equal(previous.begin(), previous.end(), bytes.begin())) {
+    return;
+  }
   // A file built beside the one it replaces is not the game's until its rename: nothing to undo.
-  const bool journaled = buildPath_.empty() && Journaling(*machine_);
+  const bool journaled =
+      buildPath_.empty() && Journaling(*machine_) &&
+      !JournaledAhead(*machine_, dosName_, offset, static_cast<int64_t>(bytes.size()), sizeBefore);
   if (journaled) JournalBeforeWrite(*machine_, dosName_, offset, sizeBefore, previous);
 
   const ssize_t n = WriteAt(fd_.get(), bytes.data(), bytes.size(), offset);
-  if (n >= 0 && static_cast<size_t>(n) == bytes.size()) {
-    // The write reaches the disk before the change's next, which its journal entry may undo.
-    if (journaled && fdatasync(fd_.get()) != 0) {
-      machine_->RunTimeError(kDiskWriteError, dosName_, errno);
-    }
-    return;
-  }
+  if (n >= 0 && static_cast<size_t>(n) == bytes.size()) return;
   // A short write stops where the disk filled up or where the file reached its size limit; it is
   // not taken further, as a write past the limit would cost the program SIGXFSZ.
   const size_t done = n > 0 ? static_cast<size_t>(n) : 0;
@@ -230,7 +230,11 @@ void DosFile::Commit() {
   if (!fd_.valid()) machine_->RunTimeError(kFileNotOpen, dosName_);
   if (buildPath_.empty()) return;
   if (fsync(fd_.get()) != 0) machine_->RunTimeError(kDiskWriteError, dosName_, errno);
-  if (Journaling(*machine_)) JournalReplaced();
+  if (Journaling(*machine_)) {
+    JournalReplaced();
+  } else {
+    SettleJournalNaming(*machine_, dosName_);
+  }
   if (rename(buildPath_.c_str(), hostPath_.c_str()) != 0) {
     machine_->RunTimeError(kDiskWriteError, dosName_, errno);
   }

@@ -78,6 +78,9 @@ struct MachineSetup {
   // Called as the game lock is let go, with how long it was held in nanoseconds of monotonic time:
   // a benchmark measures what a game of several callers makes the others wait. nullptr: nothing.
   std::function<void(int64_t heldNs)> afterGameLockHeld;
+  // The boot of the machine that the undo journal tells a kill from a restart by. Empty: the
+  // kernel's own (/proc/sys/kernel/random/boot_id); a test names boots of its own to restart one.
+  std::string bootId;
 };
 
 class Machine {

@@ -8,6 +8,7 @@
 
 #include "pc/descriptor.h"
 #include "pc/file_open.h"
+#include "pc/undo_journal.h"
 
 namespace pc {
 namespace {
@@ -103,6 +104,7 @@ std::optional<std::string> ReadWholeFile(Machine& machine, std::string_view dosN
 int ReplaceWholeFile(Machine& machine, std::string_view dosName, std::string_view bytes) {
   const std::string path = machine.HostPath(dosName);
   if (const int refusal = OwnFileLinkRefusal(path); refusal != 0) return refusal;
+  SettleJournalNaming(machine, dosName);  // no undo may write the old file's bytes into the new
   // The new file is made exclusively (what a cut-off run left under its name is removed first, a
   // link without following it), so only a file just made here gets the old one's permissions.
   const std::string build = path + "." + std::to_string(getpid()) + kBuildSuffix;

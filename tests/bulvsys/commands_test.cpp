@@ -3,6 +3,7 @@
 // leaves no owner, runner-up, message or notice naming a player who is gone.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <set>
 #include <sstream>
@@ -13,7 +14,9 @@
 #include "bulvsys/sysop_tool.h"
 #include "data/company_table.h"
 #include "pc/console.h"
+#include "pc/undo_journal.h"
 #include "tests/support/game/game_files.h"
+#include "tests/support/machine/child.h"
 #include "tests/support/machine/scratch_directory.h"
 #include "visitlog/visit_log.h"
 
@@ -258,6 +261,62 @@ TEST(BulvsysCommands, RemoveLeavesNoPlaceThatNamesHim) {
   }
   EXPECT_NE(rig.dir.ReadFile(visitlog::kLogFile).find(" remove name=\"Bob\" player=3\n"),
             std::string::npos);
+}
+
+// The removal cut off at each of its writes, as a kill cuts it (the process ends on the spot): once
+// the next program has taken the game lock, the files are as they were or as the whole removal
+// leaves them, never a part of it.
+TEST(BulvsysCommands, ARemovalCutOffAtAnyWriteIsWholeOrAbsent) {
+  constexpr int kKilledExit = 77;
+  const auto removeCutAt = [](int killAt, int* writes) {
+    int counted[2];
+    if (pipe(counted) != 0) return -1;
+    testing_support::ChildSetup keep;
+    keep.keepFds = {counted[1]};
+    testing_support::Child child(keep, [&] {
+      close(counted[0]);
+      pc::NoConsole console;
+      pc::ScriptedClock clock;
+      pc::MachineSetup setup = SetupOf(&clock, &console);
+      int made = 0;
+      setup.beforeFileWrite = [&](std::string_view, int64_t, std::span<const uint8_t>) {
+        if (++made == killAt) _exit(kKilledExit);
+        (void)!write(counted[1], "w", 1);
+      };
+      pc::Machine machine(setup);
+      door::Door door(machine);
+      std::istringstream in;
+      std::ostringstream out;
+      return bulvsys::RunBulvsys(door, {"remove", "Bob", "--yes"}, in, out, out);
+    });
+    close(counted[1]);
+    const std::optional<int> code = child.Wait(20000);
+    *writes = 0;
+    char mark;
+    while (read(counted[0], &mark, 1) == 1) ++*writes;
+    close(counted[0]);
+    return code.value_or(-1);
+  };
+  const auto takeTheGame = [](ToolRig& rig) {
+    pc::UndoLeftBehind(rig.machine);
+    return rig.Files();
+  };
+
+  ToolRig rig;
+  GameWithBob().Write();
+  const std::string before = rig.Files();
+  int writes = 0;
+  ASSERT_EQ(removeCutAt(0, &writes), bulvsys::kExitDone);
+  const std::string removed = rig.Files();
+  ASSERT_NE(removed, before);
+  ASSERT_GE(writes, 3);  // the messages, the market and the player file at least
+  for (int killAt = 1; killAt <= writes; ++killAt) {
+    SCOPED_TRACE("killed at write " + std::to_string(killAt));
+    GameWithBob().Write();
+    int made = 0;
+    ASSERT_EQ(removeCutAt(killAt, &made), kKilledExit);
+    EXPECT_EQ(takeTheGame(rig), before);
+  }
 }
 
 TEST(BulvsysCommands, RemoveAsksFirst) {

@@ -448,6 +448,9 @@ TEST(TakeRisk, Event12CostsEveryHolderOfTheSuedCompanyEightPercent) {
     EXPECT_EQ(players[kCallerRecord].holdings[4], Real48(46));
     EXPECT_EQ(players[kOtherRecord].holdings[4], Real48(23));
     EXPECT_EQ(players[kSentinelRecord].holdings[5], Real48(100));
+    // With one caller too the shares outstanding are saved with the holders' records, in one
+    // change: a kill before the next checkpoint leaves no share without its holder.
+    EXPECT_EQ(GameFiles::Read().table.sharesOutstanding[4], Real48(161));
   }
 }
 

@@ -47,7 +47,7 @@ TEST_F(MoneyTest, TheReceiverIsPaidAtOnceAndToldWithANotice) {
   Send("Y3\r300\r");
   EXPECT_EQ(CashOnFile(3), Real48(1300));
   EXPECT_EQ(game.session.player.cash, Real48(700));
-  EXPECT_EQ(CashOnFile(2), Real48(1000)) << "the giver's record waits for the next save";
+  EXPECT_EQ(CashOnFile(2), Real48(700)) << "the giver's record is saved with the receiver's";
 
   const std::string screen = game.TakeScreen();
   EXPECT_TRUE(

@@ -90,12 +90,22 @@ std::optional<int> RunCutAt(int killAt, void (*change)(pc::Machine&) = Change) {
   return child.Wait(10000);
 }
 
-void TakeTheGame() {
+// The next taker of the game, on the machine's boot `bootId` (empty: the kernel's own).
+void TakeTheGame(const std::string& bootId = {}) {
+  pc::NoConsole console;
+  pc::MachineSetup setup;
+  setup.console = &console;
+  setup.bootId = bootId;
+  pc::Machine machine(setup);
+  pc::UndoLeftBehind(machine);
+}
+
+bool LeftToUndo() {
   pc::NoConsole console;
   pc::MachineSetup setup;
   setup.console = &console;
   pc::Machine machine(setup);
-  pc::UndoLeftBehind(machine);
+  return pc::ChangeLeftToUndo(machine);
 }
 
 TEST(UndoJournal, AChangeCutAtAnyWriteIsUndoneWholeByTheNextTaker) {
@@ -125,10 +135,10 @@ TEST(UndoJournal, AChangeCutAtAnyWriteIsUndoneWholeByTheNextTaker) {
     const std::optional<int> code = RunCutAt(c.killAt, c.change);
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, c.killed ? kKilledExit : 0);
-    EXPECT_EQ(Exists(pc::kUndoJournalFile), c.journalLeft);
+    EXPECT_EQ(LeftToUndo(), c.journalLeft);
     TakeTheGame();
     EXPECT_EQ(Read(), c.killed ? kBefore : kAfter);
-    EXPECT_FALSE(Exists(pc::kUndoJournalFile));
+    EXPECT_FALSE(LeftToUndo());
   }
 }
 
@@ -149,7 +159,7 @@ TEST(UndoJournal, ARunTimeErrorUndoesTheChangeAtOnce) {
       },
       pc::ProgramExit);
   EXPECT_EQ(Read(), kBefore);
-  EXPECT_FALSE(Exists(pc::kUndoJournalFile));
+  EXPECT_FALSE(LeftToUndo());
 }
 
 TEST(UndoJournal, TheJournalIsTheAccountsAloneAndAnEntryCutOffIsLeftOut) {
@@ -160,13 +170,81 @@ TEST(UndoJournal, TheJournalIsTheAccountsAloneAndAnEntryCutOffIsLeftOut) {
   struct stat info {};
   ASSERT_EQ(stat(pc::kUndoJournalFile, &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  // Half of a third entry, as a power cut while it was written leaves it: its write was never made.
+  // A third entry cut off, as a power cut while it was written leaves it (its write was never
+  // made): the first part of the second entry written again after the records end.
   std::string journal = Contents(pc::kUndoJournalFile);
-  journal += journal.substr(0, journal.size() / 3);
+  const size_t end = journal.find_last_not_of('\0') + 1;
+  const std::string copied = journal.substr(96, 30);  // where the first entry begins
+  journal.replace(end, copied.size(), copied);
   Put(pc::kUndoJournalFile, journal);
   TakeTheGame();
   EXPECT_EQ(Read(), kBefore);
+  EXPECT_FALSE(LeftToUndo());
+}
+
+// Changes marked done stay done while the machine runs on; after a restart any of their writes may
+// have been lost, so every change since the journal was last settled is undone, and the files are
+// as they were when it was. A settled journal takes nothing back.
+TEST(UndoJournal, AfterARestartTheFilesGoBackToTheLastSettling) {
+  const auto play = [](bool settleBetween) {
+    testing_support::Child child({}, [settleBetween] {
+      pc::NoConsole console;
+      pc::MachineSetup setup;
+      setup.console = &console;
+      setup.bootId = "first boot";
+      pc::Machine machine(setup);
+      {
+        const pc::UndoScope change(machine);
+        Write(machine, "BULV.CMP", 0, "2");
+      }
+      if (settleBetween) pc::SettleJournal(machine);
+      Change(machine);
+      return 0;
+    });
+    return child.Wait(10000);
+  };
+  struct Case {
+    bool settleBetween;
+    std::string bootAfter;
+    Files expected;
+  };
+  const Case cases[] = {
+      {false, "first boot", kAfter},
+      {false, "second boot", kBefore},
+      {true, "second boot", {kBefore.player, "2111"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bootAfter + (c.settleBetween ? ", settled between" : ""));
+    testing_support::ScratchDirectory dir;
+    Put("BULV.PLY", kBefore.player);
+    Put("BULV.CMP", kBefore.market);
+    ASSERT_EQ(play(c.settleBetween), 0);
+    EXPECT_EQ(Read(), kAfter);
+    TakeTheGame(c.bootAfter);
+    EXPECT_EQ(Read(), c.expected);
+    TakeTheGame(c.bootAfter);  // undone once: the next taker finds nothing more to undo
+    EXPECT_EQ(Read(), c.expected);
+  }
+}
+
+// A write of the bytes a file holds already is no write: nothing journaled, nothing to undo.
+TEST(UndoJournal, AWriteThatChangesNothingIsNotMade) {
+  testing_support::ScratchDirectory dir;
+  Put("BULV.PLY", kBefore.player);
+  Put("BULV.CMP", kBefore.market);
+  pc::NoConsole console;
+  pc::MachineSetup setup;
+  setup.console = &console;
+  int writes = 0;
+  setup.beforeFileWrite = [&](std::string_view, int64_t, std::span<const uint8_t>) { ++writes; };
+  pc::Machine machine(setup);
+  {
+    const pc::UndoScope change(machine);
+    Write(machine, "BULV.PLY", 0, "AAAA");
+  }
+  EXPECT_EQ(writes, 1);
   EXPECT_FALSE(Exists(pc::kUndoJournalFile));
+  EXPECT_EQ(Read(), kBefore);
 }
 
 TEST(UndoJournal, ALinkInPlaceOfTheJournalIsNotFollowed) {

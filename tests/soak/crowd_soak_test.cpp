@@ -181,6 +181,14 @@ bool AnySeatHeld() {
   return data::AnySeatHeld(door);
 }
 
+bool ChangeLeftToUndo() {
+  pc::NoConsole console;
+  pc::MachineSetup setup;
+  setup.console = &console;
+  pc::Machine machine(setup);
+  return pc::ChangeLeftToUndo(machine);
+}
+
 // Undoes the journal of a change cut short, as the next start would; false when that failed.
 bool UndoLeftBehind() {
   pc::NoConsole console;
@@ -364,7 +372,7 @@ class CrowdSoak {
     if (after != expected && !(killed && WithoutLastOfOwn(before, writes, own, after))) {
       tally.failures.push_back(what + ": the files are not what was last written");
     }
-    if (access(pc::kUndoJournalFile, F_OK) == 0) {
+    if (ChangeLeftToUndo()) {
       ++tally.undoneLater;
       if (!UndoLeftBehind()) {
         tally.failures.push_back(what + ": the change cut short could not be undone");

@@ -1,5 +1,6 @@
-// A visit among several callers killed at each write of one change in turn: before the first write
-// of a purchase, a sale, a gift and a forced sale, between every two of them, and after the last.
+// A visit killed at each write of one change in turn, among several callers and in a game of one
+// caller at a time: before the first write of a purchase, a sale, a gift and a forced sale, between
+// every two of them, and after the last.
 // Once the next program has taken the game lock (which undoes a change cut short), the change is
 // whole or absent: every share outstanding has its holder, and the money that moves between the
 // two brokers (a gift, a forced sale's payment) neither grows nor shrinks while it moves.
@@ -61,7 +62,7 @@ const Command kCommands[] = {
      [](const GameFiles& f) { return f.players[kBob].holdings[kHeldCompany] == Real48(20); }},
 };
 
-void WriteGame() {
+void WriteGame(bool amongOthers) {
   GameFiles files = GameFiles::Fresh();
   for (const char* name : {"Alice", "Bob"}) {
     data::PlayerRecord record = GameFiles::NewPlayer(name, Real48(kStartingCash));
@@ -70,7 +71,11 @@ void WriteGame() {
     files.players.push_back(record);
   }
   files.Write();
-  std::ofstream("BULVNODE.CFG", std::ios::binary) << "4\r\n";
+  if (amongOthers) {
+    std::ofstream("BULVNODE.CFG", std::ios::binary) << "4\r\n";
+  } else {
+    std::filesystem::remove("BULVNODE.CFG");
+  }
   std::filesystem::create_directories("NODE1");
   std::ofstream("NODE1/CHAIN.TXT", std::ios::binary)
       << testing_support::WwivChainTxt("Alice", /*remote=*/false);
@@ -126,12 +131,14 @@ int Visit(const Command& command, long killAt, long* writes) {
 }
 
 // What the next program does first when it takes the game lock.
-void UndoAsTheNextStartWould() {
+// Undoes what the kill left, as the next start would; whether anything is left to undo after it.
+bool UndoAsTheNextStartWould() {
   pc::NoConsole console;
   pc::MachineSetup setup;
   setup.console = &console;
   pc::Machine machine(setup);
   pc::UndoLeftBehind(machine);
+  return pc::ChangeLeftToUndo(machine);
 }
 
 Real48 MoneyOfTheTwo(const GameFiles& files) {
@@ -148,37 +155,38 @@ void ExpectEveryShareHeld(const GameFiles& files, const std::string& where) {
 }
 
 TEST(EffectKill, AChangeCutShortAtAnyWriteIsWholeOrAbsent) {
-  for (const Command& command : kCommands) {
-    SCOPED_TRACE(command.name);
-    testing_support::ScratchDirectory dir;
-    WriteGame();
-    const GameFiles before = GameFiles::Read();
-    // The whole visit, uncut: how many writes it makes, and where the money stands once the turn
-    // of the command has ended (only the end of a turn changes the sum of the two brokers' cash; a
-    // gift uses no turn).
-    long writes = 0;
-    ASSERT_EQ(Visit(command, 0, &writes), 0);
-    const GameFiles whole = GameFiles::Read();
-    ASSERT_TRUE(command.happened(whole));
-    ExpectEveryShareHeld(whole, "uncut");
-    ASSERT_GT(writes, 2);
+  for (const bool amongOthers : {true, false}) {
+    for (const Command& command : kCommands) {
+      SCOPED_TRACE(std::string(command.name) + (amongOthers ? ", among others" : ", one caller"));
+      testing_support::ScratchDirectory dir;
+      WriteGame(amongOthers);
+      const GameFiles before = GameFiles::Read();
+      // The whole visit, uncut: how many writes it makes, and where the money stands once the turn
+      // of the command has ended (only the end of a turn changes the sum of the two brokers' cash;
+      // a gift uses no turn).
+      long writes = 0;
+      ASSERT_EQ(Visit(command, 0, &writes), 0);
+      const GameFiles whole = GameFiles::Read();
+      ASSERT_TRUE(command.happened(whole));
+      ExpectEveryShareHeld(whole, "uncut");
+      ASSERT_GT(writes, 2);
 
-    for (long killAt = 1; killAt <= writes; ++killAt) {
-      const std::string where = "killed at write " + std::to_string(killAt);
-      SCOPED_TRACE(where);
-      WriteGame();
-      std::filesystem::remove(pc::kUndoJournalFile);
-      long made = 0;
-      ASSERT_EQ(Visit(command, killAt, &made), kKilledExit);
-      UndoAsTheNextStartWould();
-      EXPECT_FALSE(std::filesystem::exists(pc::kUndoJournalFile));
-      const GameFiles after = GameFiles::Read();
-      ExpectEveryShareHeld(after, where);
-      if (!command.betweenThem) continue;
-      if (after.players[kAlice].turnsLeft == 10) {
-        EXPECT_EQ(MoneyOfTheTwo(after), MoneyOfTheTwo(before)) << "the turn had not ended";
-      } else {
-        EXPECT_EQ(MoneyOfTheTwo(after), MoneyOfTheTwo(whole)) << "the turn had ended";
+      for (long killAt = 1; killAt <= writes; ++killAt) {
+        const std::string where = "killed at write " + std::to_string(killAt);
+        SCOPED_TRACE(where);
+        WriteGame(amongOthers);
+        std::filesystem::remove(pc::kUndoJournalFile);
+        long made = 0;
+        ASSERT_EQ(Visit(command, killAt, &made), kKilledExit);
+        EXPECT_FALSE(UndoAsTheNextStartWould());
+        const GameFiles after = GameFiles::Read();
+        ExpectEveryShareHeld(after, where);
+        if (!command.betweenThem) continue;
+        if (after.players[kAlice].turnsLeft == 10) {
+          EXPECT_EQ(MoneyOfTheTwo(after), MoneyOfTheTwo(before)) << "the turn had not ended";
+        } else {
+          EXPECT_EQ(MoneyOfTheTwo(after), MoneyOfTheTwo(whole)) << "the turn had ended";
+        }
       }
     }
   }

@@ -202,11 +202,11 @@ class Soak {
   // the next start does it, the files must then be what the killed visit had written up to the
   // start of that change: the files as they were with some first part of its writes made.
   void UndoTheCutChange(const Visit& visit) {
-    if (access(pc::kUndoJournalFile, F_OK) != 0) return;
     RandomCaller nobody(0, 0);
     pc::MachineSetup setup;
     setup.console = &nobody;
     pc::Machine machine(setup);
+    if (!pc::ChangeLeftToUndo(machine)) return;
     try {
       pc::UndoLeftBehind(machine);
     } catch (const pc::ProgramExit&) {
