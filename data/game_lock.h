@@ -18,6 +18,9 @@ inline constexpr char kGameLockFile[] = "BULV.LCK";
 // lock, ended before it is let go. Taking the lock undoes a change that was cut short.
 using WholeChange = pc::UndoScope;
 
+// Inside a change, writes that each stand on their own, never undone with it (pc/undo_journal.h).
+using WritesOnTheirOwn = pc::JournalPause;
+
 // Whether the change open now has written the file `dosName`.
 inline bool ChangeWrote(door::Door& door, std::string_view dosName) {
   return pc::WrittenInChange(door.machine, dosName);

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "data/company_table.h"
 #include "data/record_codec.h"
@@ -235,10 +237,21 @@ void RewritePlayerRecords(door::Door& door,
                           const LockHeld&) {
   RecordFile file = OpenPlayers(door, pc::FileMode::kReadWrite);
   const std::vector<uint8_t> all = file.ReadAll();
+  // Every record changed first, then the changed ones journaled together (one wait for the disk)
+  // and written back in order.
+  std::vector<std::pair<int, RecordBytes>> changed;
   for (int k = 0; k < file.Count(); ++k) {
     PlayerRecord value = RecordAt(all, k);
-    if (change(k, value)) WriteRecord(file, k, value);
+    if (!change(k, value)) continue;
+    changed.emplace_back(k, RecordBytes{});
+    EncodePlayerRecord(value, changed.back().second.data());
   }
+  std::vector<pc::PlannedWrite> writes;
+  for (const auto& [k, bytes] : changed) {
+    writes.push_back({kPlayerFile, int64_t{k} * kPlayerRecordSize, bytes});
+  }
+  pc::JournalAhead(door.machine, writes);
+  for (const auto& [k, bytes] : changed) file.Write(k, bytes);
 }
 
 void CreatePlayerFile(door::Door& door, const PlayerRecord& sentinel) {

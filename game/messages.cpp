@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/game_lock.h"
 #include "data/message_file.h"
 #include "data/player_file.h"
 #include "door/input.h"
@@ -181,7 +182,10 @@ void ShowMessages(data::Session& session) {
   const std::string& caller = door.caller.CallerName;
   const std::array<std::string, 4> concerned = {data::kNewsAddressee, data::kAllAddressee, caller,
                                                 NoticesOf(caller)};
+  // Each record's write stands on its own: a message shown stays freed should the visit end on
+  // the way, and is not shown again.
   Effect(session, [&] {
+    const data::WritesOnTheirOwn eachOnItsOwn(door.machine);
     data::RewriteMessagesTo(door, concerned, [&session](int, data::MessageRecord& record) {
       return HandleMessage(session, record);
     });

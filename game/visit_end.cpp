@@ -49,14 +49,15 @@ void OfferBoard(data::Session& session) {
 
 // Every record's net worth recomputed at the closing prices, so that the ranking compares like with
 // like. Works on its own copies: the caller's session values stay as they are. One pass over the
-// file; each record shows a progress dot before it is revalued and one after it is written back.
+// file; each record shows a progress dot before it is revalued and one after (the first record's
+// second dot comes with the second record's, the last one's after the pass).
 void RevaluePlayers(data::Session& session) {
   door::Door& door = session.door;
   Effect(session, [&](const data::LockHeld& held) {
     data::RewritePlayerRecords(
         door,
         [&](int k, data::PlayerRecord& record) {
-          if (k > 0) ProgressDot(door);  // the record before has been written back
+          if (k > 0) ProgressDot(door);  // the record before has been revalued
           ProgressDot(door);
           record.netWorth = data::NetWorthAt(record.cash, record.holdings, session.market.price);
           session.recordBuffer = record;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos_path.h"
 #include "pc/file_open.h"
 #include "pc/machine.h"
 #include "pc/monotonic_clock.h"
@@ -210,6 +211,10 @@ Journal Parse(std::span<const uint8_t> bytes) {
   journal.end = in.at;
   return journal;
 }
+
+// The journal is only ever made under its own name, so it is looked for under that name alone
+// (no search of the directory for another spelling when there is none).
+std::string JournalPath() { return DosToLinuxPath(kUndoJournalFile); }
 
 const std::string& ThisBoot(Machine& machine) {
   UndoJournal& journal = machine.undoJournal();
@@ -433,18 +438,16 @@ bool NothingToUndo(Machine& machine, const std::string& path) {
   return ThisBootWrote(machine, header) || doneEnd == kBodyAt;
 }
 
-void SyncDirectory(Machine& machine) {
-  const std::string path = machine.HostPath(kUndoJournalFile);
-  const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const OwnedDescriptor dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// The directory that holds the journal reaches the disk, with the journal's name in it.
+void SyncJournalsDirectory() {
+  const OwnedDescriptor dir(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) fsync(dir.get());
 }
 
 // The journal opened for the change's first entry, with where its next record goes.
 void OpenForChange(Machine& machine, std::string_view dosName) {
   UndoJournal& journal = machine.undoJournal();
-  OpenedFile opened = OpenOrCreateFile(machine.HostPath(kUndoJournalFile), O_RDWR, Links::kNone);
+  OpenedFile opened = OpenOrCreateFile(JournalPath(), O_RDWR, Links::kNone);
   if (!opened.fd.valid()) machine.RunTimeError(kDiskWriteError, dosName, opened.reason);
   fchmod(opened.fd.get(), kJournalMode);
   Header header;
@@ -457,7 +460,7 @@ void OpenForChange(Machine& machine, std::string_view dosName) {
       machine.RunTimeError(kDiskWriteError, dosName, error);
     }
     // A journal just made reaches the disk with its name, before any write it is to undo.
-    if (made) SyncDirectory(machine);
+    if (made) SyncJournalsDirectory();
     if (!ReadFront(opened.fd.get(), header, doneEnd)) {
       machine.RunTimeError(kDiskWriteError, dosName, EIO);
     }
@@ -531,8 +534,7 @@ void Settle(Machine& machine, std::string_view dosName) noexcept {
     return;
   }
   try {
-    const OpenedFile file =
-        OpenExistingFile(machine.HostPath(kUndoJournalFile), O_RDWR, Links::kNone);
+    const OpenedFile file = OpenExistingFile(JournalPath(), O_RDWR, Links::kNone);
     if (!file.fd.valid()) return;
     Header header;
     int64_t doneEnd = 0;
@@ -570,7 +572,7 @@ UndoScope::~UndoScope() {
     journal.fd.Reset();
     journal.settleAtEnd = false;
     try {
-      Undo(machine_, machine_.HostPath(kUndoJournalFile));
+      Undo(machine_, JournalPath());
     } catch (...) {
       // Left for the next time.
     }
@@ -584,7 +586,17 @@ UndoScope::~UndoScope() {
   }
 }
 
-bool Journaling(Machine& machine) { return machine.undoJournal().depth > 0; }
+JournalPause::JournalPause(Machine& machine)
+    : machine_(machine), wasPaused_(machine.undoJournal().paused) {
+  machine.undoJournal().paused = true;
+}
+
+JournalPause::~JournalPause() { machine_.undoJournal().paused = wasPaused_; }
+
+bool Journaling(Machine& machine) {
+  const UndoJournal& journal = machine.undoJournal();
+  return journal.depth > 0 && !journal.paused;
+}
 
 bool WrittenInChange(Machine& machine, std::string_view dosName) {
   const UndoJournal& journal = machine.undoJournal();
@@ -603,12 +615,17 @@ void JournalAhead(Machine& machine, std::span<const PlannedWrite> writes) {
   UndoJournal& journal = machine.undoJournal();
   std::vector<uint8_t> entries;
   std::vector<UndoJournal::Region> regions;
+  std::string_view openName;
+  OpenedFile file;
+  int64_t size = 0;
   for (const PlannedWrite& write : writes) {
-    const OpenedFile file =
-        OpenExistingFile(machine.HostPath(write.dosName), O_RDONLY, Links::kNone);
+    if (!file.fd.valid() || write.dosName != openName) {
+      file = OpenExistingFile(machine.HostPath(write.dosName), O_RDONLY, Links::kNone);
+      openName = write.dosName;
+      size = file.fd.valid() ? FileSize(file.fd.get()) : 0;
+    }
     // A file that cannot be read is left to its own write, which reports it.
     if (!file.fd.valid()) continue;
-    const int64_t size = FileSize(file.fd.get());
     const int64_t length = static_cast<int64_t>(write.bytes.size());
     if (write.offset < 0 || write.offset + length > size) continue;
     std::vector<uint8_t> previous(write.bytes.size());
@@ -638,14 +655,14 @@ bool JournaledAhead(Machine& machine, std::string_view dosName, int64_t offset, 
 }
 
 void UndoLeftBehind(Machine& machine) {
-  const std::string path = machine.HostPath(kUndoJournalFile);
+  const std::string path = JournalPath();
   if (NothingToUndo(machine, path)) return;
   const Failure failed = Undo(machine, path);
   if (failed.code != 0) machine.RunTimeError(failed.code, failed.dosName, failed.reason);
 }
 
 bool ChangeLeftToUndo(Machine& machine) {
-  const std::string path = machine.HostPath(kUndoJournalFile);
+  const std::string path = JournalPath();
   if (NothingToUndo(machine, path)) return false;
   const OpenedFile file = OpenExistingFile(path, O_RDONLY, Links::kNone);
   if (!file.fd.valid()) return file.reason != ENOENT;

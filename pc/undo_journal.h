@@ -40,6 +40,7 @@ inline constexpr char kUndoJournalFile[] = "BULV.JNL";
 // settled when the change ends, and this boot of the machine.
 struct UndoJournal {
   int depth = 0;
+  bool paused = false;  // a JournalPause lives
   OwnedDescriptor fd;
   std::vector<std::string> written;  // the files the change open now has written
   struct Region {
@@ -70,6 +71,21 @@ class UndoScope {
  private:
   Machine& machine_;
   int exceptionsAtStart_;
+};
+
+// Inside a change, writes that each stand on their own (a message freed as it is shown stays
+// freed, should the run end on the way): while it lives they are not journaled, and so never
+// undone with the change.
+class JournalPause {
+ public:
+  explicit JournalPause(Machine& machine);
+  ~JournalPause();
+  JournalPause(const JournalPause&) = delete;
+  JournalPause& operator=(const JournalPause&) = delete;
+
+ private:
+  Machine& machine_;
+  bool wasPaused_;
 };
 
 // Whether the writes of files are journaled now.

@@ -95,6 +95,30 @@ TEST_F(MessagesTest, ShowsWhatIsDueAndFreesWhatIsReadOrExpired) {
   EXPECT_EQ(game.session.today, kToday);
 }
 
+// The pass cut short on the way (a file that cannot be written ends the run there): the records
+// freed before it stay freed, and what was shown is not shown again at the next visit.
+TEST(MessagesCutShort, WhatWasShownStaysFreed) {
+  int writes = 0;
+  InMemoryGame game{
+      {.pacedKeys = true,
+       .beforeFileWrite = [&](std::string_view name, int64_t, std::span<const uint8_t>) {
+         if (name == data::kMessageFile && ++writes == 2) throw pc::ProgramExit{101};
+       }}};
+  game.clock.SetDate(2027, 3, kToday);
+  GameFiles files = GameWith({"Alice", "Bob"});
+  files.messages = {Message("Alice", "First for Alice", kToday),
+                    Message("Alice", "Second for Alice", kToday),
+                    Message("Alice", "Third for Alice", kToday)};
+  LogIn(game, files, "Alice");
+  game.TypeKeys(" ");
+  EXPECT_EQ(game.Run([&] { game::ShowMessages(game.session); }), 101);
+  const std::vector<data::MessageRecord> after = GameFiles::Read().messages;
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0].addressee.length, 0) << "the first message was shown: it stays freed";
+  EXPECT_TRUE(after[1].addressee.Equals("Alice"));
+  EXPECT_TRUE(after[2].addressee.Equals("Alice"));
+}
+
 // News lives two days, counted by the day of the month only.
 TEST_F(MessagesTest, NewsExpiresTwoDaysAfterItWasPosted) {
   const struct {

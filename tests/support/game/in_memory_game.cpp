@@ -15,9 +15,10 @@ struct InMemoryGame::RemoteSide {
 
 namespace {
 
-pc::MachineSetup SetupFor(pc::Console& console, pc::ScriptedClock& clock,
+pc::MachineSetup SetupFor(const GameSetup& game, pc::Console& console, pc::ScriptedClock& clock,
                           pc::ScriptedRandom& random, ScriptedLine** remoteLine) {
   pc::MachineSetup setup;
+  setup.beforeFileWrite = game.beforeFileWrite;
   setup.console = &console;
   setup.clock = &clock;
   setup.random = &random;
@@ -35,8 +36,8 @@ pc::MachineSetup SetupFor(pc::Console& console, pc::ScriptedClock& clock,
 
 InMemoryGame::InMemoryGame(GameSetup setup)
     : remote_(setup.remote ? std::make_unique<RemoteSide>() : nullptr),
-      machine(SetupFor(setup.pacedKeys ? static_cast<pc::Console&>(keyboard) : console, clock,
-                       random, remote_ ? &remote_->line : nullptr)),
+      machine(SetupFor(setup, setup.pacedKeys ? static_cast<pc::Console&>(keyboard) : console,
+                       clock, random, remote_ ? &remote_->line : nullptr)),
       door(machine),
       session(door) {
   console.keyboardEnds = setup.pacedKeys;

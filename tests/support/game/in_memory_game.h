@@ -27,6 +27,10 @@ struct GameSetup {
   // at once; the keyboard then ends when they are used up. For dialogs that run listings before
   // their questions.
   bool pacedKeys = false;
+  // Called before every write of a file (pc::MachineSetup::beforeFileWrite): a test cuts a change
+  // short there.
+  std::function<void(std::string_view dosName, int64_t offset, std::span<const uint8_t> bytes)>
+      beforeFileWrite = {};
 };
 
 // The inactivity clock (door::RestartInactivityClock) starts at the scripted time of construction.
