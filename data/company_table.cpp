@@ -56,14 +56,14 @@ void CreateCompanyTableFile(door::Door& door, const CompanyTable& table) {
 }
 
 CompanyTable ReadCompanyTable(door::Door& door) {
-  RecordFile file(door, kCompanyTableFile, kCompanyTableSize, pc::FileMode::kRead);
+  RecordFile file(door, kCompanyTableFile, kCompanyTableSize, kOneRecord, pc::FileMode::kRead);
   std::array<uint8_t, kCompanyTableSize> bytes{};
   file.Read(0, bytes);
   return DecodeCompanyTable(bytes.data());
 }
 
 void WriteCompanyTable(door::Door& door, const CompanyTable& table) {
-  RecordFile file(door, kCompanyTableFile, kCompanyTableSize, pc::FileMode::kReadWrite);
+  RecordFile file(door, kCompanyTableFile, kCompanyTableSize, kOneRecord, pc::FileMode::kReadWrite);
   file.Count();  // a damaged table stops the write before anything is written
   std::array<uint8_t, kCompanyTableSize> bytes{};
   EncodeCompanyTable(table, bytes.data());
@@ -88,8 +88,10 @@ namespace {
 // The configuration's per-company values and the table's six columns into `market`; its names of
 // the instruments and its session flags stay.
 void ReadMarketFiles(Session& session, Market& market) {
-  RecordFile configFile(session.door, kGameConfigFile, kGameConfigSize, pc::FileMode::kRead);
-  RecordFile tableFile(session.door, kCompanyTableFile, kCompanyTableSize, pc::FileMode::kRead);
+  RecordFile configFile(session.door, kGameConfigFile, kGameConfigSize, kOneRecord,
+                        pc::FileMode::kRead);
+  RecordFile tableFile(session.door, kCompanyTableFile, kCompanyTableSize, kOneRecord,
+                       pc::FileMode::kRead);
 
   std::array<uint8_t, kGameConfigSize> configBytes{};
   configFile.Read(0, configBytes);

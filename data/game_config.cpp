@@ -141,14 +141,14 @@ void EncodeGameConfig(const GameConfig& config, uint8_t* bytes) {
 }
 
 GameConfig ReadGameConfig(door::Door& door) {
-  RecordFile file(door, kGameConfigFile, kGameConfigSize, pc::FileMode::kRead);
+  RecordFile file(door, kGameConfigFile, kGameConfigSize, kOneRecord, pc::FileMode::kRead);
   std::array<uint8_t, kGameConfigSize> bytes{};
   file.Read(0, bytes);
   return DecodeGameConfig(bytes.data());
 }
 
 void WriteGameConfig(door::Door& door, const GameConfig& config, const LockHeld&) {
-  RecordFile file(door, kGameConfigFile, kGameConfigSize, pc::FileMode::kReadWrite);
+  RecordFile file(door, kGameConfigFile, kGameConfigSize, kOneRecord, pc::FileMode::kReadWrite);
   std::array<uint8_t, kGameConfigSize> bytes{};
   EncodeGameConfig(config, bytes.data());
   file.Write(0, bytes);

@@ -47,7 +47,7 @@ constexpr int kBlockRecords = 512;
 using RecordBytes = std::array<uint8_t, kMessageRecordSize>;
 
 RecordFile OpenMessages(door::Door& door, pc::FileMode mode) {
-  return RecordFile(door, kMessageFile, kMessageRecordSize, mode);
+  return RecordFile(door, kMessageFile, kMessageRecordSize, kMostMessageRecords, mode);
 }
 
 MessageRecord RecordAt(const std::vector<uint8_t>& all, int record) {
@@ -136,7 +136,8 @@ void PostMessage(door::Door& door, std::string_view addressee, std::string_view 
     if (searching && IsFree(record)) slot = k;
     return true;
   });
-  if (duplicate) return;
+  // A file at its most records takes no more: it stays one the game can read.
+  if (duplicate || slot >= kMostMessageRecords) return;
 
   MessageRecord post;
   post.addressee.Assign(addressee);

@@ -16,6 +16,11 @@
 namespace data {
 
 constexpr int kMessageRecordSize = 113;
+// The file never shrinks, and the format sets no limit; a game keeps far fewer records than this (a
+// post reuses a free record, and one that is shown is freed), so a file of more (30 MB) is no
+// message file of the game and is refused by its size. A post that would grow the file past it is
+// dropped.
+constexpr int kMostMessageRecords = 262'144;
 inline constexpr char kMessageFile[] = "BULV.MSG";
 inline constexpr char kNewsAddressee[] = "NEWS";
 inline constexpr char kAllAddressee[] = "ALL";

@@ -51,7 +51,7 @@ void Layout(Record& r, const Visitor& field) {
 using RecordBytes = std::array<uint8_t, kPlayerRecordSize>;
 
 RecordFile OpenPlayers(door::Door& door, pc::FileMode mode = pc::FileMode::kRead) {
-  return RecordFile(door, kPlayerFile, kPlayerRecordSize, mode);
+  return RecordFile(door, kPlayerFile, kPlayerRecordSize, kMaxPlayerRecords, mode);
 }
 
 PlayerRecord RecordAt(const std::vector<uint8_t>& all, int record) {
@@ -132,7 +132,8 @@ TableBytes MarketBytes(const Market& market) {
 
 // The company table as `market` holds it, written over record 0 of BULV.CMP.
 void WriteMarket(Session& session, const Market& market) {
-  RecordFile table(session.door, kCompanyTableFile, kCompanyTableSize, pc::FileMode::kReadWrite);
+  RecordFile table(session.door, kCompanyTableFile, kCompanyTableSize, kOneRecord,
+                   pc::FileMode::kReadWrite);
   table.Write(0, MarketBytes(market));
 }
 

@@ -1,12 +1,15 @@
 #include "data/record_file.h"
 
+#include "pc/run_time_error.h"
+
 namespace data {
 
-RecordFile::RecordFile(door::Door& door, std::string_view dosName, int recordSize,
+RecordFile::RecordFile(door::Door& door, std::string_view dosName, int recordSize, int mostRecords,
                        pc::FileMode mode)
     : door_(door),
       file_(pc::DosFile::Open(door.machine, dosName, mode)),
       recordSize_(recordSize),
+      mostRecords_(mostRecords),
       count_(mode == pc::FileMode::kCreate || mode == pc::FileMode::kReplace ? 0 : -1) {}
 
 void RecordFile::Damaged() { door_.machine.RunTimeError(pc::kDiskReadError, file_.name()); }
@@ -14,6 +17,9 @@ void RecordFile::Damaged() { door_.machine.RunTimeError(pc::kDiskReadError, file
 int RecordFile::Count() {
   if (count_ < 0) {
     const int64_t size = file_.Size();
+    if (size > int64_t{mostRecords_} * recordSize_) {
+      door_.machine.RunTimeError(pc::kDiskReadError, file_.name(), pc::kTooLarge);
+    }
     if (size < recordSize_ || size % recordSize_ != 0) Damaged();
     count_ = static_cast<int>(size / recordSize_);
   }
@@ -40,7 +46,8 @@ void RecordFile::Write(int record, std::span<const uint8_t> bytes) {
 
 void ReplaceRecordFile(door::Door& door, std::string_view dosName, int recordSize,
                        std::span<const uint8_t> bytes) {
-  RecordFile file(door, dosName, recordSize, pc::FileMode::kReplace);
+  const int records = static_cast<int>(bytes.size() / static_cast<size_t>(recordSize));
+  RecordFile file(door, dosName, recordSize, records, pc::FileMode::kReplace);
   file.Write(0, bytes);
   file.Commit();
 }

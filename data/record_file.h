@@ -1,7 +1,9 @@
 #pragma once
 // A data file of fixed-size records, opened for one operation and closed when the object goes. A
 // file that a crash, a disk fault or a hand edit has left shorter than one record, or not a whole
-// number of records, ends the run with the run-time error report instead of being read as garbage.
+// number of records, ends the run with the run-time error report instead of being read as garbage;
+// so does a file of more records than its format allows, refused by its size before a byte of it is
+// read (a huge file, a sparse one among them, costs the program nothing).
 
 #include <cstdint>
 #include <span>
@@ -13,11 +15,16 @@
 
 namespace data {
 
+// The most records of a file that holds one record only (BULV.CFG, BULV.CMP).
+inline constexpr int kOneRecord = 1;
+
 class RecordFile {
  public:
-  RecordFile(door::Door& door, std::string_view dosName, int recordSize, pc::FileMode mode);
+  // `mostRecords`: the most records the file can hold.
+  RecordFile(door::Door& door, std::string_view dosName, int recordSize, int mostRecords,
+             pc::FileMode mode);
 
-  // Whole records in the file; a damaged file ends the run.
+  // Whole records in the file; a damaged file, or one of more than `mostRecords`, ends the run.
   int Count();
   // The whole file in one read, `Count()` records of `recordSize` bytes.
   std::vector<uint8_t> ReadAll();
@@ -36,6 +43,7 @@ class RecordFile {
   door::Door& door_;
   pc::DosFile file_;
   int recordSize_;
+  int mostRecords_;
   int count_ = -1;  // not yet known
 };
 

@@ -2,9 +2,11 @@
 // and the rewriting pass finds, frees and writes back records, on both sides of every block edge.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,39 @@ TEST(LongMessageFile, RewriteToHandsOnlyTheAddressedRecordsAcrossBlocks) {
       expected[41] = 0;  // the text's length; the characters stay
     }
     ASSERT_TRUE(RecordBytes(after, k) == expected) << "record " << k;
+  }
+}
+
+// A message file at its most records (a hole but for its first, as a sparse file is): a post that
+// would add a record is dropped, and the file stays one the game reads; a free record is still
+// reused.
+TEST(LongMessageFile, AFileAtItsMostRecordsGrowsNoFurther) {
+  constexpr off_t kFullBytes = off_t{data::kMostMessageRecords} * data::kMessageRecordSize;
+  const struct {
+    const char* name;
+    int mode;
+    bool stored;
+  } cases[] = {
+      {"always stored", data::kPostAlways, false},
+      {"appended", data::kPostAppend, false},
+      {"reusing a free record", data::kPostReuse, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InMemoryGame game;
+    game.dir.WriteFile(data::kMessageFile, MessageFileOf(Mail(3)));
+    ASSERT_EQ(truncate(data::kMessageFile, kFullBytes), 0);
+    {
+      const data::GameLock lock = data::WaitForGame(game.door);
+      data::PostMessage(game.door, "Ann", "New", c.mode, lock.Held());
+    }
+    EXPECT_EQ(std::filesystem::file_size(data::kMessageFile), static_cast<uintmax_t>(kFullBytes));
+    const std::vector<data::MessageRecord> read = data::ReadAllMessages(game.door);
+    ASSERT_EQ(read.size(), static_cast<size_t>(data::kMostMessageRecords));
+    const bool found = std::any_of(read.begin(), read.end(), [](const data::MessageRecord& m) {
+      return m.addressee.Equals("Ann");
+    });
+    EXPECT_EQ(found, c.stored);
   }
 }
 

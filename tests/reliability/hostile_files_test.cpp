@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "data/company_table.h"
+#include "data/game_config.h"
+#include "data/message_file.h"
+#include "data/player_file.h"
 #include "tests/support/game/game_files.h"
 #include "tests/support/machine/process.h"
 #include "tests/support/programs/bulv_session.h"
@@ -100,6 +104,91 @@ TEST(HostileFiles, AFifoOrADeviceEndsTheGameAtOnceWithTheReport) {
     EXPECT_EQ(bulv.Errors(), c.report);
     EXPECT_EQ(bulv.Output().find("Not Found"), std::string::npos) << bulv.Output();
   }
+}
+
+// A data file of the game grown to 3 GB of whole records, all but its first bytes a hole (a sparse
+// file costs the disk nothing): every program that reads the file's records refuses it by its size
+// before it reads any, with the run-time error report a damaged data file gets, at once, and the
+// other data files keep their bytes.
+TEST(HostileFiles, AHugeSparseDataFileIsRefusedBeforeItIsRead) {
+  constexpr off_t kHugeBytes = off_t{3} << 30;
+  const struct {
+    const char* what;
+    const char* program;
+    std::vector<std::string> args;  // bulvsys's, after -d and the game directory
+    const char* file;
+    int recordSize;
+  } cases[] = {
+      {"the players for the door's log-in", "bulv", {}, "BULV.PLY", data::kPlayerRecordSize},
+      {"the market for the door", "bulv", {}, "BULV.CMP", data::kCompanyTableSize},
+      {"the configuration for the door", "bulv", {}, "BULV.CFG", data::kGameConfigSize},
+      {"the players for bulvsys list", "bulvsys", {"list"}, "BULV.PLY", data::kPlayerRecordSize},
+      {"the players for bulvsys show",
+       "bulvsys",
+       {"show", "Alice"},
+       "BULV.PLY",
+       data::kPlayerRecordSize},
+      {"the messages for bulvsys messages",
+       "bulvsys",
+       {"messages"},
+       "BULV.MSG",
+       data::kMessageRecordSize},
+      {"the messages for bulvsys purge",
+       "bulvsys",
+       {"purge"},
+       "BULV.MSG",
+       data::kMessageRecordSize},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AliceGame alice;
+    const off_t wholeRecords = kHugeBytes / c.recordSize * c.recordSize;
+    ASSERT_EQ(truncate(c.file, wholeRecords), 0);
+    // The other files' bytes (the huge one is never read whole here either).
+    auto others = [&] {
+      std::vector<std::string> bytes;
+      for (const char* name : kDataFiles) {
+        if (name != std::string(c.file)) bytes.push_back(alice.game.Bytes(name));
+      }
+      return bytes;
+    };
+    const std::vector<std::string> before = others();
+    ProcessSetup setup = ConsoleRun(alice.game, c.program);
+    if (std::string(c.program) == "bulvsys") {
+      setup.args = {"-d", alice.game.dir.path()};
+      setup.args.insert(setup.args.end(), c.args.begin(), c.args.end());
+    }
+    Process run(setup);
+    const std::optional<int> code = run.Wait(kRefusalBoundMs);
+    if (!code) {
+      ADD_FAILURE() << "the file was read: no end within the bound";
+      continue;
+    }
+    EXPECT_NE(*code, 0);
+    EXPECT_EQ(run.Errors(), "Runtime error 100: Disk read error (" + std::string(c.file) +
+                                ": larger than the file can be)\n");
+    EXPECT_EQ(run.Output().find("Not Found"), std::string::npos) << run.Output();
+    EXPECT_EQ(fs::file_size(c.file), static_cast<uintmax_t>(wholeRecords));
+    EXPECT_EQ(others(), before);
+  }
+}
+
+// The door reaches the message file once the caller is past the opening screens: a 3 GB file of
+// whole records, a hole but for its first, is refused there by its size, as above, and the visit
+// ends with the report.
+TEST(HostileFiles, AHugeSparseMessageFileIsRefusedWhenTheCallerReachesIt) {
+  AliceGame alice;
+  constexpr off_t kHugeBytes = off_t{3} << 30;
+  const off_t wholeRecords = kHugeBytes / data::kMessageRecordSize * data::kMessageRecordSize;
+  ASSERT_EQ(truncate(data::kMessageFile, wholeRecords), 0);
+  alice.game.WriteDropFile("Alice", /*remote=*/true);
+  testing_support::BulvSession door(alice.game, testing_support::BulvSession::Side::kRemote,
+                                    testing_support::FakeDate{2026, 12, 22});
+  door.Type("    ");
+  EXPECT_NE(door.Finish(), std::nullopt) << door.Transcript();
+  EXPECT_EQ(door.Errors(),
+            "Runtime error 100: Disk read error (BULV.MSG: larger than the file can be)\n");
+  EXPECT_EQ(fs::file_size(data::kMessageFile), static_cast<uintmax_t>(wholeRecords));
 }
 
 // As an ordinary user the door may not read BULV.CMP: that is reported as what it is.

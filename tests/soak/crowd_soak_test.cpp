@@ -1,14 +1,19 @@
 // The soak of a game of several callers at once: round after round, two to four visits of callers
 // pressing random keys play the game together on nodes of their own (BULVNODE.CFG lets four in),
 // each cut off by a hang-up at a random point, and one of them, in most rounds, by a SIGKILL at a
-// random moment. The files carry over from round to round. After every round the four data files
-// must hold whole, sound records, every seat must be free again, and the files must hold exactly
-// what the visits last wrote: each visit runs in a forked child that notes every write in one
-// journal of the round just before making it (all of them make their writes under the game lock, so
-// the journal's order is the order of the writes); the files equal the journal played over the
-// files as they were, or, for the killed visit, that without its last few writes (the one the kill
-// may have stopped, and the change it cut short, which the next visit to take the game lock undoes,
-// or the next start when none did).
+// random moment or just before a random one of its writes. The files carry over from round to
+// round. After every round the four data files must hold whole, sound records, every seat must be
+// free again, and the files must hold exactly what the visits last wrote: each visit runs in a
+// forked child that notes every write in one journal of the round just before making it (all of
+// them make their writes under the game lock, so the journal's order is the order of the writes);
+// the files equal the journal played over the files as they were, or, for the killed visit, that
+// without its last few writes (the one the kill may have stopped, and the change it cut short,
+// which the next visit to take the game lock undoes, or the next start when none did). Beyond the
+// files' bytes, the round must neither make nor lose money or shares: once the change the kill cut
+// short is undone, the players' money and each company's shares outstanding and held
+// (tests/support/game/data_file_checks.h) are what the round's whole changes left, with the
+// killed visit's last change made or not. A visit notes in its own journal each time it lets the
+// game lock go, so the writes of that last change are known: those after the last such note.
 //
 // BULV_SOAK_CROWD_ROUNDS sets the number of rounds (15 here, more in `make soak`),
 // BULV_SOAK_CROWD_REAL_ROUNDS the rounds of the real bulv on pseudo-terminals, BULV_SOAK_SEED the
@@ -20,6 +25,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,9 +67,16 @@ constexpr long kEndlessKeys = 1'000'000;
 constexpr int kHungUpExit = 200;
 constexpr int kVisitTimeoutMs = 60000;
 constexpr int kLongestKillDelayUs = 20000;
+constexpr uint64_t kMostWritesBeforeAKill = 12;  // of a visit's writes that follow another file
+// One key in so many begins a whole trade; the visit to be killed inside a change trades most,
+// since trades are the changes that move shares and money from one file to another.
+constexpr int kKeysPerTrade = 6;
+constexpr int kKeysPerTradeOfTheCut = 2;
 constexpr int kShownFaults = 10;
 constexpr char kJournal[] = "CROWD.JNL";  // the round's writes, by every visit
 constexpr char kSetting[] = "4\r\n";
+// The note in a visit's own journal that it let the game lock go: a write of no file.
+constexpr char kLockLetGo[] = "*lock let go*";
 
 long Setting(const char* name, long fallback) {
   const char* value = std::getenv(name);
@@ -81,6 +94,10 @@ struct Visit {
   std::string caller;
   long keys = 0;  // before the hang-up
   bool killed = false;
+  // Not 0: the visit is killed (SIGKILL, by itself) just before the write of this number, counted
+  // from 1, among its writes that follow one of another file in the same hold of the game lock:
+  // inside a change, between the files it writes, where a kill at a random moment seldom lands.
+  long killAtWrite = 0;
   uint64_t seed = 0;
 };
 
@@ -94,8 +111,9 @@ int PlayVisit(const Visit& visit, int day) {
   const int own = open(OwnJournal(visit.node).c_str(),
                        O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
   if (shared < 0 || own < 0) return 96;
-  testing_support::RandomCaller caller(visit.seed, visit.killed ? kEndlessKeys : visit.keys,
-                                       /*amongBrokers=*/true);
+  testing_support::RandomCaller caller(
+      visit.seed, visit.killed ? kEndlessKeys : visit.keys,
+      /*amongBrokers=*/true, visit.killAtWrite != 0 ? kKeysPerTradeOfTheCut : kKeysPerTrade);
   pc::ScriptedClock clock;
   clock.SetDate(2026, 12, day);
   clock.SetTime(12, 0, 0);
@@ -109,10 +127,18 @@ int PlayVisit(const Visit& visit, int day) {
   // The visit's own journal first: a kill between the two entries then leaves the write in
   // neither the files nor the round's journal. The other order left it in the round's journal
   // alone, where the check could not tell it from a write the files had lost.
-  setup.beforeFileWrite = [shared, own](std::string_view file, int64_t offset,
-                                        std::span<const uint8_t> bytes) {
+  std::string lastFile;  // written last in this hold of the game lock; "" when none was yet
+  long between = 0;      // writes that followed one of another file in their hold
+  setup.beforeFileWrite = [&](std::string_view file, int64_t offset,
+                              std::span<const uint8_t> bytes) {
+    if (!lastFile.empty() && lastFile != file && ++between == visit.killAtWrite) raise(SIGKILL);
+    lastFile = file;
     testing_support::JournalWrite(own, file, offset, bytes);
     testing_support::JournalWrite(shared, file, offset, bytes);
+  };
+  setup.afterGameLockHeld = [&](int64_t) {
+    lastFile.clear();
+    testing_support::JournalWrite(own, kLockLetGo, 0, {});
   };
   pc::Machine machine(setup);
   door::Door door(machine);
@@ -189,6 +215,51 @@ bool WithoutLastOfOwn(const FileSet& before, std::vector<JournaledWrite> writes,
   return false;
 }
 
+// A visit's own journal: its writes, and apart from them the writes of the change it was making
+// when it was cut off (those after it last let the game lock go; none when it was not making one).
+struct OwnWrites {
+  std::vector<JournaledWrite> writes;
+  std::vector<JournaledWrite> lastChange;
+};
+
+OwnWrites ReadOwnJournal(const std::string& path) {
+  OwnWrites own;
+  for (JournaledWrite& w : testing_support::ReadJournal(path)) {
+    if (w.file == kLockLetGo) {
+      own.lastChange.clear();
+      continue;
+    }
+    own.lastChange.push_back(w);
+    own.writes.push_back(std::move(w));
+  }
+  return own;
+}
+
+bool SameWrite(const JournaledWrite& a, const JournaledWrite& b) {
+  return a.file == b.file && a.offset == b.offset && a.bytes == b.bytes;
+}
+
+// The round's `writes` without the cut change `cut`, which the game lock kept together in them (its
+// last write may be missing: the kill came between the visit's own entry and the round's).
+std::vector<JournaledWrite> WithoutCutChange(const std::vector<JournaledWrite>& writes,
+                                             const std::vector<JournaledWrite>& cut) {
+  for (size_t length : {cut.size(), cut.size() - 1}) {
+    if (cut.empty() || length == 0 || length > writes.size()) continue;
+    for (size_t start = writes.size() - length + 1; start-- > 0;) {
+      if (!std::equal(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(length),
+                      writes.begin() + static_cast<std::ptrdiff_t>(start), SameWrite)) {
+        continue;
+      }
+      std::vector<JournaledWrite> rest(writes.begin(),
+                                       writes.begin() + static_cast<std::ptrdiff_t>(start));
+      rest.insert(rest.end(), writes.begin() + static_cast<std::ptrdiff_t>(start + length),
+                  writes.end());
+      return rest;
+    }
+  }
+  return writes;
+}
+
 struct Tally {
   long rounds = 0;
   long visits = 0;
@@ -196,6 +267,8 @@ struct Tally {
   long writes = 0;
   long killsBeforeAWrite = 0;
   long undoneLater = 0;  // changes cut short that no other visit of the round undid
+  long cutChanges = 0;   // kills that came while the visit made a change
+  long ledgerFaults = 0;
   std::vector<std::string> failures;
 };
 
@@ -228,11 +301,18 @@ class CrowdSoak {
       visits.push_back(v);
     }
     const int victim = Draw(4) == 0 ? -1 : static_cast<int>(Draw(visits.size()));
-    if (victim >= 0) visits[static_cast<size_t>(victim)].killed = true;
-    const std::string what =
-        "round " + std::to_string(tally.rounds) + " (day " + std::to_string(day) + ", " +
-        std::to_string(count) + " visits" +
-        (victim >= 0 ? ", node " + std::to_string(victim + 1) + " killed" : "") + ")";
+    std::string how;
+    if (victim >= 0) {
+      Visit& v = visits[static_cast<size_t>(victim)];
+      v.killed = true;
+      if (Draw(2) == 0) v.killAtWrite = 1 + static_cast<long>(Draw(kMostWritesBeforeAKill));
+      how = ", node " + std::to_string(victim + 1) + " killed" +
+            (v.killAtWrite != 0 ? " inside a change, at its write " + std::to_string(v.killAtWrite)
+                                : "");
+    }
+    const std::string what = "round " + std::to_string(tally.rounds) + " (day " +
+                             std::to_string(day) + ", " + std::to_string(count) + " visits" + how +
+                             ")";
 
     const FileSet before = testing_support::ReadCrowdFiles();
     std::ofstream(kJournal, std::ios::binary | std::ios::trunc);
@@ -249,7 +329,7 @@ class CrowdSoak {
         children.push_back(std::make_unique<testing_support::Child>(
             testing_support::ChildSetup{}, [&v, day] { return PlayVisit(v, day); }));
       }
-      if (victim >= 0) {
+      if (victim >= 0 && visits[static_cast<size_t>(victim)].killAtWrite == 0) {
         const long delayUs = static_cast<long>(Draw(kLongestKillDelayUs));
         const timespec pause{delayUs / 1000000, (delayUs % 1000000) * 1000};
         nanosleep(&pause, nullptr);
@@ -281,10 +361,10 @@ class CrowdSoak {
     // A change the kill cut short is undone by the next visit to take the game lock (or, when none
     // did, as the next start does it, here): the files then equal the round's writes without the
     // killed visit's last few, the unfinished change's.
-    const std::vector<JournaledWrite> own =
-        victim >= 0 ? testing_support::ReadJournal(OwnJournal(victim + 1))
-                    : std::vector<JournaledWrite>{};
+    const OwnWrites killedOwn = victim >= 0 ? ReadOwnJournal(OwnJournal(victim + 1)) : OwnWrites{};
+    const std::vector<JournaledWrite>& own = killedOwn.writes;
     if (killed) ++tally.kills;
+    if (killed && !killedOwn.lastChange.empty()) ++tally.cutChanges;
     if (after != expected && !own.empty() &&
         after == testing_support::Replay(before, WithoutLast(writes, own.back()))) {
       ++tally.killsBeforeAWrite;
@@ -300,6 +380,20 @@ class CrowdSoak {
                  !WithoutLastOfOwn(before, writes, own, testing_support::ReadCrowdFiles())) {
         tally.failures.push_back(what + ": undone, the files are not what was written before");
       }
+    }
+    // Money and shares: as the round's whole changes left them, the cut one made or not (a kill at
+    // a moment may have come after its last write).
+    const testing_support::Ledger ledger =
+        testing_support::LedgerOf(testing_support::ReadCrowdFiles());
+    const testing_support::Ledger whole = testing_support::LedgerOf(expected);
+    const testing_support::Ledger withoutCut = testing_support::LedgerOf(
+        testing_support::Replay(before, WithoutCutChange(writes, killedOwn.lastChange)));
+    // A visit killed at a write was making a change that it never finished: only without it.
+    const bool cutAtAWrite = killed && visits[static_cast<size_t>(victim)].killAtWrite != 0;
+    if (ledger != withoutCut && (cutAtAWrite || ledger != whole)) {
+      ++tally.ledgerFaults;
+      tally.failures.push_back(what + ": money or shares made or lost: " +
+                               testing_support::LedgerDifference(ledger, withoutCut));
     }
     if (AnySeatHeld()) tally.failures.push_back(what + ": a seat is still held");
     // Go on from what the visits wrote, so that one fault does not hide the next.
@@ -318,8 +412,8 @@ void Report(const char* what, uint64_t seed, const Tally& t, bool journaled) {
   if (journaled) {
     std::printf(
         "%ld writes checked, %ld kills between a write's journal entry and the write, "
-        "%ld cut changes undone after the round, ",
-        t.writes, t.killsBeforeAWrite, t.undoneLater);
+        "%ld kills in a change, %ld cut changes undone after the round, ",
+        t.writes, t.killsBeforeAWrite, t.cutChanges, t.undoneLater);
   }
   std::printf("%zu failures; seed %llu\n", t.failures.size(),
               static_cast<unsigned long long>(seed));

@@ -160,4 +160,46 @@ std::vector<std::string> CheckDataFiles(const FileSet& files) {
   return faults;
 }
 
+Ledger LedgerOf(const FileSet& files) {
+  Ledger ledger;
+  const auto table = files.find(data::kCompanyTableFile);
+  if (table != files.end() && table->second.size() == data::kCompanyTableSize) {
+    const data::CompanyTable t =
+        data::DecodeCompanyTable(reinterpret_cast<const uint8_t*>(table->second.data()));
+    for (int i = 1; i <= kCompanies; ++i) {
+      ledger.outstanding[static_cast<size_t>(i)] = t.sharesOutstanding[i].value();
+    }
+  }
+  const auto players = files.find(data::kPlayerFile);
+  if (players == files.end() || players->second.size() % data::kPlayerRecordSize != 0) {
+    return ledger;
+  }
+  const auto* raw = reinterpret_cast<const uint8_t*>(players->second.data());
+  for (size_t at = 0; at < players->second.size(); at += data::kPlayerRecordSize) {
+    const data::PlayerRecord r = data::DecodePlayerRecord(raw + at);
+    ledger.money += r.cash.value();
+    for (int i = 1; i <= kCompanies; ++i) {
+      ledger.held[static_cast<size_t>(i)] += r.holdings[i].value();
+    }
+  }
+  return ledger;
+}
+
+std::string LedgerDifference(const Ledger& found, const Ledger& expected) {
+  std::string text;
+  auto note = [&text](const std::string& what, double is, double was) {
+    if (is == was) return;
+    text += (text.empty() ? "" : "; ") + what + " " + std::to_string(is) +
+            " where whole changes leave " + std::to_string(was) + " (" + (is > was ? "+" : "") +
+            std::to_string(is - was) + ")";
+  };
+  note("money", found.money, expected.money);
+  for (size_t i = 1; i < found.outstanding.size(); ++i) {
+    note("company " + std::to_string(i) + " shares outstanding", found.outstanding[i],
+         expected.outstanding[i]);
+    note("company " + std::to_string(i) + " shares held", found.held[i], expected.held[i]);
+  }
+  return text;
+}
+
 }  // namespace testing_support

@@ -3,10 +3,12 @@
 // digits for numbers, Y and N, the space bar, Enter and some letters for texts. A key is pressed
 // only once the program waits for one (it asks the keyboard twice with nothing shown in between),
 // so listings do not swallow the answers meant for the questions after them. After `budget` keys
-// the caller hangs up: the keyboard ends, which ends a local visit as a lost carrier does.
+// the caller hangs up: the keyboard ends, which ends a local visit as a lost carrier does. A caller
+// who trades often types whole trades now and then.
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <string_view>
 
 #include "pc/console.h"
@@ -44,10 +46,33 @@ inline uint8_t RandomKey(std::mt19937_64& pick, bool amongBrokers = false) {
   return ' ';
 }
 
+// Now and then a whole trade in place of a key: a purchase or a sale of a few shares of a company,
+// a gift of a few dollars or a forced sale of a few shares of another player (numbers 2 to 5), as
+// the dialogs ask for them. Typed at the command prompt it is made; anywhere else its keys are as
+// random as any.
+inline std::string RandomTrade(std::mt19937_64& pick) {
+  auto number = [&pick](int low, int high) {
+    return std::to_string(std::uniform_int_distribution<int>(low, high)(pick));
+  };
+  const std::string company = number(1, 17) + "\r";
+  const std::string player = number(2, 5) + "\r";
+  switch (std::uniform_int_distribution<int>(0, 3)(pick)) {
+    case 0:
+      return "P" + company + number(1, 30) + "\r";
+    case 1:
+      return "S" + company + number(1, 30) + "\r";
+    case 2:
+      return "MY" + player + number(1, 2000) + "\r";
+    default:
+      return "F" + player + company + number(1, 30) + "\r";
+  }
+}
+
 class RandomCaller final : public pc::Console {
  public:
-  RandomCaller(uint64_t seed, long budget, bool amongBrokers = false)
-      : pick_(seed), budget_(budget), amongBrokers_(amongBrokers) {}
+  // `keysPerTrade` not 0: one key in that many begins a whole trade (RandomTrade).
+  RandomCaller(uint64_t seed, long budget, bool amongBrokers = false, int keysPerTrade = 0)
+      : pick_(seed), budget_(budget), amongBrokers_(amongBrokers), keysPerTrade_(keysPerTrade) {}
 
   void Write(uint8_t) override { waiting_ = false; }
   void SetForeground(int) override {}
@@ -73,11 +98,22 @@ class RandomCaller final : public pc::Console {
   long pressed() const { return pressed_; }
 
  private:
-  uint8_t NextKey() { return RandomKey(pick_, amongBrokers_); }
+  uint8_t NextKey() {
+    if (keysPerTrade_ > 0 && trade_.empty() &&
+        std::uniform_int_distribution<int>(0, keysPerTrade_ - 1)(pick_) == 0) {
+      trade_ = RandomTrade(pick_);
+    }
+    if (trade_.empty()) return RandomKey(pick_, amongBrokers_);
+    const uint8_t key = static_cast<uint8_t>(trade_.front());
+    trade_.erase(trade_.begin());
+    return key;
+  }
 
   std::mt19937_64 pick_;
   long budget_;
   bool amongBrokers_;
+  int keysPerTrade_;
+  std::string trade_;  // the rest of a trade being typed
   long pressed_ = 0;
   bool waiting_ = false;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 namespace testing_support {
 namespace {
@@ -47,24 +48,25 @@ std::vector<JournaledWrite> ReadJournal(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<JournaledWrite> writes;
-  size_t at = 0;
-  while (at + sizeof kStart <= all.size() &&
-         all.compare(at, sizeof kStart, kStart, sizeof kStart) == 0) {
+  // A kill can cut a write() of an entry short (at a page's edge): in a journal that several
+  // processes append to, the others' entries go on after the torn one, which is skipped.
+  for (size_t at = all.find(std::string_view(kStart, sizeof kStart)); at != std::string::npos;
+       at = all.find(std::string_view(kStart, sizeof kStart), at + 1)) {
     size_t next = at + sizeof kStart;
     uint32_t nameSize = 0, size = 0;
     JournaledWrite w;
-    if (!Take(all, next, nameSize) || next + nameSize > all.size()) break;
+    if (!Take(all, next, nameSize) || next + nameSize > all.size()) continue;
     w.file = all.substr(next, nameSize);
     next += nameSize;
     if (!Take(all, next, w.offset) || !Take(all, next, size) ||
         next + size + sizeof kEnd > all.size()) {
-      break;
+      continue;
     }
     w.bytes = all.substr(next, size);
     next += size;
-    if (all.compare(next, sizeof kEnd, kEnd, sizeof kEnd) != 0) break;
+    if (all.compare(next, sizeof kEnd, kEnd, sizeof kEnd) != 0) continue;
     writes.push_back(std::move(w));
-    at = next + sizeof kEnd;
+    at = next + sizeof kEnd - 1;
   }
   return writes;
 }
