@@ -130,24 +130,22 @@ TableBytes MarketBytes(const Market& market) {
   return bytes;
 }
 
-// The company table as `market` holds it, written over record 0 of BULV.CMP.
-void WriteMarket(Session& session, const Market& market) {
+// The market, over record 0 of BULV.CMP, and the caller's record `r`, written together: journaled
+// first with one wait for the disk for both, then written, the market first.
+void WriteMarketAndCaller(Session& session, RecordFile& players, const PlayerRecord& r) {
   RecordFile table(session.door, kCompanyTableFile, kCompanyTableSize, kOneRecord,
                    pc::FileMode::kReadWrite);
-  table.Write(0, MarketBytes(market));
-}
-
-// The market and the caller's record `r` journaled together before they are written: one wait for
-// the disk for both.
-void JournalMarketAndCaller(Session& session, const PlayerRecord& r) {
-  const TableBytes table = MarketBytes(session.market);
+  const TableBytes market = MarketBytes(session.market);
   RecordBytes record{};
   EncodePlayerRecord(r, record.data());
+  const int caller = session.currentRecord - 1;
   const pc::PlannedWrite writes[] = {
-      {kCompanyTableFile, 0, table},
-      {kPlayerFile, int64_t{session.currentRecord - 1} * kPlayerRecordSize, record},
+      {table.file(), 0, market},
+      {players.file(), int64_t{caller} * kPlayerRecordSize, record},
   };
   pc::JournalAhead(session.door.machine, writes);
+  table.Write(0, market);
+  players.Write(caller, record);
 }
 
 // `r` (the record buffer, or a copy of it) brought up to the working copy, as a save of `mode`
@@ -178,9 +176,7 @@ void SaveGame(Session& session, SaveMode mode, const LockHeld&) {
   if (mode == SaveMode::kClosing) RestartFallenPrices(session.market);
   PlayerRecord& r = session.recordBuffer;
   CopyWorkingCopy(session, mode, r);
-  JournalMarketAndCaller(session, r);
-  WriteMarket(session, session.market);
-  WriteRecord(players, session.currentRecord - 1, r);
+  WriteMarketAndCaller(session, players, r);
   if (mode != SaveMode::kRevalue) session.savedNetWorth = r.netWorth;
 }
 
@@ -190,9 +186,7 @@ void StoreCallerAndMarket(Session& session, const LockHeld&) {
   players.Count();
   PlayerRecord r = session.recordBuffer;  // every field is set below: the buffer stays as it is
   CopyWorkingCopy(session, SaveMode::kNormal, r);
-  JournalMarketAndCaller(session, r);
-  WriteMarket(session, session.market);
-  WriteRecord(players, session.currentRecord - 1, r);
+  WriteMarketAndCaller(session, players, r);
   session.savedNetWorth = r.netWorth;
 }
 
@@ -248,7 +242,7 @@ void RewritePlayerRecords(door::Door& door,
   }
   std::vector<pc::PlannedWrite> writes;
   for (const auto& [k, bytes] : changed) {
-    writes.push_back({kPlayerFile, int64_t{k} * kPlayerRecordSize, bytes});
+    writes.push_back({file.file(), int64_t{k} * kPlayerRecordSize, bytes});
   }
   pc::JournalAhead(door.machine, writes);
   for (const auto& [k, bytes] : changed) file.Write(k, bytes);

@@ -34,6 +34,8 @@ class RecordFile {
   // after the last record (a write past the end would leave a hole of garbage records). A write
   // that fails is taken back before the run ends, so the file keeps its whole records.
   void Write(int record, std::span<const uint8_t> bytes);
+  // The open file itself, for a change that journals its writes ahead (pc/undo_journal.h).
+  pc::DosFile& file() { return file_; }
   // A file opened with pc::FileMode::kReplace takes the place of the old one.
   void Commit() { file_.Commit(); }
 

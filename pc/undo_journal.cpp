@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos_file.h"
 #include "pc/dos_path.h"
 #include "pc/file_open.h"
 #include "pc/machine.h"
@@ -615,24 +616,16 @@ void JournalAhead(Machine& machine, std::span<const PlannedWrite> writes) {
   UndoJournal& journal = machine.undoJournal();
   std::vector<uint8_t> entries;
   std::vector<UndoJournal::Region> regions;
-  std::string_view openName;
-  OpenedFile file;
-  int64_t size = 0;
   for (const PlannedWrite& write : writes) {
-    if (!file.fd.valid() || write.dosName != openName) {
-      file = OpenExistingFile(machine.HostPath(write.dosName), O_RDONLY, Links::kNone);
-      openName = write.dosName;
-      size = file.fd.valid() ? FileSize(file.fd.get()) : 0;
-    }
-    // A file that cannot be read is left to its own write, which reports it.
-    if (!file.fd.valid()) continue;
+    const int64_t size = write.file.Size();
     const int64_t length = static_cast<int64_t>(write.bytes.size());
+    // A write that appends is left to journal itself.
     if (write.offset < 0 || write.offset + length > size) continue;
     std::vector<uint8_t> previous(write.bytes.size());
-    if (!ReadAt(file.fd.get(), previous, write.offset)) continue;
+    write.file.Read(write.offset, previous);
     if (std::equal(previous.begin(), previous.end(), write.bytes.begin())) continue;
-    PutEntry(machine, entries, write.dosName, write.offset, size, previous);
-    regions.push_back({std::string(write.dosName), write.offset, length, size});
+    PutEntry(machine, entries, write.file.name(), write.offset, size, previous);
+    regions.push_back({write.file.name(), write.offset, length, size});
   }
   if (regions.empty()) return;
   // When the entries cannot be added together (the disk or the size limit), each write journals

@@ -100,9 +100,11 @@ bool WrittenInChange(Machine& machine, std::string_view dosName);
 void JournalBeforeWrite(Machine& machine, std::string_view dosName, int64_t offset,
                         int64_t sizeBefore, std::span<const uint8_t> previous);
 
-// One in-place write a change is about to make.
+class DosFile;
+
+// One in-place write a change is about to make, to a file the change has open.
 struct PlannedWrite {
-  std::string_view dosName;
+  DosFile& file;
   int64_t offset = 0;
   std::span<const uint8_t> bytes;
 };
