@@ -20,8 +20,12 @@ void WriteWorldBack(Session& session, const SharedSession& asRead, const LockHel
     session.shared.collapsed[i] = session.market.collapsed[i] != 0 ? 1 : 0;
     session.shared.bankrupt[i] = session.market.bankrupt[i];
   }
+  // The shared session's write planned first, so that the caller, the market and it wait for the
+  // disk once.
+  const bool sharedChanged = session.shared != asRead;
+  if (sharedChanged) JournalSharedSessionAhead(session.door, session.shared, held);
   StoreCallerAndMarket(session, held);
-  if (session.shared != asRead) WriteSharedSession(session.door, session.shared, held);
+  if (sharedChanged) WriteSharedSession(session.door, session.shared, held);
 }
 
 bool ChangePlayerRecord(door::Door& door, int record,

@@ -8,6 +8,7 @@
 #include "door/input.h"
 #include "pc/dos_file.h"
 #include "pc/plain_file.h"
+#include "pc/undo_journal.h"
 
 namespace data {
 namespace {
@@ -109,6 +110,16 @@ SharedSession ReadSharedSession(door::Door& door, const LockHeld&) {
   std::array<uint8_t, kSharedSessionSize> bytes{};
   file->Read(0, bytes);
   return DecodeSharedSession(bytes.data(), bytes.size()).value_or(SharedSession{});
+}
+
+void JournalSharedSessionAhead(door::Door& door, const SharedSession& shared, const LockHeld&) {
+  std::optional<pc::DosFile> file =
+      pc::DosFile::TryOpen(door.machine, kSharedSessionFile, pc::FileMode::kRead);
+  if (!file) return;  // made by its write, which has nothing to undo
+  std::array<uint8_t, kSharedSessionSize> bytes{};
+  EncodeSharedSession(shared, bytes.data());
+  const pc::PlannedWrite write[] = {{*file, 0, bytes}};
+  pc::JournalAhead(door.machine, write);
 }
 
 void WriteSharedSession(door::Door& door, const SharedSession& shared, const LockHeld&) {

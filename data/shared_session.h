@@ -50,6 +50,10 @@ void EncodeSharedSession(const SharedSession& shared, uint8_t* bytes);  // kShar
 // (no flags, no notes, counts at 0).
 SharedSession ReadSharedSession(door::Door& door, const LockHeld& held);
 // Writes the file whole with one write (made at its name, never through a link, when missing).
+// Plans the write of `shared` over BULVNODE.DAT in the change open now, to be journaled with the
+// change's other planned writes (pc/undo_journal.h).
+void JournalSharedSessionAhead(door::Door& door, const SharedSession& shared, const LockHeld& held);
+
 void WriteSharedSession(door::Door& door, const SharedSession& shared, const LockHeld& held);
 
 // Whether the file holds a note for `visit`, read without the lock: a glance that a caller waiting

@@ -494,12 +494,31 @@ void PutEntry(Machine& machine, std::vector<uint8_t>& out, std::string_view dosN
   PutChecked(out, start);
 }
 
+// The entries planned ahead added to the journal, and their writes then journaled. When they cannot
+// be added (the disk or the size limit), each of those writes journals itself as it comes, and the
+// one that cannot be journaled is the one reported.
+void AddPlanned(Machine& machine) {
+  UndoJournal& journal = machine.undoJournal();
+  if (journal.pending.empty()) return;
+  const std::vector<uint8_t> entries = std::move(journal.pending);
+  std::vector<UndoJournal::Region> regions = std::move(journal.pendingRegions);
+  journal.pending.clear();
+  journal.pendingRegions.clear();
+  if (WriteAt(journal.fd.get(), entries, journal.end) != 0) return;
+  journal.end += static_cast<int64_t>(entries.size());
+  if (fdatasync(journal.fd.get()) != 0) {
+    machine.RunTimeError(kDiskWriteError, regions.front().dosName, errno);
+  }
+  journal.ahead.insert(journal.ahead.end(), regions.begin(), regions.end());
+}
+
 // Adds `entries` to the journal and waits until they have reached the disk. One write: a short
 // one stops at a full disk or the size limit, where going on would cost the program SIGXFSZ. The
 // failure is reported as the failure of the write the entries were to keep, `dosName` (that write
 // is not made); the part of an entry that did reach the journal is known as cut off and left out.
 void Append(Machine& machine, const std::vector<uint8_t>& entries, std::string_view dosName) {
   UndoJournal& journal = machine.undoJournal();
+  AddPlanned(machine);
   if (const int error = WriteAt(journal.fd.get(), entries, journal.end); error != 0) {
     machine.RunTimeError(kDiskWriteError, dosName, error);
   }
@@ -567,6 +586,8 @@ UndoScope::~UndoScope() {
   if (--journal.depth > 0) return;
   journal.written.clear();
   journal.ahead.clear();
+  journal.pending.clear();  // planned, never written: nothing to undo
+  journal.pendingRegions.clear();
   if (std::uncaught_exceptions() > exceptionsAtStart_ && journal.fd.valid()) {
     // The change was cut short: what it wrote is put back now, while the lock is still held. When
     // that fails the journal stays, to be undone when the lock is next taken.
@@ -627,19 +648,13 @@ void JournalAhead(Machine& machine, std::span<const PlannedWrite> writes) {
     PutEntry(machine, entries, write.file.name(), write.offset, size, previous);
     regions.push_back({write.file.name(), write.offset, length, size});
   }
-  if (regions.empty()) return;
-  // When the entries cannot be added together (the disk or the size limit), each write journals
-  // itself as it comes, and the one that cannot be journaled is the one reported.
-  if (WriteAt(journal.fd.get(), entries, journal.end) != 0) return;
-  journal.end += static_cast<int64_t>(entries.size());
-  if (fdatasync(journal.fd.get()) != 0) {
-    machine.RunTimeError(kDiskWriteError, regions.front().dosName, errno);
-  }
-  journal.ahead.insert(journal.ahead.end(), regions.begin(), regions.end());
+  journal.pending.insert(journal.pending.end(), entries.begin(), entries.end());
+  journal.pendingRegions.insert(journal.pendingRegions.end(), regions.begin(), regions.end());
 }
 
 bool JournaledAhead(Machine& machine, std::string_view dosName, int64_t offset, int64_t length,
                     int64_t size) {
+  AddPlanned(machine);
   const UndoJournal& journal = machine.undoJournal();
   return std::any_of(journal.ahead.begin(), journal.ahead.end(), [&](const auto& region) {
     return region.dosName == dosName && region.size == size && offset >= region.offset &&

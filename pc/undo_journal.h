@@ -50,9 +50,13 @@ struct UndoJournal {
     int64_t size = 0;  // the file's size when it was journaled
   };
   std::vector<Region> ahead;  // what the change open now journaled before writing it
-  int64_t end = 0;            // while the journal is open: where its next record goes
-  uint64_t epoch = 0;         // while the journal is open: the mark of its records since settling
-  int64_t begunNs = 0;        // while the journal is open: when it was last settled
+  // Entries planned ahead and not yet added: they go to the journal, with one wait for the disk,
+  // before the change's next write of any file.
+  std::vector<uint8_t> pending;
+  std::vector<Region> pendingRegions;
+  int64_t end = 0;      // while the journal is open: where its next record goes
+  uint64_t epoch = 0;   // while the journal is open: the mark of its records since settling
+  int64_t begunNs = 0;  // while the journal is open: when it was last settled
   bool settleAtEnd = false;
   bool bootKnown = false;
   std::string bootId;  // empty: the boot cannot be told, and every change is settled at its end
@@ -110,8 +114,9 @@ struct PlannedWrite {
 };
 
 // Journals the writes a change is about to make together, with one wait for the disk instead of
-// one each: those that would change their file get their entries now, and their writes are not
-// journaled again when they are made. Nothing when none would change anything.
+// one each: those that would change their file get their entries, added to the journal before the
+// change's next write of any file (so that writes planned by several calls share one wait), and
+// are not journaled again when they are made. Nothing when none would change anything.
 void JournalAhead(Machine& machine, std::span<const PlannedWrite> writes);
 
 // Whether a write of `length` bytes at `offset` of `dosName`, whose size is `size` now, was
