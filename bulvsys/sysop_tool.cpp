@@ -1,7 +1,6 @@
 #include "bulvsys/sysop_tool.h"
 
 #include <algorithm>
-#include <cctype>
 #include <istream>
 #include <ostream>
 
@@ -11,6 +10,7 @@
 #include "data/player_file.h"
 #include "data/seats.h"
 #include "data/whole_game.h"
+#include "door/input.h"
 #include "door/startup.h"
 #include "pc/cp437.h"
 
@@ -116,12 +116,6 @@ bool GameIsHere(Tool& tool, const std::string& where) {
   return true;
 }
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& ch : lowered) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return lowered;
-}
-
 }  // namespace
 
 void Tool::Complain(std::string_view text) { err << kProgram << ": " << text << "\n"; }
@@ -216,7 +210,8 @@ std::optional<int> FindPlayerRecord(Tool& tool, std::string_view name) {
   std::vector<std::string> alike;
   for (size_t k = 0; k < records.size(); ++k) {
     if (records[k].name.Equals(name)) return static_cast<int>(k);
-    if (Lowered(records[k].name.Text()) == Lowered(name)) alike.push_back(records[k].name.Text());
+    if (door::AsciiLowered(records[k].name.Text()) == door::AsciiLowered(name))
+      alike.push_back(records[k].name.Text());
   }
   std::string text = "no player named \"" + Shown(name) + "\"";
   if (!alike.empty()) {

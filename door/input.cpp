@@ -118,6 +118,14 @@ void ShowInTheMiddle(Door& door, const std::function<void()>& show) {
 
 bool StorableInText(uint8_t byte) { return byte >= 0x20 && byte != kDelete; }
 
+std::string AsciiLowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& ch : lowered) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return lowered;
+}
+
 std::string StorableText(std::string_view text) {
   std::string kept;
   for (const char ch : text) {

@@ -49,6 +49,9 @@ bool StorableInText(uint8_t byte);
 // `text` with only the bytes StorableInText keeps: for texts read from a file that another program
 // (or an earlier build) wrote, before a caller is shown them.
 std::string StorableText(std::string_view text);
+// `text` with its ASCII capitals made small (CP437's high bytes kept): names and board names
+// compared whatever their letter case.
+std::string AsciiLowered(std::string_view text);
 // Lines put before the caller in the middle of whatever his screen's current line shows (a prompt
 // and what he has typed of his answer): that line is ended, `show` shows whole lines, and the line
 // comes back as it was. For what a key wait's whileWaiting shows, and its warnings.

@@ -28,14 +28,6 @@ constexpr size_t kBoardColumns = 20;
 constexpr int kNoteChars = 70;
 constexpr char kRule[] = "------------------------------------------------------------------------";
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& ch : lowered) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return lowered;
-}
-
 std::string Padded(std::string_view text, size_t columns) {
   std::string padded(text.substr(0, columns));
   padded.resize(columns, ' ');
@@ -214,14 +206,15 @@ void WriteLeagueNote(data::Session& session, std::string_view answer) {
   const std::optional<league::LeagueConfig> config = Config(session);
   const size_t at = answer.find('@');
   const std::string name(answer.substr(0, at));
-  const std::string boardText = Lowered(answer.substr(at + 1));
+  const std::string boardText = door::AsciiLowered(answer.substr(at + 1));
   std::string fault;
   const std::optional<league::MemberList> list = league::ReadMemberList(door, &fault);
   const league::Member* board = nullptr;
   if (config && list) {
     for (const league::Member& member : list->members) {
       if (member.board == config->boardNumber) continue;
-      if (Lowered(member.name) == boardText || std::to_string(member.board) == boardText) {
+      if (door::AsciiLowered(member.name) == boardText ||
+          std::to_string(member.board) == boardText) {
         board = &member;
       }
     }

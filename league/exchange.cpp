@@ -9,6 +9,7 @@
 
 #include "data/game_snapshot.h"
 #include "data/message_file.h"
+#include "door/input.h"
 #include "league/keys.h"
 #include "league/league_bulletin.h"
 #include "league/outbound.h"
@@ -29,17 +30,9 @@ constexpr int kLeagueLockWaitMs = 10000;
 inline constexpr char kPacketExtension[] = ".blv";
 inline constexpr char kListExtension[] = ".blm";
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& ch : lowered) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return lowered;
-}
-
 bool EndsWith(std::string_view name, std::string_view ending) {
   return name.size() >= ending.size() &&
-         Lowered(name.substr(name.size() - ending.size())) == ending;
+         door::AsciiLowered(name.substr(name.size() - ending.size())) == ending;
 }
 
 std::string Base36(uint32_t value, int digits) {
