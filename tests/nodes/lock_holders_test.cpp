@@ -25,15 +25,17 @@
 #include "tests/support/machine/child.h"
 #include "tests/support/programs/bbs_door.h"
 #include "tests/support/programs/bulv_session.h"
+#include "tests/support/programs/node_calls.h"
 
 namespace {
 
 using testing_support::BulvSession;
+using testing_support::Buy;
+using testing_support::CallToPrompt;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
-using Side = BulvSession::Side;
+using testing_support::Leave;
 
-constexpr char kPrompt[] = "Turns Remain] --==> ";
 constexpr uid_t kNobody = 65534;
 // The lock files of a game of two callers at once, the log among them.
 constexpr const char* kLockFiles[] = {"BULV.LCK", "BULVSEAT.01", "BULVSEAT.02", "BULV.LOG"};
@@ -48,43 +50,6 @@ GameDirectory& TwoCallerGame(GameDirectory& game) {
   game.WriteFiles(files);
   game.dir.WriteFile("BULVNODE.CFG", "2\r\n");
   return game;
-}
-
-std::unique_ptr<BulvSession> CallToPrompt(const GameDirectory& game, std::string_view name,
-                                          int node) {
-  const std::string dir = game.WriteNodeDropFile("node" + std::to_string(node), name, true);
-  auto s = std::make_unique<BulvSession>(game, Side::kRemote, testing_support::FakeDate{}, "", dir);
-  for (int pause = 0; pause < 2; ++pause) {
-    s->Expect("PRESS SPACE");
-    s->Type(" ");
-  }
-  s->Expect(kPrompt);
-  return s;
-}
-
-void Buy(BulvSession& s, int k, int quantity) {
-  s.Type("P");
-  s.Expect("[ Company Number ] [ ? = List ] --==> ");
-  s.Type(std::to_string(k) + "\r");
-  s.Expect("Max ] --==> ");
-  s.Type(std::to_string(quantity) + "\r");
-  s.Expect(kPrompt);
-}
-
-void Leave(BulvSession& s) {
-  s.Type("Q");
-  s.Expect("[Y/N] <==--");
-  s.Type("Y");
-  for (const char* offer : {"[ View Company Board ]", "[ View Player Rankings ]"}) {
-    std::string seen = s.Expect("[Y/N] <==--");
-    if (seen.find("[ Send Message ]") != std::string::npos) {
-      s.Type("N");
-      seen = s.Expect("[Y/N] <==--");
-    }
-    EXPECT_NE(seen.find(offer), std::string::npos) << seen;
-    s.Type("N");
-  }
-  EXPECT_EQ(s.Finish(), 0);
 }
 
 // Another local account that takes every lock it can of each lock file, by every kind of kernel

@@ -16,15 +16,20 @@
 #include "tests/support/door/drop_files.h"
 #include "tests/support/game/game_files.h"
 #include "tests/support/programs/bulv_session.h"
+#include "tests/support/programs/node_calls.h"
 
 namespace {
 
 using testing_support::BulvSession;
 using testing_support::GameDirectory;
 using testing_support::GameFiles;
-using Side = BulvSession::Side;
+using testing_support::Buy;
+using testing_support::CallOnNode;
+using testing_support::CallToPrompt;
+using testing_support::Leave;
+using testing_support::ToFirstPrompt;
 
-constexpr char kPrompt[] = "Turns Remain] --==> ";
+constexpr const char* kPrompt = testing_support::kCommandPrompt;
 constexpr int kStartingCash = 5000;
 
 // A game of Alice, Bob and Carol, each with 5000 and 30 shares of company 2, whose setting lets
@@ -41,56 +46,6 @@ GameDirectory& SharedGame(GameDirectory& game, GameFiles files = GameFiles::Fres
   return game;
 }
 
-// `name` calls on node `node` (its own drop-file directory) as a remote caller.
-std::unique_ptr<BulvSession> Call(const GameDirectory& game, std::string_view name, int node) {
-  const std::string dir = game.WriteNodeDropFile("node" + std::to_string(node), name, true);
-  return std::make_unique<BulvSession>(game, Side::kRemote, testing_support::FakeDate{}, "", dir);
-}
-
-// The credits' and the news' pauses, up to the first command prompt.
-void ToFirstPrompt(BulvSession& s) {
-  s.Expect("PRESS SPACE");
-  s.Type(" ");
-  s.Expect("PRESS SPACE");
-  s.Type(" ");
-  s.Expect(kPrompt);
-}
-
-// `name` calls on node `node` and is taken to his first command prompt.
-std::unique_ptr<BulvSession> CallToPrompt(const GameDirectory& game, std::string_view name,
-                                          int node) {
-  std::unique_ptr<BulvSession> session = Call(game, name, node);
-  ToFirstPrompt(*session);
-  return session;
-}
-
-// The end of a visit from the command prompt: quit, no message, no board, no rankings.
-void Leave(BulvSession& s) {
-  s.Type("Q");
-  s.Expect("[Y/N] <==--");
-  s.Type("Y");
-  for (const char* offer : {"[ View Company Board ]", "[ View Player Rankings ]"}) {
-    std::string seen = s.Expect("[Y/N] <==--");
-    if (seen.find("[ Send Message ]") != std::string::npos) {
-      s.Type("N");
-      seen = s.Expect("[Y/N] <==--");
-    }
-    EXPECT_NE(seen.find(offer), std::string::npos) << seen;
-    s.Type("N");
-  }
-  EXPECT_EQ(s.Finish(), 0);
-}
-
-// Buys `quantity` of company `k` from the command prompt, back at the prompt.
-std::string Buy(BulvSession& s, int k, int quantity) {
-  s.Type("P");
-  s.Expect("[ Company Number ] [ ? = List ] --==> ");
-  s.Type(std::to_string(k) + (k < 10 ? "\r" : ""));
-  s.Expect("Max ] --==> ");
-  s.Type(std::to_string(quantity) + "\r");
-  return s.Expect(kPrompt);
-}
-
 data::PlayerRecord RecordOf(std::string_view name) {
   for (const data::PlayerRecord& record : GameFiles::Read().players) {
     if (record.name.Equals(name)) return record;
@@ -103,8 +58,8 @@ TEST(RealVisits, TwoFirstTimeCallersAtOnceGetARecordEach) {
   GameDirectory game;
   game.WriteFiles(GameFiles::Fresh());
   game.dir.WriteFile("BULVNODE.CFG", "2\r\n");
-  auto eve = Call(game, "Eve", 1);
-  auto frank = Call(game, "Frank", 2);
+  auto eve = CallOnNode(game, "Eve", 1);
+  auto frank = CallOnNode(game, "Frank", 2);
   for (BulvSession* s : {eve.get(), frank.get()}) s->Expect("Do You Want Ansi Colors [Y/N]");
   for (BulvSession* s : {eve.get(), frank.get()}) s->Type("N");
   for (BulvSession* s : {eve.get(), frank.get()}) s->Expect("Do You Need Line Feeds [Y/N]");
@@ -161,8 +116,8 @@ TEST(RealVisits, APurchaseShowsOnTheOtherBoardAndOutlivesTheOthersSaves) {
 TEST(RealVisits, TwoPurchasesOfOneCompanyAtOnceBothCount) {
   GameDirectory game;
   SharedGame(game);
-  auto alice = Call(game, "Alice", 1);
-  auto bob = Call(game, "Bob", 2);
+  auto alice = CallOnNode(game, "Alice", 1);
+  auto bob = CallOnNode(game, "Bob", 2);
   ToFirstPrompt(*alice);
   ToFirstPrompt(*bob);
   for (BulvSession* s : {alice.get(), bob.get()}) {
@@ -194,8 +149,8 @@ TEST(RealVisits, TwoPurchasesOfOneCompanyAtOnceBothCount) {
 TEST(RealVisits, AGiftToACallerWhoPlaysReachesHisNextPromptAndRecord) {
   GameDirectory game;
   SharedGame(game);
-  auto alice = Call(game, "Alice", 1);
-  auto bob = Call(game, "Bob", 2);
+  auto alice = CallOnNode(game, "Alice", 1);
+  auto bob = CallOnNode(game, "Bob", 2);
   ToFirstPrompt(*alice);
   ToFirstPrompt(*bob);
 
@@ -221,8 +176,8 @@ TEST(RealVisits, AGiftToACallerWhoPlaysReachesHisNextPromptAndRecord) {
 TEST(RealVisits, AForcedSaleAgainstACallerWhoPlays) {
   GameDirectory game;
   SharedGame(game);
-  auto alice = Call(game, "Alice", 1);
-  auto bob = Call(game, "Bob", 2);
+  auto alice = CallOnNode(game, "Alice", 1);
+  auto bob = CallOnNode(game, "Bob", 2);
   ToFirstPrompt(*alice);
   ToFirstPrompt(*bob);
 
@@ -261,8 +216,8 @@ TEST(RealVisits, APriceThatMovedBetweenTheQuestionAndTheEffectIsAskedAgain) {
   files.config.oddsRange[1] = 1;
   files.config.maxStep[1] = 100;
   SharedGame(game, files);
-  auto alice = Call(game, "Alice", 1);
-  auto bob = Call(game, "Bob", 2);
+  auto alice = CallOnNode(game, "Alice", 1);
+  auto bob = CallOnNode(game, "Bob", 2);
   ToFirstPrompt(*alice);
   ToFirstPrompt(*bob);
 
@@ -297,7 +252,7 @@ TEST(RealVisits, TheSameNameOnTwoNodesIsRefusedWithItsNode) {
   SharedGame(game);
   auto alice = CallToPrompt(game, "Alice", 1);
   const std::vector<std::string> before = testing_support::DataFileBytes(game.dir);
-  auto again = Call(game, "Alice", 2);
+  auto again = CallOnNode(game, "Alice", 2);
   const std::string refused = again->Expect("Please Try Again Later...");
   EXPECT_NE(refused.find("You Are Already Playing On Node 1 Right Now."), std::string::npos)
       << refused;
@@ -381,7 +336,7 @@ TEST(RealVisits, ASeatWhoseFileWasDeletedIsTakenAgain) {
   alice->Type("W");
   alice->Expect(kPrompt);
   {
-    auto again = Call(game, "Alice", 3);
+    auto again = CallOnNode(game, "Alice", 3);
     EXPECT_NE(again->Expect("Please Try Again Later...")
                   .find("You Are Already Playing On Node 1 Right Now."),
               std::string::npos);
@@ -396,7 +351,7 @@ TEST(RealVisits, MoneyGoesToAPlayerWhoArrivedDuringTheVisit) {
   GameDirectory game;
   SharedGame(game);  // Alice, Bob and Carol are players 2 to 4
   auto alice = CallToPrompt(game, "Alice", 1);
-  auto dave = Call(game, "Dave", 2);
+  auto dave = CallOnNode(game, "Dave", 2);
   dave->Expect("Do You Want Ansi Colors [Y/N]");
   dave->Type("N");
   dave->Expect("Do You Need Line Feeds [Y/N]");
@@ -425,7 +380,7 @@ TEST(RealVisits, AKilledNodeLeavesTheGameAndItsSeatAtOnce) {
 
   // Both seats are taken: Carol is turned away.
   {
-    auto carol = Call(game, "Carol", 3);
+    auto carol = CallOnNode(game, "Carol", 3);
     EXPECT_NE(carol->Expect("Please Try Again Later...")
                   .find("Bullvane Is In Use On Another Node Right Now."),
               std::string::npos);
