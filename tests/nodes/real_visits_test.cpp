@@ -21,11 +21,11 @@
 namespace {
 
 using testing_support::BulvSession;
-using testing_support::GameDirectory;
-using testing_support::GameFiles;
 using testing_support::Buy;
 using testing_support::CallOnNode;
 using testing_support::CallToPrompt;
+using testing_support::GameDirectory;
+using testing_support::GameFiles;
 using testing_support::Leave;
 using testing_support::ToFirstPrompt;
 

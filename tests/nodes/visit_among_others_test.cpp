@@ -84,10 +84,10 @@ TEST(VisitAmongOthers, TheNodeIsTheDropFilesWhereItNamesOne) {
   EXPECT_NE(game.dir.ReadFile("BULV.LOG").find(" start node=7 name=\"ALICE\""), std::string::npos);
 }
 
-// A company that fell stays at 0 while any visit is in progress; the last visit to close restarts
-// it (at 10 when it collapsed), and the flags of the session are cleared for the next.
-TEST(VisitAmongOthers, TheLastVisitToCloseRestartsTheFallenPrices) {
-  InMemoryGame game;
+// Alice at her prompt in a game of three callers at once, companies 3 (collapsed) and 4 fallen to 0
+// in the session, and Bob on the seat beside her, doing `bobDoing`: his seat, returned, is held
+// while it lives.
+std::optional<data::Seat> SeatAliceBesideBob(InMemoryGame& game, std::string_view bobDoing) {
   GameFiles files = GameWith({"Alice", "Bob"});
   files.table.price[3] = Real48(0);
   files.table.price[4] = Real48(0);
@@ -95,20 +95,26 @@ TEST(VisitAmongOthers, TheLastVisitToCloseRestartsTheFallenPrices) {
   data::Session& session = game.session;
   session.callersAtOnce = 3;
   session.share.how = data::Sharing::kAmongOthers;
-  std::optional<data::Seat> bob;
-  {
-    const data::GameLock setUp = data::WaitForGame(game.door);
-    session.seat = data::TakeFreeSeat(game.door, 3, setUp.Held());
-    session.presence = {1, 1, 1, 1, 0, "Alice", "At The Prompt"};
-    session.seat->Show(game.door, session.presence);
-    data::SharedSession shared;
-    shared.collapsed[3] = 1;
-    shared.bankrupt[3] = 1;
-    shared.bankrupt[4] = 1;
-    data::WriteSharedSession(game.door, shared, setUp.Held());
-    bob = data::TakeFreeSeat(game.door, 3, setUp.Held());
-    bob->Show(game.door, {2, 2, 2, 1, 0, "Bob", "Sell"});
-  }
+  const data::GameLock setUp = data::WaitForGame(game.door);
+  session.seat = data::TakeFreeSeat(game.door, 3, setUp.Held());
+  session.presence = {1, 1, 1, 1, 0, "Alice", "At The Prompt"};
+  session.seat->Show(game.door, session.presence);
+  data::SharedSession shared;
+  shared.collapsed[3] = 1;
+  shared.bankrupt[3] = 1;
+  shared.bankrupt[4] = 1;
+  data::WriteSharedSession(game.door, shared, setUp.Held());
+  std::optional<data::Seat> bob = data::TakeFreeSeat(game.door, 3, setUp.Held());
+  bob->Show(game.door, {2, 2, 2, 1, 0, "Bob", std::string(bobDoing)});
+  return bob;
+}
+
+// A company that fell stays at 0 while any visit is in progress; the last visit to close restarts
+// it (at 10 when it collapsed), and the flags of the session are cleared for the next.
+TEST(VisitAmongOthers, TheLastVisitToCloseRestartsTheFallenPrices) {
+  InMemoryGame game;
+  data::Session& session = game.session;
+  std::optional<data::Seat> bob = SeatAliceBesideBob(game, "Sell");
   const auto sharedNow = [&] {
     const data::GameLock look = data::WaitForGame(game.door);
     return data::ReadSharedSession(game.door, look.Held());
@@ -136,27 +142,8 @@ TEST(VisitAmongOthers, TheLastVisitToCloseRestartsTheFallenPrices) {
 // prices; a closing save after it finds nothing to restart.
 TEST(VisitAmongOthers, VisitsThatCloseTogetherRestartTheFallenPricesOnce) {
   InMemoryGame game;
-  GameFiles files = GameWith({"Alice", "Bob"});
-  files.table.price[3] = Real48(0);
-  files.table.price[4] = Real48(0);
-  testing_support::LogIn(game, files, "Alice");
   data::Session& session = game.session;
-  session.callersAtOnce = 3;
-  session.share.how = data::Sharing::kAmongOthers;
-  std::optional<data::Seat> bob;
-  {
-    const data::GameLock setUp = data::WaitForGame(game.door);
-    session.seat = data::TakeFreeSeat(game.door, 3, setUp.Held());
-    session.presence = {1, 1, 1, 1, 0, "Alice", "At The Prompt"};
-    session.seat->Show(game.door, session.presence);
-    data::SharedSession shared;
-    shared.collapsed[3] = 1;
-    shared.bankrupt[3] = 1;
-    shared.bankrupt[4] = 1;
-    data::WriteSharedSession(game.door, shared, setUp.Held());
-    bob = data::TakeFreeSeat(game.door, 3, setUp.Held());
-    bob->Show(game.door, {2, 2, 2, 1, 0, "Bob", std::string(game::kLeaving)});
-  }
+  std::optional<data::Seat> bob = SeatAliceBesideBob(game, game::kLeaving);
   const auto close = [&] {
     game::Effect(session, [&](const data::LockHeld& held) {
       game::ShowDoing(session, game::kLeaving, held);

@@ -72,6 +72,11 @@ void ChangeWithReplace(pc::Machine& machine) {
 
 Files Read() { return {Contents("BULV.PLY"), Contents("BULV.CMP")}; }
 
+void WriteBefore() {
+  Put("BULV.PLY", kBefore.player);
+  Put("BULV.CMP", kBefore.market);
+}
+
 // Runs the change in a child that ends at once, as if killed, just before its write `killAt`
 // (1-based; 0: never).
 std::optional<int> RunCutAt(int killAt, void (*change)(pc::Machine&) = Change) {
@@ -130,8 +135,7 @@ TEST(UndoJournal, AChangeCutAtAnyWriteIsUndoneWholeByTheNextTaker) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.killAt) + (c.change == Change ? "" : " with a replacement"));
     testing_support::ScratchDirectory dir;
-    Put("BULV.PLY", kBefore.player);
-    Put("BULV.CMP", kBefore.market);
+    WriteBefore();
     const std::optional<int> code = RunCutAt(c.killAt, c.change);
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, c.killed ? kKilledExit : 0);
@@ -144,8 +148,7 @@ TEST(UndoJournal, AChangeCutAtAnyWriteIsUndoneWholeByTheNextTaker) {
 
 TEST(UndoJournal, ARunTimeErrorUndoesTheChangeAtOnce) {
   testing_support::ScratchDirectory dir;
-  Put("BULV.PLY", kBefore.player);
-  Put("BULV.CMP", kBefore.market);
+  WriteBefore();
   pc::NoConsole console;
   pc::MachineSetup setup;
   setup.console = &console;
@@ -164,8 +167,7 @@ TEST(UndoJournal, ARunTimeErrorUndoesTheChangeAtOnce) {
 
 TEST(UndoJournal, TheJournalIsTheAccountsAloneAndAnEntryCutOffIsLeftOut) {
   testing_support::ScratchDirectory dir;
-  Put("BULV.PLY", kBefore.player);
-  Put("BULV.CMP", kBefore.market);
+  WriteBefore();
   ASSERT_EQ(RunCutAt(3), kKilledExit);
   struct stat info {};
   ASSERT_EQ(stat(pc::kUndoJournalFile, &info), 0);
@@ -216,8 +218,7 @@ TEST(UndoJournal, AfterARestartTheFilesGoBackToTheLastSettling) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bootAfter + (c.settleBetween ? ", settled between" : ""));
     testing_support::ScratchDirectory dir;
-    Put("BULV.PLY", kBefore.player);
-    Put("BULV.CMP", kBefore.market);
+    WriteBefore();
     ASSERT_EQ(play(c.settleBetween), 0);
     EXPECT_EQ(Read(), kAfter);
     TakeTheGame(c.bootAfter);
@@ -230,8 +231,7 @@ TEST(UndoJournal, AfterARestartTheFilesGoBackToTheLastSettling) {
 // A write of the bytes a file holds already is no write: nothing journaled, nothing to undo.
 TEST(UndoJournal, AWriteThatChangesNothingIsNotMade) {
   testing_support::ScratchDirectory dir;
-  Put("BULV.PLY", kBefore.player);
-  Put("BULV.CMP", kBefore.market);
+  WriteBefore();
   pc::NoConsole console;
   pc::MachineSetup setup;
   setup.console = &console;
@@ -249,8 +249,7 @@ TEST(UndoJournal, AWriteThatChangesNothingIsNotMade) {
 
 TEST(UndoJournal, ALinkInPlaceOfTheJournalIsNotFollowed) {
   testing_support::ScratchDirectory dir;
-  Put("BULV.PLY", kBefore.player);
-  Put("BULV.CMP", kBefore.market);
+  WriteBefore();
   Put("VICTIM", "untouched");
   ASSERT_EQ(symlink("VICTIM", pc::kUndoJournalFile), 0);
   EXPECT_THROW(TakeTheGame(), pc::ProgramExit);  // a journal that is a link is refused
