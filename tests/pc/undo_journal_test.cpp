@@ -247,6 +247,36 @@ TEST(UndoJournal, AWriteThatChangesNothingIsNotMade) {
   EXPECT_EQ(Read(), kBefore);
 }
 
+// A journal an earlier build left behind (entries without a header, each of a change not done) is
+// undone whole by the next taker, and the journal begins anew.
+TEST(UndoJournal, AnEarlierBuildsJournalIsUndoneWhole) {
+  testing_support::ScratchDirectory dir;
+  Put("BULV.PLY", kAfter.player);
+  Put("BULV.CMP", kAfter.market);
+  const auto entry = [](const std::string& name, int64_t offset, int64_t sizeBefore,
+                        const std::string& previous) {
+    std::string bytes = "JNL1";
+    const auto put = [&bytes](const auto value) {
+      bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    put(static_cast<uint16_t>(name.size()));
+    bytes += name;
+    put(offset);
+    put(sizeBefore);
+    put(static_cast<uint32_t>(previous.size()));
+    bytes += previous;
+    uint32_t hash = 2166136261U;  // FNV-1a of all of it
+    for (const char c : bytes) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619U;
+    put(hash);
+    return bytes;
+  };
+  Put(pc::kUndoJournalFile, entry("BULV.PLY", 4, 8, "BBBB") + entry("BULV.CMP", 0, 4, "11"));
+  EXPECT_TRUE(LeftToUndo());
+  TakeTheGame();
+  EXPECT_EQ(Read(), kBefore);
+  EXPECT_FALSE(LeftToUndo());
+}
+
 TEST(UndoJournal, ALinkInPlaceOfTheJournalIsNotFollowed) {
   testing_support::ScratchDirectory dir;
   WriteBefore();
